@@ -1,0 +1,112 @@
+#pragma once
+
+#include <QSqlDatabase>
+#include <QSqlQuery>
+#include <QString>
+#include <QVariant>
+#include <array>
+#include <functional>
+#include <memory>
+#include <vector>
+
+#include "datamodule/dataset.h"
+#include "datamodule/settings.h"
+
+class Transaction;
+struct PendingProbe;
+
+// The data module: the one connection of the run, the named datasets and the
+// operations every screen runs its statements through. Every value travels as a
+// bound parameter; a refused statement raises DbError with the engine's text.
+class DataModule {
+ public:
+  explicit DataModule(Settings settings);
+  ~DataModule();
+  DataModule(const DataModule&) = delete;
+  DataModule& operator=(const DataModule&) = delete;
+
+  // The instance start-up created (there is one per run).
+  static DataModule& instance();
+
+  const Settings& settings() const { return settings_; }
+
+  // True at creation and at the start of each connect; false once the database
+  // has refused the credentials.
+  bool login_verified = true;
+
+  // Opens a new connection with the user's own credentials, closing any previous
+  // one first. False at once when the credentials are refused, false after about
+  // two seconds when the server does not answer, true when statements can run.
+  // Keeps the window responsive while it waits.
+  bool connect_server(const QString& account, const QString& password);
+  void close_connection();
+  bool is_connected() const;
+
+  // Opens the configured database for the administration tool: the embedded
+  // files are created when `create` is set; the server connection takes its
+  // credentials from libpq's environment. Throws DbError.
+  void open_for_admin(bool create);
+
+  // Query runner. Each run replaces the dataset's previous statement and rows.
+  void run_select(DatasetName ds, const QString& sql, const QVariantList& params = {});
+  void run_exec(DatasetName ds, const QString& sql, const QVariantList& params = {});
+  int record_count(DatasetName ds) const { return dataset(ds).record_count(); }
+  QString field_text(DatasetName ds, const QString& column) const {
+    return dataset(ds).field_text(column);
+  }
+  qint64 field_int(DatasetName ds, const QString& column) const {
+    return dataset(ds).field_int(column);
+  }
+  double field_float(DatasetName ds, const QString& column) const {
+    return dataset(ds).field_float(column);
+  }
+  void first_row(DatasetName ds) { dataset(ds).first_row(); }
+  void next_row(DatasetName ds) { dataset(ds).next_row(); }
+  bool at_end(DatasetName ds) const { return dataset(ds).at_end(); }
+  // Rows changed by the last run_exec on the dataset.
+  qint64 rows_affected(DatasetName ds) const { return rows_affected_[static_cast<int>(ds)]; }
+  const Dataset& dataset(DatasetName ds) const { return datasets_[static_cast<int>(ds)]; }
+  Dataset& dataset(DatasetName ds) { return datasets_[static_cast<int>(ds)]; }
+
+  // The key issuer: for the same series and kind every call returns a key no
+  // earlier call returned, also to concurrent callers (one atomic statement).
+  qint64 unique_key(int series, int kind, int step = 1);
+  // The role rows of a person, column role_name, in the order they were assigned.
+  void run_role_query(DatasetName ds, int ver_ident, qint64 user_ident);
+
+  // Runs `work` as one transaction: committed when it returns, rolled back and
+  // the error passed on when anything in it throws.
+  void run_transaction(const std::function<void(Transaction&)>& work);
+
+  // Statements sent since creation or the last reset (selects, changes,
+  // transaction begin and end).
+  qint64 statement_count() const { return statement_count_; }
+  void reset_statement_count() { statement_count_ = 0; }
+
+  // Low-level form used by transactions and the schema installer: prepares,
+  // binds and executes one statement on the connection. Throws DbError.
+  QSqlQuery execute(const QString& sql, const QVariantList& params = {});
+  // Runs a text without parameters as it stands (DDL; PostgreSQL refuses to
+  // prepare it).
+  void execute_direct(const QString& sql);
+  QSqlDatabase connection() const;
+
+ private:
+  friend class Transaction;
+  void open_sqlite(bool create);
+  bool connect_postgres(const QString& account, const QString& password);
+  bool verify_embedded_password(const QString& account, const QString& password);
+  QSqlDatabase make_postgres(const QString& connection_name, const QString& account,
+                             const QString& password) const;
+  void run(DatasetName ds, const QString& sql, const QVariantList& params, bool keep_rows);
+
+  Settings settings_;
+  QString connection_name_;
+  std::array<Dataset, dataset_count> datasets_;
+  std::array<qint64, dataset_count> rows_affected_{};
+  qint64 statement_count_ = 0;
+  bool in_transaction_ = false;
+  std::vector<std::shared_ptr<PendingProbe>> probes_;
+};
+
+inline DataModule& DM() { return DataModule::instance(); }

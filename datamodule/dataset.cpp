@@ -1,0 +1,86 @@
+#include "datamodule/dataset.h"
+
+#include <QDateTime>
+#include <QLocale>
+
+#include "datamodule/db_error.h"
+
+QString dataset_name(DatasetName name) {
+  static const char* const names[dataset_count] = {
+      "q_tmp",      "q_tmp1",     "q1",       "q2",        "q_title",
+      "q_program",  "q_aprogram", "q_relation", "q_bs_det", "q_abs_det",
+      "q_subject",  "q_asubjsel", "q_subjsel", "q_subjseldet", "q_det_prt"};
+  return names[static_cast<int>(name)];
+}
+
+void Dataset::reset() {
+  columns_.clear();
+  rows_.clear();
+  cursor_ = 0;
+}
+
+void Dataset::set_result(QStringList columns, std::vector<std::vector<QVariant>> rows) {
+  columns_ = std::move(columns);
+  rows_ = std::move(rows);
+  cursor_ = 0;
+}
+
+int Dataset::column_index(const QString& column) const {
+  // Engines differ in the letter case of unquoted names (PostgreSQL folds to lower).
+  for (int i = 0; i < columns_.size(); ++i)
+    if (columns_[i].compare(column, Qt::CaseInsensitive) == 0) return i;
+  throw DbError(QString("%1: field '%2' not found").arg(dataset_name(name_), column));
+}
+
+QVariant Dataset::value(const QString& column) const {
+  const int index = column_index(column);
+  if (at_end()) return {};
+  return rows_[cursor_][index];
+}
+
+QString value_text(const QVariant& value) {
+  if (value.isNull()) return {};
+  switch (value.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+    case QMetaType::QDateTime:
+      return value.toDateTime().toString("yyyy-MM-dd HH:mm:ss");
+    case QMetaType::QByteArray:
+      return QString::fromUtf8(value.toByteArray());
+    default:
+      return value.toString();
+  }
+}
+
+QString Dataset::field_text(const QString& column) const { return value_text(value(column)); }
+
+qint64 Dataset::field_int(const QString& column) const {
+  const QVariant v = value(column);
+  if (v.isNull()) return 0;
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+      return static_cast<qint64>(v.toDouble());
+    case QMetaType::QString:
+    case QMetaType::QByteArray: {
+      bool ok = false;
+      const qint64 n = v.toString().trimmed().toLongLong(&ok);
+      if (!ok)
+        throw DbError(QString("'%1' is not a valid integer value").arg(v.toString()));
+      return n;
+    }
+    default:
+      return v.toLongLong();
+  }
+}
+
+double Dataset::field_float(const QString& column) const {
+  const QVariant v = value(column);
+  if (v.isNull()) return 0;
+  bool ok = false;
+  const double d = v.toString().trimmed().toDouble(&ok);
+  if (v.typeId() == QMetaType::QString && !ok)
+    throw DbError(QString("'%1' is not a valid floating point value").arg(v.toString()));
+  return ok ? d : v.toDouble();
+}

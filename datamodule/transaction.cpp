@@ -1,0 +1,50 @@
+#include "datamodule/transaction.h"
+
+#include <QSqlError>
+
+#include "datamodule/data_module.h"
+#include "datamodule/db_error.h"
+
+Transaction::Transaction(DataModule& dm) : dm_(dm) {
+  if (dm_.in_transaction_) throw DbError("a transaction is already running");
+  ++dm_.statement_count_;
+  if (!dm_.connection().transaction()) throw DbError("could not begin a transaction");
+  dm_.in_transaction_ = true;
+}
+
+Transaction::~Transaction() {
+  if (done_) return;
+  ++dm_.statement_count_;
+  dm_.connection().rollback();
+  dm_.in_transaction_ = false;
+}
+
+qint64 Transaction::exec(const QString& sql, const QVariantList& params, RowCheck check) {
+  QSqlQuery q = dm_.execute(sql, params);
+  const qint64 rows = q.numRowsAffected();
+  q.finish();
+  if (check == RowCheck::exactly_one && rows != 1)
+    throw DbError(QString("expected one row to change, %1 changed").arg(rows));
+  return rows;
+}
+
+QVariant Transaction::select_value(const QString& sql, const QVariantList& params) {
+  QSqlQuery q = dm_.execute(sql, params);
+  QVariant v = q.next() ? q.value(0) : QVariant();
+  q.finish();  // SQLite keeps a RETURNING statement open until finished
+  return v;
+}
+
+qint64 Transaction::unique_key(int series, int kind, int step) {
+  return dm_.unique_key(series, kind, step);
+}
+
+void Transaction::commit() {
+  ++dm_.statement_count_;
+  if (!dm_.connection().commit()) {
+    const QString text = dm_.connection().lastError().text();
+    throw DbError(text.isEmpty() ? QString("commit failed") : text);
+  }
+  done_ = true;
+  dm_.in_transaction_ = false;
+}

@@ -1,0 +1,25 @@
+#pragma once
+
+#include <memory>
+
+#include "datamodule/data_module.h"
+#include "datamodule/settings.h"
+#include "mainform/main_window.h"
+#include "mainform/session_state.h"
+
+class Dialogs;
+
+// What start-up builds, in its order: the data module, then the main window.
+// The application and the tests create it the same way; only the Dialogs differ.
+class Client {
+ public:
+  Client(const Settings& settings, Dialogs& dialogs);
+
+  DataModule dm;
+  SessionState session;
+  Tf_mirado f_mirado;
+};
+
+// Maps the Windows faces the screens and the report name to installed CJK fonts
+// and sets the window font.
+void install_fonts();

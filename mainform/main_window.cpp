@@ -1,0 +1,171 @@
+#include "mainform/main_window.h"
+
+#include <QComboBox>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QStatusBar>
+#include <QTabWidget>
+#include <QTreeWidget>
+#include <QVBoxLayout>
+
+#include "datamodule/data_module.h"
+#include "mainform/sign_in_panel.h"
+#include "ui/color_button.h"
+#include "ui/dialogs.h"
+
+namespace {
+template <typename W>
+W* named(W* widget, const QString& name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+QWidget* add_page(QTabWidget* tabs, const QString& name, const QString& caption) {
+  auto* page = named(new QWidget(tabs), name);
+  tabs->addTab(page, caption);
+  return page;
+}
+
+QComboBox* display_box(const QString& name, QWidget* parent) {
+  auto* box = named(new QComboBox(parent), name);
+  box->setEnabled(false);  // display only: the tree click writes it
+  box->setMinimumWidth(160);
+  return box;
+}
+}  // namespace
+
+Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_, QWidget* parent)
+    : QMainWindow(parent), dm(dm_), dialogs(dialogs_), session(session_) {
+  setObjectName("f_mirado");
+  setWindowTitle("翠籬_asta");
+  resize(1180, 760);
+
+  auto* central = new QWidget(this);
+  auto* columns = new QHBoxLayout(central);
+  columns->setContentsMargins(4, 4, 4, 4);
+
+  // Side panel.
+  p_tr = named(new QFrame(central), "p_tr");
+  p_tr->setFrameShape(QFrame::StyledPanel);
+  p_tr->setFixedWidth(250);
+  auto* side = new QVBoxLayout(p_tr);
+  auto* year_row = new QHBoxLayout;
+  year_row->addWidget(new QLabel("年度", p_tr));
+  e_rule_year = named(new QComboBox(p_tr), "e_rule_year");
+  e_rule_year->setEditable(true);
+  year_row->addWidget(e_rule_year, 1);
+  btn_supper = new ColorButton("btn_supper", "年度查詢", p_tr);
+  year_row->addWidget(btn_supper);
+  side->addLayout(year_row);
+  tr_ = named(new QTreeWidget(p_tr), "tr");
+  tr_->setHeaderHidden(true);
+  side->addWidget(tr_, 1);
+  columns->addWidget(p_tr);
+
+  auto* right = new QVBoxLayout;
+  // Top panel.
+  p_get = named(new QFrame(central), "p_get");
+  p_get->setFrameShape(QFrame::StyledPanel);
+  auto* top = new QHBoxLayout(p_get);
+  top->addWidget(new QLabel("學院", p_get));
+  login_college = display_box("login_college", p_get);
+  top->addWidget(login_college);
+  top->addWidget(new QLabel("院系所", p_get));
+  login_dep = display_box("login_dep", p_get);
+  top->addWidget(login_dep);
+  top->addWidget(new QLabel("學制", p_get));
+  login_class = display_box("login_class", p_get);
+  top->addWidget(login_class);
+  btn_get = new ColorButton("btn_get", "取出資料&G", p_get);
+  btn_get->setVisible(false);  // pressed in code by the tree click
+  top->addWidget(btn_get);
+  top->addStretch();
+  btn_out = new ColorButton("btn_out", "登出系統", p_get);
+  top->addWidget(btn_out);
+  right->addWidget(p_get);
+
+  // Page control with the screens.
+  Page_bs = named(new QTabWidget(central), "Page_bs");
+  Tab_login = add_page(Page_bs, "Tab_login", "登入&L");
+  Tab_program = add_page(Page_bs, "Tab_program", "學程資料維護");
+  Tab_bs = add_page(Page_bs, "Tab_bs", "課規資料維護");
+  Tab_prt = add_page(Page_bs, "Tab_prt", "報表");
+
+  auto* login_layout = new QVBoxLayout(Tab_login);
+  login_layout->addStretch();
+  sign_in = new SignInPanel(dm.settings().mail_domain, Tab_login);
+  login_layout->addWidget(sign_in);
+  login_layout->addStretch(2);
+
+  auto* bs_layout = new QVBoxLayout(Tab_bs);
+  desg_bs_page = named(new QTabWidget(Tab_bs), "desg_bs_page");
+  desg_bs_page->setDocumentMode(true);  // the inner pages show as buttons
+  tab_bs_mas = add_page(desg_bs_page, "tab_bs_mas", "基本資料維護");
+  tab_bs_det = add_page(desg_bs_page, "tab_bs_det", "科目明細維護");
+  Tab_bs_pre_subj = add_page(desg_bs_page, "Tab_bs_pre_subj", "先修科目或背景科目");
+  TabSheet1 = add_page(desg_bs_page, "TabSheet1", "科目N選M");
+  bs_layout->addWidget(desg_bs_page);
+
+  auto* prt_layout = new QVBoxLayout(Tab_prt);
+  show1 = named(new QLineEdit(Tab_prt), "show1");
+  show1->setReadOnly(true);
+  prt_layout->addWidget(show1);
+  prt_layout->addStretch();
+
+  right->addWidget(Page_bs, 1);
+  columns->addLayout(right, 1);
+  setCentralWidget(central);
+
+  sb1 = named(new QStatusBar(this), "sb1");
+  const int widths[2] = {300, 50};
+  for (int i = 0; i < 2; ++i) {
+    sb1_panels_[i] = named(new QLabel(sb1), QString("sb1_panel%1").arg(i));
+    sb1_panels_[i]->setMinimumWidth(widths[i]);
+    sb1->addWidget(sb1_panels_[i], i == 0 ? 0 : 1);
+  }
+  setStatusBar(sb1);
+
+  // Window design: both panels start hidden.
+  p_tr->setVisible(false);
+  p_get->setVisible(false);
+
+  connect(sign_in->ColorButton10, &QPushButton::clicked, this, &QWidget::close);
+
+  FormCreate();
+}
+
+void Tf_mirado::FormCreate() {
+  set_tab_visible(Tab_login, true);
+  set_tab_visible(Tab_program, false);
+  set_tab_visible(Tab_bs, false);
+  set_tab_visible(Tab_prt, false);
+  sign_in->e_account->clear();
+  sign_in->e_pwd->clear();
+  set_status_text(0, "版本:" + session.app_version);
+}
+
+QTabWidget* Tf_mirado::tabs_of(QWidget* tab) const {
+  if (Page_bs->indexOf(tab) >= 0) return Page_bs;
+  if (desg_bs_page->indexOf(tab) >= 0) return desg_bs_page;
+  return nullptr;
+}
+
+void Tf_mirado::set_tab_visible(QWidget* tab, bool visible) {
+  QTabWidget* tabs = tabs_of(tab);
+  Q_ASSERT(tabs);
+  tabs->setTabVisible(tabs->indexOf(tab), visible);
+}
+
+bool Tf_mirado::is_tab_visible(QWidget* tab) const {
+  const QTabWidget* tabs = tabs_of(tab);
+  Q_ASSERT(tabs);
+  return tabs->isTabVisible(tabs->indexOf(tab));
+}
+
+QString Tf_mirado::status_text(int panel) const { return sb1_panels_[panel]->text(); }
+
+void Tf_mirado::set_status_text(int panel, const QString& text) {
+  sb1_panels_[panel]->setText(text);
+}

@@ -1,0 +1,68 @@
+#pragma once
+
+#include <QMainWindow>
+
+#include "mainform/session_state.h"
+
+class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QStatusBar;
+class QTabWidget;
+class QTreeWidget;
+class ColorButton;
+class DataModule;
+class Dialogs;
+class SignInPanel;
+
+// The main window: every screen is a tab of it. Controls carry the names the
+// screens and tests know them by (objectName and member alike).
+class Tf_mirado : public QMainWindow {
+  Q_OBJECT
+ public:
+  Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QWidget* parent = nullptr);
+
+  // Shows or hides a tab of Page_bs or an inner page of desg_bs_page.
+  void set_tab_visible(QWidget* tab, bool visible);
+  bool is_tab_visible(QWidget* tab) const;
+  QString status_text(int panel) const;
+  void set_status_text(int panel, const QString& text);
+
+  DataModule& dm;
+  Dialogs& dialogs;
+  SessionState& session;
+
+  // Side panel: year box, year query and the department tree.
+  QFrame* p_tr;
+  QComboBox* e_rule_year;
+  ColorButton* btn_supper;
+  QTreeWidget* tr_;  // the tree "tr" (QObject::tr takes the plain name)
+  // Top panel: the working scope and logout.
+  QFrame* p_get;
+  QComboBox* login_college;
+  QComboBox* login_dep;
+  QComboBox* login_class;
+  ColorButton* btn_get;
+  ColorButton* btn_out;
+  // Tabs.
+  QTabWidget* Page_bs;
+  QWidget* Tab_login;
+  QWidget* Tab_program;
+  QWidget* Tab_bs;
+  QTabWidget* desg_bs_page;
+  QWidget* tab_bs_mas;
+  QWidget* tab_bs_det;
+  QWidget* Tab_bs_pre_subj;
+  QWidget* TabSheet1;
+  QWidget* Tab_prt;
+  QLineEdit* show1;
+  SignInPanel* sign_in;
+  QStatusBar* sb1;
+
+ private:
+  void FormCreate();
+  QTabWidget* tabs_of(QWidget* tab) const;
+
+  QLabel* sb1_panels_[2];
+};

@@ -1,0 +1,63 @@
+#include "mainform/sign_in_panel.h"
+
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+
+#include "ui/color_button.h"
+
+namespace {
+QLabel* make_label(const QString& name, const QString& text, QWidget* parent) {
+  auto* label = new QLabel(text, parent);
+  label->setObjectName(name);
+  return label;
+}
+
+QLineEdit* make_edit(const QString& name, QWidget* parent) {
+  auto* edit = new QLineEdit(parent);
+  edit->setObjectName(name);
+  return edit;
+}
+}  // namespace
+
+SignInPanel::SignInPanel(const QString& mail_domain, QWidget* parent) : QWidget(parent) {
+  setObjectName("p_login");
+  Label11 = make_label("Label11", "Email帳號", this);
+  e_account = make_edit("e_account", this);
+  Label27 = make_label("Label27", mail_domain, this);
+  Label12 = make_label("Label12", "Email密碼", this);
+  e_pwd = make_edit("e_pwd", this);
+  e_pwd->setEchoMode(QLineEdit::Password);
+  e_pwd->setStyleSheet("lineedit-password-character: 42;");  // every character as "*"
+  Label73 = make_label("Label73", "驗證碼", this);
+  edVerifyCode = make_edit("edVerifyCode", this);
+  Captchar = new QWidget(this);
+  Captchar->setObjectName("Captchar");
+  Captchar->setMinimumSize(160, 50);
+  tbNewCaptchar = new ColorButton("tbNewCaptchar", "重新產生", this);
+  ColorButton9 = new ColorButton("ColorButton9", "確定&S", this);
+  ColorButton10 = new ColorButton("ColorButton10", "取消&C", this);
+
+  auto* grid = new QGridLayout;
+  grid->addWidget(Label11, 0, 0);
+  grid->addWidget(e_account, 0, 1);
+  grid->addWidget(Label27, 0, 2);
+  grid->addWidget(Label12, 1, 0);
+  grid->addWidget(e_pwd, 1, 1);
+  grid->addWidget(Label73, 2, 0);
+  grid->addWidget(edVerifyCode, 2, 1);
+  grid->addWidget(Captchar, 3, 1);
+  grid->addWidget(tbNewCaptchar, 3, 2);
+  auto* buttons = new QHBoxLayout;
+  buttons->addStretch();
+  buttons->addWidget(ColorButton9);
+  buttons->addWidget(ColorButton10);
+  grid->addLayout(buttons, 4, 0, 1, 3);
+  grid->setColumnStretch(1, 1);
+
+  auto* outer = new QHBoxLayout(this);
+  outer->addStretch();
+  outer->addLayout(grid);
+  outer->addStretch();
+}

@@ -1,0 +1,134 @@
+#include "schema/schema_installer.h"
+
+#include <QSqlDriver>
+#include <QSqlField>
+
+#include "datamodule/data_module.h"
+#include "datamodule/db_error.h"
+#include "datamodule/password_hash.h"
+#include "datamodule/transaction.h"
+#include "schema/sql_script.h"
+
+namespace {
+const QStringList schemas{"vesk_dbase", "veskcc_db", "academic"};
+// Server role that holds the client's rights; every login role is a member.
+const QString user_group = "cuili_user";
+
+// Roles belong to the whole server: their changes are serialised between tools.
+class RoleLock {
+ public:
+  explicit RoleLock(DataModule& dm) : dm_(dm) {
+    dm_.execute("SELECT pg_advisory_lock(71071)").finish();
+  }
+  ~RoleLock() {
+    try {
+      dm_.execute("SELECT pg_advisory_unlock(71071)").finish();
+    } catch (const DbError&) {
+      // the lock ends with the session anyway
+    }
+  }
+
+ private:
+  DataModule& dm_;
+};
+}  // namespace
+
+SchemaInstaller::SchemaInstaller(DataModule& dm) : dm_(dm) {}
+
+const QList<DemoAccount>& SchemaInstaller::demo_accounts() {
+  static const QList<DemoAccount> accounts{
+      {"curric", "curric-demo-115", "課務組 (office administrator)"},
+      {"deptuser", "dept-demo-115", "課務系統使用人員 (department user)"},
+      {"retired", "retired-demo-115", "has left (sign-in refused by status)"},
+  };
+  return accounts;
+}
+
+bool SchemaInstaller::schema_exists() {
+  QSqlQuery q =
+      dm_.settings().backend == Backend::sqlite
+          ? dm_.execute("SELECT count(*) FROM vesk_dbase.sqlite_master WHERE type = 'table'")
+          : dm_.execute(
+                "SELECT count(*) FROM information_schema.schemata "
+                "WHERE schema_name IN ('vesk_dbase', 'veskcc_db', 'academic')");
+  return q.next() && q.value(0).toLongLong() > 0;
+}
+
+void SchemaInstaller::drop_schema() {
+  if (dm_.settings().backend == Backend::postgres) {
+    for (const QString& s : schemas) dm_.execute_direct("DROP SCHEMA IF EXISTS " + s + " CASCADE");
+    return;
+  }
+  for (const QString& s : schemas) {
+    QStringList tables;
+    QSqlQuery q = dm_.execute("SELECT name FROM " + s +
+                              ".sqlite_master WHERE type = 'table' AND name <> 'sqlite_sequence'");
+    while (q.next()) tables << q.value(0).toString();
+    q.finish();
+    for (const QString& t : tables) dm_.execute_direct("DROP TABLE " + s + "." + t);
+  }
+}
+
+void SchemaInstaller::ensure_user_group() {
+  QSqlQuery q = dm_.execute("SELECT count(*) FROM pg_roles WHERE rolname = ?", {user_group});
+  const bool exists = q.next() && q.value(0).toLongLong() > 0;
+  q.finish();
+  if (!exists) dm_.execute_direct("CREATE ROLE " + user_group + " NOLOGIN");
+}
+
+void SchemaInstaller::create_schema(bool replace) {
+  const bool postgres = dm_.settings().backend == Backend::postgres;
+  if (schema_exists() && !replace)
+    throw DbError("the database already holds a Cuili schema; use --force to replace it");
+  if (postgres) {
+    RoleLock lock(dm_);
+    ensure_user_group();
+  }
+  const QStringList ddl =
+      load_sql_script(postgres ? ":/schema/sql/postgres/ddl.sql" : ":/schema/sql/sqlite/ddl.sql");
+  const QStringList grants =
+      postgres ? load_sql_script(":/schema/sql/postgres/grants.sql") : QStringList();
+  dm_.run_transaction([&](Transaction&) {
+    if (replace) drop_schema();
+    for (const QString& statement : ddl) dm_.execute_direct(statement);
+    for (const QString& statement : grants) dm_.execute_direct(statement);
+  });
+}
+
+void SchemaInstaller::load_demo() {
+  const QStringList demo = load_sql_script(":/schema/sql/demo.sql");
+  dm_.run_transaction([&](Transaction&) {
+    for (const QString& statement : demo) dm_.execute_direct(statement);
+  });
+  for (const DemoAccount& account : demo_accounts()) set_password(account.u_id, account.password);
+}
+
+void SchemaInstaller::set_password(const QString& account, const QString& password) {
+  if (account.isEmpty()) throw DbError("the account name is empty");
+  if (password.isEmpty()) throw DbError("the password is empty");
+  if (dm_.settings().backend == Backend::sqlite) {
+    dm_.execute(
+        "INSERT INTO veskcc_db.signin_account (u_id, password_hash) VALUES (?, ?) "
+        "ON CONFLICT (u_id) DO UPDATE SET password_hash = excluded.password_hash",
+        {account, hash_password(password)});
+    return;
+  }
+  // Role statements take no parameters: quote the name as an identifier, and
+  // send a SCRAM verifier rather than the password, as a literal quoted by the
+  // driver.
+  QSqlDriver* driver = dm_.connection().driver();
+  // (The driver's own identifier escaping splits names at dots.)
+  const QString role = '"' + QString(account).replace('"', "\"\"") + '"';
+  QSqlField field("password", QMetaType(QMetaType::QString));
+  field.setValue(scram_sha256_verifier(password));
+  const QString literal = driver->formatValue(field);
+  // Roles belong to the whole server: serialise their changes between tools.
+  RoleLock lock(dm_);
+  ensure_user_group();
+  QSqlQuery q = dm_.execute("SELECT count(*) FROM pg_roles WHERE rolname = ?", {account});
+  const bool exists = q.next() && q.value(0).toLongLong() > 0;
+  q.finish();
+  dm_.execute_direct((exists ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN PASSWORD " +
+                     literal);
+  dm_.execute_direct("GRANT " + user_group + " TO " + role);
+}

@@ -1,0 +1,35 @@
+#include "schema/sql_script.h"
+
+#include <QFile>
+#include <stdexcept>
+
+QStringList split_sql_script(const QString& script) {
+  QStringList statements;
+  QString current;
+  for (const QString& line : script.split('\n')) {
+    const QString trimmed = line.trimmed();
+    if (current.isEmpty() && (trimmed.isEmpty() || trimmed.startsWith("--"))) continue;
+    current += line;
+    current += '\n';
+    if (trimmed.endsWith(';')) {
+      current = current.trimmed();
+      current.chop(1);
+      statements << current;
+      current.clear();
+    }
+  }
+  if (!current.trimmed().isEmpty()) statements << current.trimmed();
+  return statements;
+}
+
+// The scripts are compiled into this static library; register them once.
+static void init_schema_resources() { Q_INIT_RESOURCE(schema); }
+
+QStringList load_sql_script(const QString& resource) {
+  static const bool registered = (init_schema_resources(), true);
+  Q_UNUSED(registered);
+  QFile file(resource);
+  if (!file.open(QIODevice::ReadOnly))
+    throw std::runtime_error(("missing built-in script " + resource).toStdString());
+  return split_sql_script(QString::fromUtf8(file.readAll()));
+}

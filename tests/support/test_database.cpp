@@ -1,0 +1,78 @@
+#include "support/test_database.h"
+
+#include <QSqlDatabase>
+#include <QSqlError>
+#include <QSqlQuery>
+#include <QUuid>
+#include <stdexcept>
+
+#include "datamodule/db_error.h"
+#include "schema/schema_installer.h"
+
+namespace {
+QString required_env(const char* name) {
+  const QString value = qEnvironmentVariable(name);
+  if (value.isEmpty())
+    throw std::runtime_error(std::string(name) +
+                             " is not set: run the PostgreSQL tests through ./test.sh");
+  return value;
+}
+
+void create_server_database(const Settings& s) {
+  const QString name = "cuili_make_db";
+  {
+    QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", name);
+    db.setHostName(s.host);
+    db.setPort(s.port);
+    db.setDatabaseName("postgres");
+    db.setUserName(qEnvironmentVariable("PGUSER", "postgres"));
+    if (!db.open()) throw std::runtime_error(db.lastError().text().toStdString());
+    QSqlQuery q(db);
+    if (!q.exec("CREATE DATABASE " + s.name))
+      throw std::runtime_error(q.lastError().text().toStdString());
+  }
+  QSqlDatabase::removeDatabase(name);
+}
+}  // namespace
+
+Backend TestDatabase::backend() {
+  return qEnvironmentVariable("CUILI_TEST_BACKEND") == "postgres" ? Backend::postgres
+                                                                   : Backend::sqlite;
+}
+
+TestDatabase::TestDatabase(Content content) {
+  settings_.backend = backend();
+  settings_.mail_domain = "@mail.example.edu.tw";
+  if (settings_.backend == Backend::sqlite) {
+    settings_.path = folder_.path();
+  } else {
+    settings_.host = required_env("CUILI_TEST_PGHOST");
+    settings_.port = required_env("CUILI_TEST_PGPORT").toInt();
+    settings_.sslmode = "disable";
+    settings_.name = "cuili_t_" + QUuid::createUuid().toString(QUuid::Id128).left(16);
+    create_server_database(settings_);
+  }
+  admin_ = std::make_unique<DataModule>(settings_);
+  admin_->open_for_admin(true);
+  if (content == Content::empty) return;
+  SchemaInstaller installer(*admin_);
+  installer.create_schema(false);
+  if (content == Content::demo) installer.load_demo();
+}
+
+TestDatabase::~TestDatabase() { admin_.reset(); }
+
+void TestDatabase::exec(const QString& sql, const QVariantList& params) {
+  admin_->execute(sql, params).finish();
+}
+
+QVariant TestDatabase::value(const QString& sql, const QVariantList& params) {
+  QSqlQuery q = admin_->execute(sql, params);
+  QVariant v = q.next() ? q.value(0) : QVariant();
+  q.finish();
+  return v;
+}
+
+void TestDatabase::add_account(const QString& u_id, const QString& password) {
+  SchemaInstaller(*admin_).set_password(u_id, password);
+}

@@ -1,0 +1,35 @@
+#pragma once
+
+#include <QString>
+#include <QTemporaryDir>
+#include <QVariant>
+#include <memory>
+
+#include "datamodule/data_module.h"
+#include "datamodule/settings.h"
+
+// A fresh, empty database of the backend under test (CUILI_TEST_BACKEND): a
+// temporary folder for the embedded backend, a new database in the test
+// cluster for PostgreSQL. Created with the schema; the demo data on request.
+class TestDatabase {
+ public:
+  enum class Content { empty, schema, demo };
+  explicit TestDatabase(Content content = Content::schema);
+  ~TestDatabase();
+
+  static Backend backend();
+  const Settings& settings() const { return settings_; }
+  // An administration connection on the database, for fixtures and checks.
+  DataModule& admin() { return *admin_; }
+  // Runs a fixture statement as the administrator.
+  void exec(const QString& sql, const QVariantList& params = {});
+  // The first column of the first row of a select, as the administrator sees it.
+  QVariant value(const QString& sql, const QVariantList& params = {});
+  // A sign-in account with that password (and, on PostgreSQL, a login role).
+  void add_account(const QString& u_id, const QString& password);
+
+ private:
+  Settings settings_;
+  QTemporaryDir folder_;
+  std::unique_ptr<DataModule> admin_;
+};

@@ -1,0 +1,89 @@
+#include <QtTest>
+
+#include "datamodule/data_module.h"
+#include "schema/schema_installer.h"
+#include "support/test_database.h"
+#include "tools/admin_commands.h"
+
+namespace {
+struct Run {
+  int rc;
+  QString out, err;
+};
+
+Run admin(const Settings& settings, const QStringList& args, QString input = {}) {
+  QTextStream in(&input);
+  QString out, err;
+  QTextStream o(&out), e(&err);
+  const int rc = run_admin_command(settings, args, in, o, e);
+  o.flush();
+  e.flush();
+  return {rc, out, err};
+}
+}  // namespace
+
+class TestAdmin : public QObject {
+  Q_OBJECT
+ private slots:
+  void init_refuses_to_overwrite_unless_forced() {
+    TestDatabase db(TestDatabase::Content::empty);
+    QCOMPARE(admin(db.settings(), {"init"}).rc, 0);
+    db.exec("INSERT INTO vesk_dbase.SUBJSELE_CONFIG (ITEM_NAME, ITEM_VALUE) VALUES ('k', 'v')");
+    const Run again = admin(db.settings(), {"init"});
+    QCOMPARE(again.rc, 1);
+    QVERIFY2(again.err.contains("already holds a Cuili schema"), qPrintable(again.err));
+    QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.SUBJSELE_CONFIG").toInt(), 1);
+    QCOMPARE(admin(db.settings(), {"init", "--force"}).rc, 0);
+    QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.SUBJSELE_CONFIG").toInt(), 0);
+  }
+
+  void demo_loads_data_the_demo_accounts_can_use() {
+    TestDatabase db(TestDatabase::Content::empty);
+    const Run r = admin(db.settings(), {"demo"});
+    QVERIFY2(r.rc == 0, qPrintable(r.err));
+    QCOMPARE(db.value("SELECT ITEM_VALUE FROM vesk_dbase.SUBJSELE_CONFIG WHERE ITEM_NAME = ?",
+                      {"翠籬版本"})
+                 .toString(),
+             QString("1.0.2.6"));
+    QVERIFY(db.value("SELECT count(*) FROM vesk_dbase.rule_program_relation").toInt() >= 15);
+    for (const DemoAccount& account : SchemaInstaller::demo_accounts()) {
+      DataModule dm(db.settings());
+      QVERIFY2(dm.connect_server(account.u_id, account.password), qPrintable(account.u_id));
+      dm.run_select(DatasetName::q_tmp,
+                    "SELECT p_cname FROM veskcc_db.user_data WHERE u_id = ?", {account.u_id});
+      QCOMPARE(dm.record_count(DatasetName::q_tmp), 1);
+    }
+  }
+
+  void passwd_reads_the_password_from_input() {
+    TestDatabase db;
+    const Run r = admin(db.settings(), {"passwd", "chen.mk"}, "n3w pass\n");
+    QVERIFY2(r.rc == 0, qPrintable(r.err));
+    QVERIFY(!r.out.contains("n3w pass"));
+    DataModule dm(db.settings());
+    QVERIFY(dm.connect_server("chen.mk", "n3w pass"));
+    QVERIFY(!dm.connect_server("chen.mk", "n3w"));
+  }
+
+  void failures_exit_non_zero_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("input");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("no command") << QStringList{} << "" << "no command given";
+    QTest::newRow("unknown command") << QStringList{"drop"} << "" << "unknown command drop";
+    QTest::newRow("passwd without account") << QStringList{"passwd"} << "" << "one account name";
+    QTest::newRow("empty password") << QStringList{"passwd", "x"} << "" << "no password given";
+  }
+  void failures_exit_non_zero() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, input);
+    QFETCH(QString, message);
+    TestDatabase db;
+    const Run r = admin(db.settings(), args, input);
+    QCOMPARE(r.rc, 1);
+    QVERIFY2(r.err.contains(message), qPrintable(r.err));
+  }
+};
+
+QTEST_GUILESS_MAIN(TestAdmin)
+#include "test_admin.moc"

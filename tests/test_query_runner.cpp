@@ -1,0 +1,183 @@
+#include <QtTest>
+#include <set>
+#include <thread>
+
+#include "datamodule/db_error.h"
+#include "datamodule/transaction.h"
+#include "support/test_database.h"
+
+using D = DatasetName;
+
+namespace {
+const QString header_insert =
+    "INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
+    "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) VALUES (?, ?, ?, ?, ?, ?, ?)";
+const QString header_select =
+    "SELECT depyr_code, ep_must_credit, ep_sele_credit, graduate_credit, rule_memo "
+    "FROM vesk_dbase.rule_basic_definition WHERE rule_year = ? ORDER BY depyr_code";
+}  // namespace
+
+class TestQueryRunner : public QObject {
+  Q_OBJECT
+ private slots:
+  void reads_values_as_the_screens_expect() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    dm.run_exec(D::q_tmp, header_insert,
+                {115, "EP__", "115EP01", 28.0, 2.5, 30.5, QVariant(QMetaType(QMetaType::QString))});
+    dm.run_select(D::q_title, header_select, {115});
+    QCOMPARE(dm.record_count(D::q_title), 1);
+    QVERIFY(!dm.at_end(D::q_title));
+    QCOMPARE(dm.field_text(D::q_title, "depyr_code"), QString("115EP01"));
+    QCOMPARE(dm.field_text(D::q_title, "ep_must_credit"), QString("28"));
+    QCOMPARE(dm.field_text(D::q_title, "EP_SELE_CREDIT"), QString("2.5"));  // any letter case
+    QCOMPARE(dm.field_float(D::q_title, "graduate_credit"), 30.5);
+    QCOMPARE(dm.field_int(D::q_title, "ep_must_credit"), 28);
+    // NULL reads as empty text and zero.
+    QCOMPARE(dm.field_text(D::q_title, "rule_memo"), QString());
+    QCOMPARE(dm.field_int(D::q_title, "rule_memo"), 0);
+    QCOMPARE(dm.field_float(D::q_title, "rule_memo"), 0.0);
+    // A column the row set lacks raises; so does a text that is no number.
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.field_text(D::q_title, "no_column"));
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.field_int(D::q_title, "depyr_code"));
+  }
+
+  void empty_result_is_at_end_at_once() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    dm.run_select(D::q_tmp, header_select, {999});
+    QCOMPARE(dm.record_count(D::q_tmp), 0);
+    QVERIFY(dm.at_end(D::q_tmp));
+    QCOMPARE(dm.field_text(D::q_tmp, "depyr_code"), QString());
+    QCOMPARE(dm.field_int(D::q_tmp, "graduate_credit"), 0);
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.field_text(D::q_tmp, "no_column"));
+  }
+
+  void both_loops_read_every_row_and_reuse_discards() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    for (const char* code : {"115EP03", "115EP01", "115EP02"})
+      dm.run_exec(D::q_tmp, header_insert, {115, "EP__", code, 1.0, 1.0, 2.0, "m"});
+
+    QStringList counted;
+    dm.run_select(D::q_title, header_select, {115});
+    for (int i = 0, n = dm.record_count(D::q_title); i < n; ++i) {
+      counted << dm.field_text(D::q_title, "depyr_code");
+      dm.next_row(D::q_title);
+    }
+    QVERIFY(dm.at_end(D::q_title));
+    QStringList until_end;
+    for (dm.first_row(D::q_title); !dm.at_end(D::q_title); dm.next_row(D::q_title))
+      until_end << dm.field_text(D::q_title, "depyr_code");
+    const QStringList expected{"115EP01", "115EP02", "115EP03"};
+    QCOMPARE(counted, expected);
+    QCOMPARE(until_end, expected);
+
+    // Reusing the dataset replaces its rows and columns.
+    dm.run_select(D::q_title, "SELECT ITEM_NAME FROM vesk_dbase.SUBJSELE_CONFIG");
+    QCOMPARE(dm.record_count(D::q_title), 0);
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.field_text(D::q_title, "depyr_code"));
+    // Another dataset keeps its own rows.
+    dm.run_select(D::q_tmp, header_select, {115});
+    dm.run_exec(D::q_tmp1, "DELETE FROM vesk_dbase.rule_basic_definition WHERE depyr_code = ?",
+                {"115EP02"});
+    QCOMPARE(dm.rows_affected(D::q_tmp1), 1);
+    QCOMPARE(dm.record_count(D::q_tmp), 3);
+  }
+
+  void failing_statement_carries_the_engine_message() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    try {
+      dm.run_select(D::q_tmp, "SELECT * FROM vesk_dbase.no_such_table");
+      QFAIL("the statement should fail");
+    } catch (const DbError& e) {
+      QVERIFY2(e.message().contains("no_such_table"), qPrintable(e.message()));
+    }
+    QCOMPARE(dm.record_count(D::q_tmp), 0);  // the old rows are gone
+  }
+
+  void memo_round_trips_whole() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    QString memo = "一、\"必修\" 與 '選修'\r\n";
+    while (memo.toUtf8().size() <= 9000) memo += "學分數不得低於規定；請於學期初確認。\n";
+    dm.run_exec(D::q_tmp, header_insert, {115, "EP__", "115EP01", 0.0, 0.0, 0.0, memo});
+    dm.run_select(D::q_title, header_select, {115});
+    QCOMPARE(dm.field_text(D::q_title, "rule_memo"), memo);
+  }
+
+  void transaction_is_all_or_nothing() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    const QVariantList row{115, "EP__", "115EP01", 1.0, 1.0, 2.0, "m"};
+    // The second insert breaks the one-header-per-scope rule: neither stays.
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.run_transaction([&](Transaction& t) {
+      t.exec(header_insert, row, RowCheck::exactly_one);
+      t.exec(header_insert, row, RowCheck::exactly_one);
+    }));
+    QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_basic_definition").toInt(), 0);
+
+    // A step that must change one row and changes none rolls back too.
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.run_transaction([&](Transaction& t) {
+      t.exec(header_insert, row, RowCheck::exactly_one);
+      t.exec("UPDATE vesk_dbase.rule_basic_definition SET rule_memo = ? WHERE depyr_code = ?",
+             {"x", "none"}, RowCheck::exactly_one);
+    }));
+    QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_basic_definition").toInt(), 0);
+
+    dm.run_transaction([&](Transaction& t) { t.exec(header_insert, row, RowCheck::exactly_one); });
+    QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_basic_definition").toInt(), 1);
+  }
+
+  void counts_statements() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    dm.reset_statement_count();
+    dm.run_select(D::q_tmp, header_select, {115});
+    dm.run_exec(D::q_tmp, header_insert, {115, "EP__", "115EP01", 1.0, 1.0, 2.0, "m"});
+    QCOMPARE(dm.statement_count(), 2);
+  }
+
+  void keys_are_distinct_per_series() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    const qint64 a = dm.unique_key(700, 0);
+    const qint64 b = dm.unique_key(700, 0);
+    const qint64 other = dm.unique_key(710, 4);
+    QCOMPARE(b, a + 1);
+    QCOMPARE(other, 1);
+    qint64 inside = 0;
+    dm.run_transaction([&](Transaction& t) { inside = t.unique_key(700, 0); });
+    QCOMPARE(inside, b + 1);
+  }
+
+  void concurrent_callers_never_share_a_key() {
+    if (TestDatabase::backend() != Backend::postgres)
+      QSKIP("one writer at a time on the embedded database");
+    TestDatabase db;
+    constexpr int callers = 8, per_caller = 25;
+    std::vector<std::vector<qint64>> keys(callers);
+    std::vector<std::thread> threads;
+    std::atomic<int> failures{0};
+    for (int c = 0; c < callers; ++c) {
+      threads.emplace_back([&, c] {
+        try {
+          DataModule dm(db.settings());
+          dm.open_for_admin(false);
+          for (int i = 0; i < per_caller; ++i) keys[c].push_back(dm.unique_key(710, 7));
+        } catch (...) {
+          ++failures;
+        }
+      });
+    }
+    for (auto& t : threads) t.join();
+    QCOMPARE(failures.load(), 0);
+    std::set<qint64> all;
+    for (const auto& k : keys) all.insert(k.begin(), k.end());
+    QCOMPARE(static_cast<int>(all.size()), callers * per_caller);
+  }
+};
+
+QTEST_GUILESS_MAIN(TestQueryRunner)
+#include "test_query_runner.moc"

@@ -1,0 +1,12 @@
+#pragma once
+
+#include <QString>
+#include <QStringList>
+#include <QTextStream>
+
+#include "datamodule/settings.h"
+
+// The database tool's commands. Returns the process exit code; messages go to
+// `out` and `err`. The password of `passwd` is read from `in`.
+int run_admin_command(const Settings& settings, const QStringList& args, QTextStream& in,
+                      QTextStream& out, QTextStream& err);

@@ -1,0 +1,56 @@
+#include <QCoreApplication>
+#include <QTextStream>
+#include <cstdio>
+#include <termios.h>
+#include <unistd.h>
+
+#include "tools/admin_commands.h"
+
+namespace {
+// Turns terminal echo off while the password is typed.
+struct NoEcho {
+  termios saved{};
+  bool active = false;
+  NoEcho() {
+    if (!isatty(STDIN_FILENO) || tcgetattr(STDIN_FILENO, &saved) != 0) return;
+    termios quiet = saved;
+    quiet.c_lflag &= ~static_cast<tcflag_t>(ECHO);
+    active = tcsetattr(STDIN_FILENO, TCSAFLUSH, &quiet) == 0;
+  }
+  ~NoEcho() {
+    if (active) tcsetattr(STDIN_FILENO, TCSAFLUSH, &saved);
+  }
+};
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QCoreApplication app(argc, argv);
+  QStringList args = app.arguments().mid(1);
+  QString settings_file = Settings::default_file();
+  const qsizetype at = args.indexOf("--settings");
+  if (at >= 0) {
+    if (at + 1 >= args.size()) {
+      fprintf(stderr, "cuili-admin: --settings needs a file name\n");
+      return 1;
+    }
+    settings_file = args.at(at + 1);
+    args.remove(at, 2);
+  }
+
+  QTextStream in(stdin), out(stdout), err(stderr);
+  Settings settings;
+  try {
+    settings = Settings::load(settings_file);
+  } catch (const std::exception& e) {
+    err << "cuili-admin: " << e.what() << "\n";
+    return 1;
+  }
+  if (!args.isEmpty() && args.first() == "passwd" && isatty(STDIN_FILENO)) {
+    err << "Password: ";
+    err.flush();
+  }
+  NoEcho no_echo;  // only has an effect on a terminal
+  const int rc = run_admin_command(settings, args, in, out, err);
+  if (no_echo.active) fprintf(stderr, "\n");
+  return rc;
+}

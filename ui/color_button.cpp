@@ -1,0 +1,15 @@
+#include "ui/color_button.h"
+
+ColorButton::ColorButton(const QString& object_name, const QString& caption, QWidget* parent,
+                         QColor color)
+    : QPushButton(caption, parent) {
+  setObjectName(object_name);
+  set_color(color);
+}
+
+void ColorButton::set_color(const QColor& color) {
+  color_ = color;
+  setStyleSheet(QString("QPushButton { background-color: %1; padding: 3px 10px; }"
+                        "QPushButton:disabled { color: #8a8a8a; }")
+                    .arg(color.name()));
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+
+class QWidget;
+
+// Every message box of the client goes through this seam, so screens run
+// offscreen in tests with a scripted implementation.
+class Dialogs {
+ public:
+  enum class Kind { message, information, warning, error, question };
+  virtual ~Dialogs() = default;
+  // A plain message box (no icon), for input checks.
+  virtual void message(const QString& text) = 0;
+  virtual void information(const QString& text) = 0;
+  virtual void warning(const QString& text) = 0;
+  virtual void error(const QString& text) = 0;
+  // A Yes/No box without an icon; true for Yes.
+  virtual bool question(const QString& text) = 0;
+};
+
+// The application's implementation: real message boxes over `parent`.
+class MessageBoxDialogs : public Dialogs {
+ public:
+  explicit MessageBoxDialogs(QWidget* parent = nullptr) : parent_(parent) {}
+  void set_parent(QWidget* parent) { parent_ = parent; }
+  void message(const QString& text) override;
+  void information(const QString& text) override;
+  void warning(const QString& text) override;
+  void error(const QString& text) override;
+  bool question(const QString& text) override;
+
+ private:
+  QWidget* parent_;
+};
+
+// Records every box it is asked to show and answers questions from a queue
+// (No when the queue is empty).
+class ScriptedDialogs : public Dialogs {
+ public:
+  struct Shown {
+    Kind kind;
+    QString text;
+  };
+  void message(const QString& text) override { shown.push_back({Kind::message, text}); }
+  void information(const QString& text) override { shown.push_back({Kind::information, text}); }
+  void warning(const QString& text) override { shown.push_back({Kind::warning, text}); }
+  void error(const QString& text) override { shown.push_back({Kind::error, text}); }
+  bool question(const QString& text) override;
+
+  QStringList texts() const;
+  QString last_text() const { return shown.isEmpty() ? QString() : shown.last().text; }
+  void clear() { shown.clear(); }
+
+  QList<Shown> shown;
+  QList<bool> answers;
+};
