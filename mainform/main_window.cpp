@@ -11,7 +11,12 @@
 #include <QVBoxLayout>
 
 #include "datamodule/data_module.h"
+#include "mainform/screen_context.h"
 #include "mainform/sign_in_panel.h"
+#include "prerequisites/prerequisite_screen.h"
+#include "programs/program_screen.h"
+#include "programs/rule_header_screen.h"
+#include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 
@@ -107,6 +112,17 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   Tab_bs_pre_subj = add_page(desg_bs_page, "Tab_bs_pre_subj", "先修科目或背景科目");
   TabSheet1 = add_page(desg_bs_page, "TabSheet1", "科目N選M");
   bs_layout->addWidget(desg_bs_page);
+
+  auto* groups_layout = new QVBoxLayout(TabSheet1);
+  cmb_program_sel = named(new QComboBox(TabSheet1), "cmb_program_sel");
+  groups_layout->addWidget(cmb_program_sel);
+  groups_layout->addStretch();
+
+  const ScreenContext ctx{dm, dialogs, session};
+  prerequisites = new PrerequisiteScreen(ctx, Tab_bs_pre_subj);
+  subject_lines = new SubjectLineScreen(ctx, tab_bs_det, *prerequisites);
+  programs = new ProgramScreen(ctx, Tab_program, subject_lines->cmb_program_id, cmb_program_sel);
+  rule_header = new RuleHeaderScreen(ctx, tab_bs_mas);
 
   auto* prt_layout = new QVBoxLayout(Tab_prt);
   show1 = named(new QLineEdit(Tab_prt), "show1");

@@ -15,6 +15,10 @@ class ColorButton;
 class DataModule;
 class Dialogs;
 class SignInPanel;
+class ProgramScreen;
+class RuleHeaderScreen;
+class SubjectLineScreen;
+class PrerequisiteScreen;
 
 // The main window: every screen is a tab of it. Controls carry the names the
 // screens and tests know them by (objectName and member alike).
@@ -59,6 +63,13 @@ class Tf_mirado : public QMainWindow {
   QLineEdit* show1;
   SignInPanel* sign_in;
   QStatusBar* sb1;
+  QComboBox* cmb_program_sel;  // program chooser of the groups page
+
+  // The screens, one per tab page.
+  PrerequisiteScreen* prerequisites;
+  SubjectLineScreen* subject_lines;
+  ProgramScreen* programs;
+  RuleHeaderScreen* rule_header;
 
  private:
   void FormCreate();

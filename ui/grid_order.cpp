@@ -1,0 +1,43 @@
+#include "ui/grid_order.h"
+
+#include "datamodule/data_module.h"
+#include "datamodule/db_error.h"
+#include "datamodule/transaction.h"
+#include "ui/grid.h"
+
+namespace grid_order {
+namespace {
+void swap_rows(Grid& grid, int a, int b) {
+  for (int col = 1; col < grid.col_count(); ++col) {
+    const QString text = grid.cell(col, a);
+    grid.set_cell(col, a, grid.cell(col, b));
+    grid.set_cell(col, b, text);
+  }
+}
+}  // namespace
+
+void move_up(Grid& grid) {
+  const int r = grid.current_row();
+  if (r <= 1) return;
+  swap_rows(grid, r, r - 1);
+  grid.set_current_row(r - 1);
+}
+
+void move_down(Grid& grid) {
+  const int r = grid.current_row();
+  if (r == 0 || r >= grid.row_count() - 1) return;
+  swap_rows(grid, r, r + 1);
+  grid.set_current_row(r + 1);
+}
+
+void save(DataModule& dm, const Grid& grid, int key_column, const QString& update_sql) {
+  dm.run_transaction([&](Transaction& t) {
+    for (int row = 1; row < grid.row_count(); ++row) {
+      bool ok = false;
+      const qlonglong key = grid.cell(key_column, row).trimmed().toLongLong(&ok);
+      if (!ok) throw DbError(QString("row %1 has no valid key: '%2'").arg(row).arg(grid.cell(key_column, row)));
+      t.exec(update_sql, {row * 10, key}, RowCheck::exactly_one);
+    }
+  });
+}
+}  // namespace grid_order
