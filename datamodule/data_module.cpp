@@ -109,8 +109,7 @@ void DataModule::open_sqlite(bool create) {
   if (!create) {
     for (const char* name : embedded_databases) {
       const QString file = folder.filePath(QString(name) + ".db");
-      if (!QFileInfo::exists(file))
-        throw DbError("the database file " + file + " does not exist");
+      if (!QFileInfo::exists(file)) throw DbError("the database file " + file + " does not exist");
     }
   }
   QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection_name_);
@@ -133,8 +132,8 @@ QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QSt
   db.setDatabaseName(settings_.name);
   if (!account.isEmpty()) db.setUserName(account);
   if (!password.isEmpty()) db.setPassword(password);
-  db.setConnectOptions(QString("connect_timeout=2;sslmode=%1;application_name=cuili")
-                           .arg(settings_.sslmode));
+  db.setConnectOptions(
+      QString("connect_timeout=2;sslmode=%1;application_name=cuili").arg(settings_.sslmode));
   return db;
 }
 
@@ -180,8 +179,8 @@ bool DataModule::connect_server(const QString& account, const QString& password)
 bool DataModule::verify_embedded_password(const QString& account, const QString& password) {
   QString stored;
   try {
-    QSqlQuery q = execute("SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?",
-                          {account});
+    QSqlQuery q =
+        execute("SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?", {account});
     if (q.next()) stored = q.value(0).toString();
   } catch (const DbError& e) {
     qWarning("cuili: %s", qPrintable(e.message()));

@@ -109,4 +109,6 @@ class DataModule {
   std::vector<std::shared_ptr<PendingProbe>> probes_;
 };
 
-inline DataModule& DM() { return DataModule::instance(); }
+inline DataModule& DM() {
+  return DataModule::instance();
+}

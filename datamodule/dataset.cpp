@@ -7,9 +7,9 @@
 
 QString dataset_name(DatasetName name) {
   static const char* const names[dataset_count] = {
-      "q_tmp",      "q_tmp1",     "q1",       "q2",        "q_title",
-      "q_program",  "q_aprogram", "q_relation", "q_bs_det", "q_abs_det",
-      "q_subject",  "q_asubjsel", "q_subjsel", "q_subjseldet", "q_det_prt"};
+      "q_tmp",     "q_tmp1",     "q1",         "q2",           "q_title",
+      "q_program", "q_aprogram", "q_relation", "q_bs_det",     "q_abs_det",
+      "q_subject", "q_asubjsel", "q_subjsel",  "q_subjseldet", "q_det_prt"};
   return names[static_cast<int>(name)];
 }
 
@@ -53,7 +53,9 @@ QString value_text(const QVariant& value) {
   }
 }
 
-QString Dataset::field_text(const QString& column) const { return value_text(value(column)); }
+QString Dataset::field_text(const QString& column) const {
+  return value_text(value(column));
+}
 
 qint64 Dataset::field_int(const QString& column) const {
   const QVariant v = value(column);
@@ -66,8 +68,7 @@ qint64 Dataset::field_int(const QString& column) const {
     case QMetaType::QByteArray: {
       bool ok = false;
       const qint64 n = v.toString().trimmed().toLongLong(&ok);
-      if (!ok)
-        throw DbError(QString("'%1' is not a valid integer value").arg(v.toString()));
+      if (!ok) throw DbError(QString("'%1' is not a valid integer value").arg(v.toString()));
       return n;
     }
     default:

@@ -17,9 +17,9 @@ QString hash_password(const QString& password) {
   ensure_sodium();
   QByteArray utf8 = password.toUtf8();
   char out[crypto_pwhash_STRBYTES];
-  const int rc = crypto_pwhash_str(out, utf8.constData(), static_cast<size_t>(utf8.size()),
-                                   crypto_pwhash_OPSLIMIT_INTERACTIVE,
-                                   crypto_pwhash_MEMLIMIT_INTERACTIVE);
+  const int rc =
+      crypto_pwhash_str(out, utf8.constData(), static_cast<size_t>(utf8.size()),
+                        crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
   sodium_memzero(utf8.data(), static_cast<size_t>(utf8.size()));
   if (rc != 0) throw std::runtime_error("out of memory while hashing the password");
   return QString::fromLatin1(out);

@@ -41,9 +41,7 @@ Settings Settings::load(const QString& file) {
   const QString path = ini.value("database/path").toString();
   if (!path.isEmpty()) {
     // A relative folder is taken from the settings file's own folder.
-    s.path = QFileInfo(path).isRelative()
-                 ? QFileInfo(file).absoluteDir().filePath(path)
-                 : path;
+    s.path = QFileInfo(path).isRelative() ? QFileInfo(file).absoluteDir().filePath(path) : path;
   }
   s.host = ini.value("database/host", s.host).toString();
   bool ok = true;
@@ -55,7 +53,8 @@ Settings Settings::load(const QString& file) {
   static const QStringList modes{"disable", "allow",     "prefer",
                                  "require", "verify-ca", "verify-full"};
   if (!modes.contains(s.sslmode))
-    throw std::runtime_error(("database/sslmode is not a libpq sslmode: " + s.sslmode).toStdString());
+    throw std::runtime_error(
+        ("database/sslmode is not a libpq sslmode: " + s.sslmode).toStdString());
   s.mail_domain = ini.value("signin/mail_domain").toString();
   return s;
 }

@@ -9,7 +9,7 @@ enum class Backend { sqlite, postgres };
 // own environment (PGUSER, PGPASSWORD, ~/.pgpass).
 struct Settings {
   Backend backend = Backend::sqlite;
-  QString path;         // folder of the embedded database files
+  QString path;  // folder of the embedded database files
   QString host = "localhost";
   int port = 5432;
   QString name = "cuili";

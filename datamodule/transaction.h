@@ -19,8 +19,7 @@ class Transaction {
 
   // Runs one change; with RowCheck::exactly_one anything but one affected row
   // raises DbError (and so rolls the whole transaction back).
-  qint64 exec(const QString& sql, const QVariantList& params = {},
-              RowCheck check = RowCheck::any);
+  qint64 exec(const QString& sql, const QVariantList& params = {}, RowCheck check = RowCheck::any);
   // The first column of the first row of a select or a RETURNING clause; a
   // null value when there is no row.
   QVariant select_value(const QString& sql, const QVariantList& params = {});

@@ -23,7 +23,9 @@ QStringList split_sql_script(const QString& script) {
 }
 
 // The scripts are compiled into this static library; register them once.
-static void init_schema_resources() { Q_INIT_RESOURCE(schema); }
+static void init_schema_resources() {
+  Q_INIT_RESOURCE(schema);
+}
 
 QStringList load_sql_script(const QString& resource) {
   static const bool registered = (init_schema_resources(), true);

@@ -49,8 +49,8 @@ class TestAdmin : public QObject {
     for (const DemoAccount& account : SchemaInstaller::demo_accounts()) {
       DataModule dm(db.settings());
       QVERIFY2(dm.connect_server(account.u_id, account.password), qPrintable(account.u_id));
-      dm.run_select(DatasetName::q_tmp,
-                    "SELECT p_cname FROM veskcc_db.user_data WHERE u_id = ?", {account.u_id});
+      dm.run_select(DatasetName::q_tmp, "SELECT p_cname FROM veskcc_db.user_data WHERE u_id = ?",
+                    {account.u_id});
       QCOMPARE(dm.record_count(DatasetName::q_tmp), 1);
     }
   }
@@ -69,10 +69,14 @@ class TestAdmin : public QObject {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("input");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no command") << QStringList{} << "" << "no command given";
-    QTest::newRow("unknown command") << QStringList{"drop"} << "" << "unknown command drop";
-    QTest::newRow("passwd without account") << QStringList{"passwd"} << "" << "one account name";
-    QTest::newRow("empty password") << QStringList{"passwd", "x"} << "" << "no password given";
+    QTest::newRow("no command") << QStringList{} << ""
+                                << "no command given";
+    QTest::newRow("unknown command") << QStringList{"drop"} << ""
+                                     << "unknown command drop";
+    QTest::newRow("passwd without account") << QStringList{"passwd"} << ""
+                                            << "one account name";
+    QTest::newRow("empty password") << QStringList{"passwd", "x"} << ""
+                                    << "no password given";
   }
   void failures_exit_non_zero() {
     QFETCH(QStringList, args);

@@ -8,17 +8,24 @@
 class TestConnect : public QObject {
   Q_OBJECT
  private slots:
-  void initTestCase() { db_ = std::make_unique<TestDatabase>(); db_->add_account("lin.ta", "s3cret 'pw\""); }
+  void initTestCase() {
+    db_ = std::make_unique<TestDatabase>();
+    db_->add_account("lin.ta", "s3cret 'pw\"");
+  }
   void cleanupTestCase() { db_.reset(); }
 
   void outcomes_data() {
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("password");
     QTest::addColumn<bool>("connected");
-    QTest::newRow("good credentials") << "lin.ta" << "s3cret 'pw\"" << true;
-    QTest::newRow("wrong password") << "lin.ta" << "s3cret" << false;
-    QTest::newRow("password with outer space") << "lin.ta" << " s3cret 'pw\"" << false;
-    QTest::newRow("unknown account") << "nobody" << "s3cret 'pw\"" << false;
+    QTest::newRow("good credentials") << "lin.ta"
+                                      << "s3cret 'pw\"" << true;
+    QTest::newRow("wrong password") << "lin.ta"
+                                    << "s3cret" << false;
+    QTest::newRow("password with outer space") << "lin.ta"
+                                               << " s3cret 'pw\"" << false;
+    QTest::newRow("unknown account") << "nobody"
+                                     << "s3cret 'pw\"" << false;
   }
   void outcomes() {
     QFETCH(QString, account);

@@ -21,9 +21,10 @@ class TestSettings : public QObject {
     QVERIFY(!s.path.isEmpty());
   }
   void reads_every_key() {
-    const Settings s = Settings::load(write("[database]\nbackend=postgres\nhost=db.example\n"
-                                            "port=6432\nname=rules\nsslmode=verify-full\n"
-                                            "path=data\n[signin]\nmail_domain=@mail.example\n"));
+    const Settings s =
+        Settings::load(write("[database]\nbackend=postgres\nhost=db.example\n"
+                             "port=6432\nname=rules\nsslmode=verify-full\n"
+                             "path=data\n[signin]\nmail_domain=@mail.example\n"));
     QCOMPARE(s.backend, Backend::postgres);
     QCOMPARE(s.host, QString("db.example"));
     QCOMPARE(s.port, 6432);

@@ -8,14 +8,20 @@ class TestTrimSpaces : public QObject {
   void trims_only_outer_spaces_data() {
     QTest::addColumn<QString>("text");
     QTest::addColumn<QString>("expected");
-    QTest::newRow("outer spaces") << "  教育 概論  " << "教育 概論";
-    QTest::newRow("inner spaces kept") << "a  b" << "a  b";
-    QTest::newRow("spaces only") << "    " << "";
-    QTest::newRow("empty") << "" << "";
-    QTest::newRow("leading tab kept") << "\t115 " << "\t115";
-    QTest::newRow("line break kept") << " x\r\n" << "x\r\n";
-    QTest::newRow("full-width space kept") << QString::fromUtf8("\u3000課規 ")
-                                           << QString::fromUtf8("\u3000課規");
+    QTest::newRow("outer spaces") << "  教育 概論  "
+                                  << "教育 概論";
+    QTest::newRow("inner spaces kept") << "a  b"
+                                       << "a  b";
+    QTest::newRow("spaces only") << "    "
+                                 << "";
+    QTest::newRow("empty") << ""
+                           << "";
+    QTest::newRow("leading tab kept") << "\t115 "
+                                      << "\t115";
+    QTest::newRow("line break kept") << " x\r\n"
+                                     << "x\r\n";
+    QTest::newRow("full-width space kept")
+        << QString::fromUtf8("\u3000課規 ") << QString::fromUtf8("\u3000課規");
   }
   void trims_only_outer_spaces() {
     QFETCH(QString, text);

@@ -38,7 +38,8 @@ int run_admin_command(const Settings& settings, const QStringList& args, QTextSt
   try {
     DataModule dm(settings);
     if (command == "init" || command == "demo") {
-      if (rest.size() != (force ? 1 : 0)) return fail(err, QString("unexpected arguments\n") + usage);
+      if (rest.size() != (force ? 1 : 0))
+        return fail(err, QString("unexpected arguments\n") + usage);
       dm.open_for_admin(true);
       SchemaInstaller installer(dm);
       if (installer.schema_exists() && !force)

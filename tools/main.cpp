@@ -1,8 +1,9 @@
+#include <termios.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QTextStream>
 #include <cstdio>
-#include <termios.h>
-#include <unistd.h>
 
 #include "tools/admin_commands.h"
 

@@ -37,7 +37,7 @@ void create_server_database(const Settings& s) {
 
 Backend TestDatabase::backend() {
   return qEnvironmentVariable("CUILI_TEST_BACKEND") == "postgres" ? Backend::postgres
-                                                                   : Backend::sqlite;
+                                                                  : Backend::sqlite;
 }
 
 TestDatabase::TestDatabase(Content content) {
@@ -60,7 +60,9 @@ TestDatabase::TestDatabase(Content content) {
   if (content == Content::demo) installer.load_demo();
 }
 
-TestDatabase::~TestDatabase() { admin_.reset(); }
+TestDatabase::~TestDatabase() {
+  admin_.reset();
+}
 
 void TestDatabase::exec(const QString& sql, const QVariantList& params) {
   admin_->execute(sql, params).finish();
