@@ -2,6 +2,7 @@
 
 #include <QSqlDriver>
 #include <QSqlField>
+#include <QThread>
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
@@ -14,23 +15,21 @@ const QStringList schemas{"vesk_dbase", "veskcc_db", "academic"};
 // Server role that holds the client's rights; every login role is a member.
 const QString user_group = "cuili_user";
 
-// Roles belong to the whole server: their changes are serialised between tools.
-class RoleLock {
- public:
-  explicit RoleLock(DataModule& dm) : dm_(dm) {
-    dm_.execute("SELECT pg_advisory_lock(71071)").finish();
-  }
-  ~RoleLock() {
+// Roles belong to the whole server, so two tools setting up different databases
+// may race to create the same role. Every role step is idempotent: on a clash,
+// look again and retry.
+template <typename Step>
+void retry_role_change(Step step) {
+  for (int attempt = 1;; ++attempt) {
     try {
-      dm_.execute("SELECT pg_advisory_unlock(71071)").finish();
+      step();
+      return;
     } catch (const DbError&) {
-      // the lock ends with the session anyway
+      if (attempt == 5) throw;
+      QThread::msleep(50 * attempt);
     }
   }
-
- private:
-  DataModule& dm_;
-};
+}
 }  // namespace
 
 SchemaInstaller::SchemaInstaller(DataModule& dm) : dm_(dm) {}
@@ -80,10 +79,7 @@ void SchemaInstaller::create_schema(bool replace) {
   const bool postgres = dm_.settings().backend == Backend::postgres;
   if (schema_exists() && !replace)
     throw DbError("the database already holds a Cuili schema; use --force to replace it");
-  if (postgres) {
-    RoleLock lock(dm_);
-    ensure_user_group();
-  }
+  if (postgres) retry_role_change([this] { ensure_user_group(); });
   const QStringList ddl =
       load_sql_script(postgres ? ":/schema/sql/postgres/ddl.sql" : ":/schema/sql/sqlite/ddl.sql");
   const QStringList grants =
@@ -122,13 +118,13 @@ void SchemaInstaller::set_password(const QString& account, const QString& passwo
   QSqlField field("password", QMetaType(QMetaType::QString));
   field.setValue(scram_sha256_verifier(password));
   const QString literal = driver->formatValue(field);
-  // Roles belong to the whole server: serialise their changes between tools.
-  RoleLock lock(dm_);
-  ensure_user_group();
-  QSqlQuery q = dm_.execute("SELECT count(*) FROM pg_roles WHERE rolname = ?", {account});
-  const bool exists = q.next() && q.value(0).toLongLong() > 0;
-  q.finish();
-  dm_.execute_direct((exists ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN PASSWORD " +
-                     literal);
-  dm_.execute_direct("GRANT " + user_group + " TO " + role);
+  retry_role_change([&] {
+    ensure_user_group();
+    QSqlQuery q = dm_.execute("SELECT count(*) FROM pg_roles WHERE rolname = ?", {account});
+    const bool exists = q.next() && q.value(0).toLongLong() > 0;
+    q.finish();
+    dm_.execute_direct((exists ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN PASSWORD " +
+                       literal);
+    dm_.execute_direct("GRANT " + user_group + " TO " + role);
+  });
 }
