@@ -123,6 +123,8 @@ ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab, QComboBox* cmb_pro
   e_program_must_sele = new QComboBox(Panel1);
   e_program_must_sele->setObjectName("e_program_must_sele");
   e_program_must_sele->setEditable(true);  // drop-down that also takes typed text
+  e_program_must_sele->setMinimumWidth(90);
+  e_program_must_sele->setInsertPolicy(QComboBox::NoInsert);  // typed text is not an item
   e_program_must_sele->addItems({codes::must, codes::select});
   e_program_must_sele->setEditText(codes::must);
   e_program_name = line_edit("e_program_name", Panel1);

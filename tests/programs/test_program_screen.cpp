@@ -381,6 +381,22 @@ class TestProgramScreen : public QObject {
     QVERIFY(editing(p));
   }
 
+  // What the tree click and the logout call before another scope is fetched.
+  void resets_empty_the_editor_and_the_grid() {
+    ProgramFixture f;
+    f.fetch();
+    ProgramScreen& p = *f.client.f_mirado.programs;
+    p.clear_program_editor();
+    p.clear_program_grid();
+    QCOMPARE(editor(p), QStringList({"", "", "", ""}));
+    for (int row = 0; row < p.adg_program->row_count(); ++row)
+      for (int col = 0; col < p.adg_program->col_count(); ++col)
+        QCOMPARE(p.adg_program->cell(col, row), QString());
+    f.fetch();
+    QCOMPARE(p.adg_program->cell(0, 0), QString("課程課群序號"));
+    QCOMPARE(p.e_program_id->text(), QString("1150000004"));
+  }
+
   void a_program_removed_meanwhile_is_not_reported_as_changed() {
     ProgramFixture f;
     f.add_program(1150000099, 50, "別人刪了");
