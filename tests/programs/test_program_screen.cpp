@@ -381,6 +381,21 @@ class TestProgramScreen : public QObject {
     QVERIFY(editing(p));
   }
 
+  void a_mouse_click_on_a_cell_shows_its_program() {
+    ProgramFixture f;
+    f.fetch();
+    Tf_mirado& w = f.client.f_mirado;
+    w.set_tab_visible(w.Tab_program, true);
+    w.Page_bs->setCurrentWidget(w.Tab_program);
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    ProgramScreen& p = *w.programs;
+    const QRect cell = p.adg_program->visualRect(p.adg_program->model()->index(3, 2));
+    QTest::mouseClick(p.adg_program->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(p.e_program_id->text(), QString("1150000003"));
+    QCOMPARE(p.adg_program->current_row(), 3);
+  }
+
   // What the tree click and the logout call before another scope is fetched.
   void resets_empty_the_editor_and_the_grid() {
     ProgramFixture f;

@@ -8,9 +8,6 @@
 #include "ui/color_button.h"
 
 namespace {
-const QString header_of =
-    "SELECT ep_must_credit || '/' || ep_sele_credit || '/' || graduate_credit FROM "
-    "vesk_dbase.rule_basic_definition WHERE rule_year = 115 AND dep_id = 'EP__' AND depyr_code = ?";
 const QString memo_of =
     "SELECT rule_memo FROM vesk_dbase.rule_basic_definition WHERE rule_year = 115 AND "
     "dep_id = 'EP__' AND depyr_code = ?";
