@@ -4,9 +4,15 @@
 #include <QString>
 
 #include "mainform/screen_context.h"
+#include "ui/editor_mode.h"
 
 class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
 class QWidget;
+class ColorButton;
+class Grid;
 
 // The program list and editor of the tab "學程資料維護", with the ordering
 // buttons above its grid. Keeps the program choosers of the other tabs filled.
@@ -19,11 +25,68 @@ class ProgramScreen : public QObject {
   // Loaders and resets the fetch, the tree click and the logout call.
   void load_program_list();
   void clear_program_editor();
+  // The largest program id of the scope (q_aprogram, str_program_id); empty
+  // when the scope has none.
   QString load_newest_program_id();
   void show_program(const QString& program_id);
   void clear_program_grid();
 
+  void enable_program_editor();
+  void disable_program_editor();
+  void snapshot_program_editor();
+  void restore_program_editor();
+  void set_program_buttons_editing();
+  void set_program_buttons_idle();
+
+  // Handlers; the buttons call them, and so may code that presses a button.
+  void btn_addClick();
+  void btn_updClick();
+  void btn_delClick();
+  void btn_sureClick();
+  void btn_clsClick();
+  void adg_programClickCell(int row, int col);
+  void adg_programDblClickCell(int row, int col);
+  void btn_program_upClick();
+  void btn_program_downClick();
+  void btn_saveClick();
+
+  // Editor state.
+  int program_edit_mode = editor_mode::idle;
+  QString program_found;  // "true" / "false"; empty until the first fetch
+  QString kept_program_id;
+  QString kept_program_name;
+  struct Snapshot {
+    QString must_sele, name, note, id;
+  } program_editor_snapshot;
+
+  // Controls.
+  QFrame* p_btn_program;
+  ColorButton* btn_add;
+  ColorButton* btn_upd;
+  ColorButton* btn_del;
+  ColorButton* btn_sure;
+  ColorButton* btn_cls;
+  QFrame* Panel1;
+  QLabel* Label3;
+  QLabel* Label2;
+  QLabel* Label4;
+  QComboBox* e_program_must_sele;
+  QLineEdit* e_program_name;
+  QLineEdit* e_program_note;
+  QLineEdit* e_program_id;
+  QFrame* Panel14;
+  ColorButton* btn_program_up;
+  ColorButton* btn_program_down;
+  ColorButton* btn_save;
+  Grid* adg_program;
+
  private:
+  // Refuses a delete while the program still has dependent rows; true when
+  // one of the guards found some (its message has been shown).
+  bool program_in_use();
+  EditorButtons buttons() const;
+  QList<QWidget*> editor_fields() const;
+
   ScreenContext ctx_;
   QWidget* tab_;
   QComboBox* cmb_program_id_;

@@ -1,9 +1,220 @@
 #include "programs/rule_header_screen.h"
 
+#include <QCoreApplication>
+#include <QFocusEvent>
+#include <QFrame>
+#include <QHBoxLayout>
+#include <QKeyEvent>
+#include <QLabel>
+#include <QLineEdit>
+#include <QLocale>
+#include <QPlainTextEdit>
+#include <QTextDocument>
+#include <QVBoxLayout>
 #include <QWidget>
+#include <cmath>
+#include <optional>
+
+#include "datamodule/data_module.h"
+#include "mainform/session_state.h"
+#include "programs/scope_values.h"
+#include "ui/color_button.h"
+#include "ui/dialogs.h"
+#include "ui/guarded.h"
+
+using D = DatasetName;
+
+namespace {
+const QString select_sql =
+    "SELECT rule_year, dep_id, ep_must_credit, ep_sele_credit, graduate_credit, rule_memo "
+    "FROM vesk_dbase.rule_basic_definition WHERE rule_year = ? AND dep_id = ? AND depyr_code = ?";
+const QString update_sql =
+    "UPDATE vesk_dbase.rule_basic_definition SET ep_must_credit = ?, ep_sele_credit = ?, "
+    "graduate_credit = ?, rule_memo = ?, update_date = CURRENT_TIMESTAMP "
+    "WHERE rule_year = ? AND dep_id = ? AND depyr_code = ?";
+const QString insert_sql =
+    "INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
+    "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo, create_date, update_date) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
+
+std::optional<double> credit_number(const QString& text) {
+  bool ok = false;
+  const double value = QLocale::c().toDouble(text.trimmed(), &ok);
+  if (!ok || !std::isfinite(value)) return std::nullopt;
+  return value;
+}
+
+QLabel* label(const QString& name, const QString& caption, QWidget* parent) {
+  auto* l = new QLabel(caption, parent);
+  l->setObjectName(name);
+  return l;
+}
+
+QLineEdit* credit_edit(const QString& name, QWidget* parent) {
+  auto* e = new QLineEdit("0", parent);
+  e->setObjectName(name);
+  e->setMaximumWidth(80);
+  return e;
+}
+}  // namespace
 
 RuleHeaderScreen::RuleHeaderScreen(ScreenContext ctx, QWidget* page)
-    : QObject(page), ctx_(ctx), page_(page) {}
+    : QObject(page), ctx_(ctx), page_(page) {
+  auto* layout = new QVBoxLayout(page);
+  Panel4 = new QFrame(page);
+  Panel4->setObjectName("Panel4");
+  auto* row = new QHBoxLayout(Panel4);
+  Label5 = label("Label5", "專業必修", Panel4);
+  e_ep_must_credit = credit_edit("e_ep_must_credit", Panel4);
+  Label8 = label("Label8", "學分", Panel4);
+  Label6 = label("Label6", "專業選修", Panel4);
+  e_ep_sele_credit = credit_edit("e_ep_sele_credit", Panel4);
+  Label7 = label("Label7", "學分", Panel4);
+  Label16 = label("Label16", "最低畢業學分數", Panel4);
+  e_graduate_credit = credit_edit("e_graduate_credit", Panel4);
+  e_graduate_credit->setEnabled(false);  // always the sum of the two above
+  Label18 = label("Label18", "學分", Panel4);
+  ColorButton17 = new ColorButton("ColorButton17", "儲存&S", Panel4);
+  for (QWidget* w :
+       std::initializer_list<QWidget*>{Label5, e_ep_must_credit, Label8, Label6, e_ep_sele_credit,
+                                       Label7, Label16, e_graduate_credit, Label18, ColorButton17})
+    row->addWidget(w);
+  row->addStretch();
+  layout->addWidget(Panel4);
 
-void RuleHeaderScreen::reset_rule_header() {}
-void RuleHeaderScreen::show_rule_header() {}
+  e_rule_memo = new QPlainTextEdit(page);
+  e_rule_memo->setObjectName("e_rule_memo");
+  e_rule_memo->setVerticalScrollBarPolicy(Qt::ScrollBarAlwaysOn);
+  layout->addWidget(e_rule_memo, 1);
+
+  QWidget::setTabOrder(ColorButton17, e_ep_must_credit);
+  QWidget::setTabOrder(e_ep_must_credit, e_ep_sele_credit);
+  QWidget::setTabOrder(e_ep_sele_credit, e_graduate_credit);
+  QWidget::setTabOrder(e_graduate_credit, e_rule_memo);
+
+  e_ep_must_credit->installEventFilter(this);
+  e_ep_sele_credit->installEventFilter(this);
+  connect(ColorButton17, &QPushButton::clicked, this,
+          guarded(ctx_.dialogs, [this] { ColorButton17Click(); }));
+}
+
+bool RuleHeaderScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched != e_ep_must_credit && watched != e_ep_sele_credit) return false;
+  if (event->type() == QEvent::FocusOut) {
+    // Only a move to another control counts as leaving, not the window
+    // losing the focus (to a message box, say).
+    const Qt::FocusReason reason = static_cast<QFocusEvent*>(event)->reason();
+    if (reason != Qt::ActiveWindowFocusReason && reason != Qt::PopupFocusReason)
+      guarded(ctx_.dialogs, [this, watched] {
+        if (watched == e_ep_must_credit)
+          e_ep_must_creditExit();
+        else
+          e_ep_sele_creditExit();
+      })();
+  } else if (event->type() == QEvent::KeyPress) {
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      QKeyEvent tab(QEvent::KeyPress, Qt::Key_Tab, Qt::NoModifier);
+      QCoreApplication::sendEvent(watched, &tab);
+      return true;
+    }
+  }
+  return false;
+}
+
+void RuleHeaderScreen::update_graduate_credit() {
+  for (QLineEdit* edit : {e_ep_must_credit, e_ep_sele_credit}) {
+    if (!credit_number(edit->text())) {
+      ctx_.dialogs.error("『" + edit->text() + "』不是有效的數字，無法計算最低畢業學分數!!");
+      return;
+    }
+  }
+  const double total =
+      *credit_number(e_ep_must_credit->text()) + *credit_number(e_ep_sele_credit->text());
+  e_graduate_credit->setText(QString::number(total, 'g', 15));
+}
+
+void RuleHeaderScreen::set_memo(const QString& memo) {
+  loaded_memo_ = memo;
+  e_rule_memo->setPlainText(memo);
+  shown_memo_ = e_rule_memo->document()->toRawText();
+}
+
+QString RuleHeaderScreen::memo_text() const {
+  const QString raw = e_rule_memo->document()->toRawText();
+  if (raw == shown_memo_) return loaded_memo_;
+  // The editor keeps paragraphs apart with U+2029; store the line breaks the
+  // memo was read with.
+  const QString line_break = loaded_memo_.contains("\r\n") ? QString("\r\n") : QString("\n");
+  QString text = raw;
+  text.replace(QChar::ParagraphSeparator, line_break);
+  return text;
+}
+
+void RuleHeaderScreen::reset_rule_header() {
+  e_ep_must_credit->setText("0");
+  e_ep_sele_credit->setText("0");
+  e_graduate_credit->setText("0");
+  set_memo(QString());
+}
+
+void RuleHeaderScreen::load_rule_header() {
+  const SessionState& s = ctx_.session;
+  ctx_.dm.run_select(D::q_title, select_sql,
+                     {integer_value(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code});
+}
+
+void RuleHeaderScreen::show_rule_header() {
+  reset_rule_header();
+  load_rule_header();
+  DataModule& dm = ctx_.dm;
+  if (dm.record_count(D::q_title) == 0) {
+    reset_rule_header();
+    return;
+  }
+  e_ep_must_credit->setText(dm.field_text(D::q_title, "ep_must_credit"));
+  e_ep_sele_credit->setText(dm.field_text(D::q_title, "ep_sele_credit"));
+  e_graduate_credit->setText(dm.field_text(D::q_title, "graduate_credit"));
+  set_memo(dm.field_text(D::q_title, "rule_memo"));
+}
+
+void RuleHeaderScreen::ColorButton17Click() {
+  Dialogs& dialogs = ctx_.dialogs;
+  const struct {
+    QLineEdit* edit;
+    const char* name;
+  } credits[] = {{e_ep_must_credit, "專業必修學分"},
+                 {e_ep_sele_credit, "專業選修學分"},
+                 {e_graduate_credit, "最低畢業學分"}};
+  for (const auto& c : credits) {
+    if (c.edit->text().isEmpty()) {
+      dialogs.message(QString("請填寫『%1』!!").arg(c.name));
+      return;
+    }
+  }
+  double numbers[3];
+  for (int i = 0; i < 3; ++i) {
+    const std::optional<double> n = credit_number(credits[i].edit->text());
+    if (!n) {
+      dialogs.message(QString("『%1』必須是數字，請確認!!").arg(credits[i].name));
+      return;
+    }
+    numbers[i] = *n;
+  }
+
+  const SessionState& s = ctx_.session;
+  DataModule& dm = ctx_.dm;
+  const QString memo = memo_text();
+  load_rule_header();
+  if (dm.record_count(D::q_title) > 0) {
+    dm.run_exec(D::q_tmp, update_sql,
+                {numbers[0], numbers[1], numbers[2], memo, integer_value(s.cur_rule_year),
+                 s.cur_dep_id, s.cur_depyr_code});
+    dialogs.message("修改成功");
+  } else {
+    dm.run_exec(D::q_tmp, insert_sql,
+                {rule_year_to_write(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code, numbers[0],
+                 numbers[1], numbers[2], memo});
+    dialogs.message("新增成功!!");
+  }
+}

@@ -1,10 +1,17 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include "mainform/screen_context.h"
 
+class QEvent;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPlainTextEdit;
 class QWidget;
+class ColorButton;
 
 // The rule header (credit totals and memo) on the page "基本資料維護".
 class RuleHeaderScreen : public QObject {
@@ -13,9 +20,42 @@ class RuleHeaderScreen : public QObject {
   RuleHeaderScreen(ScreenContext ctx, QWidget* page);
 
   void reset_rule_header();
+  // The scope's header row into q_title.
+  void load_rule_header();
   void show_rule_header();
+  void save_rule_header() { ColorButton17Click(); }
+
+  // Handlers.
+  void e_ep_must_creditExit() { update_graduate_credit(); }
+  void e_ep_sele_creditExit() { update_graduate_credit(); }
+  void ColorButton17Click();
+
+  QFrame* Panel4;
+  QLabel* Label5;
+  QLineEdit* e_ep_must_credit;
+  QLabel* Label8;
+  QLabel* Label6;
+  QLineEdit* e_ep_sele_credit;
+  QLabel* Label7;
+  QLabel* Label16;
+  QLineEdit* e_graduate_credit;
+  QLabel* Label18;
+  ColorButton* ColorButton17;
+  QPlainTextEdit* e_rule_memo;
+
+ protected:
+  // Leaving a credit edit recomputes the total; Enter in it moves on like Tab.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  void update_graduate_credit();
+  void set_memo(const QString& memo);
+  QString memo_text() const;
+
   ScreenContext ctx_;
   QWidget* page_;
+  // The memo as stored and as the editor first showed it: an untouched memo is
+  // written back exactly as it was read.
+  QString loaded_memo_;
+  QString shown_memo_;
 };

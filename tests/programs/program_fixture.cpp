@@ -1,0 +1,34 @@
+#include "program_fixture.h"
+
+#include <QtTest>
+
+#include "programs/program_screen.h"
+#include "programs/rule_header_screen.h"
+
+ProgramFixture::ProgramFixture(const QString& depyr_code, const QString& year,
+                               const QString& dep_id) {
+  if (!client.dm.connect_server("curric", "curric-demo-115"))
+    qFatal("the demo administrator could not sign in");
+  client.session.user_is_admin = "true";
+  client.session.cur_rule_year = year;
+  client.session.cur_dep_id = dep_id;
+  client.session.cur_depyr_code = depyr_code;
+}
+
+void ProgramFixture::fetch() {
+  ProgramScreen& programs = *client.f_mirado.programs;
+  programs.load_program_list();
+  programs.clear_program_editor();
+  programs.show_program(programs.load_newest_program_id());
+  client.f_mirado.rule_header->show_rule_header();
+}
+
+void ProgramFixture::add_program(qint64 program_id, int seq, const QString& name,
+                                 const QString& must_sele) {
+  const SessionState& s = client.session;
+  db.exec(
+      "INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, program_id, "
+      "program_seq, program_name, program_must_sele, program_note) VALUES (?, ?, ?, ?, ?, ?, ?, "
+      "'')",
+      {s.cur_rule_year.toInt(), s.cur_dep_id, s.cur_depyr_code, program_id, seq, name, must_sele});
+}

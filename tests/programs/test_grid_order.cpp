@@ -1,0 +1,90 @@
+#include <QtTest>
+
+#include "datamodule/db_error.h"
+#include "program_fixture.h"
+#include "ui/grid.h"
+#include "ui/grid_order.h"
+
+namespace {
+enum class Form { per_row, one_statement };
+
+// A grid like the program list: sequence, key, name.
+void fill(Grid& grid, const QStringList& keys) {
+  grid.set_row_count(static_cast<int>(keys.size()) + 1);
+  for (int row = 1; row <= keys.size(); ++row) {
+    grid.set_cell(0, row, QString::number(row));
+    grid.set_cell(1, row, keys[row - 1]);
+    grid.set_cell(2, row, "P" + keys[row - 1]);
+  }
+}
+
+void save(Form form, DataModule& dm, const Grid& grid) {
+  if (form == Form::per_row)
+    grid_order::save(dm, grid, 1,
+                     "UPDATE vesk_dbase.rule_program_basic SET program_seq = ? "
+                     "WHERE program_id = ?");
+  else
+    grid_order::save(dm, grid, grid_order::programs);
+}
+}  // namespace
+
+Q_DECLARE_METATYPE(Form)
+
+// Both forms of the order save, on the stored rows of a scope.
+class TestGridOrder : public QObject {
+  Q_OBJECT
+ private slots:
+  void save_writes_every_row_or_none_data() {
+    QTest::addColumn<Form>("form");
+    QTest::addColumn<QStringList>("keys");
+    QTest::addColumn<QString>("expected");
+    const QStringList order{"1150000403", "1150000401", "1150000402"};
+    QTest::newRow("per row") << Form::per_row << order << "20,30,10";
+    QTest::newRow("one statement") << Form::one_statement << order << "20,30,10";
+    const QStringList gone{"1150000403", "1150000499", "1150000402"};
+    QTest::newRow("per row, a key gone") << Form::per_row << gone << "1,2,3";
+    QTest::newRow("one statement, a key gone") << Form::one_statement << gone << "1,2,3";
+    const QStringList twice{"1150000401", "1150000401", "1150000402"};
+    QTest::newRow("one statement, a key twice") << Form::one_statement << twice << "1,2,3";
+  }
+  void save_writes_every_row_or_none() {
+    QFETCH(Form, form);
+    QFETCH(QStringList, keys);
+    QFETCH(QString, expected);
+    ProgramFixture f("115EP02");
+    for (int n = 1; n <= 3; ++n) f.add_program(1150000400 + n, n, QString("P%1").arg(n));
+    Grid grid("adg_test", {"序號", "代碼", "名稱"}, nullptr);
+    fill(grid, keys);
+    const bool fails = expected == "1,2,3";
+    if (fails)
+      QVERIFY_THROWS_EXCEPTION(DbError, save(form, f.client.dm, grid));
+    else
+      save(form, f.client.dm, grid);
+    QStringList stored;
+    for (int n = 1; n <= 3; ++n)
+      stored << f.stored(
+                     "SELECT program_seq FROM vesk_dbase.rule_program_basic "
+                     "WHERE program_id = ?",
+                     {1150000400 + n})
+                    .toString();
+    QCOMPARE(stored.join(","), expected);
+  }
+
+  void may_move_refuses_only_on_false_data() {
+    QTest::addColumn<QString>("found");
+    QTest::addColumn<bool>("allowed");
+    QTest::newRow("true") << "true" << true;
+    QTest::newRow("false") << "false" << false;
+    QTest::newRow("not yet set") << "" << true;
+  }
+  void may_move_refuses_only_on_false() {
+    QFETCH(QString, found);
+    QFETCH(bool, allowed);
+    ScriptedDialogs dialogs;
+    QCOMPARE(grid_order::may_move(dialogs, found), allowed);
+    QCOMPARE(dialogs.texts(), allowed ? QStringList() : QStringList({"目前無移動科目!!"}));
+  }
+};
+
+QTEST_MAIN(TestGridOrder)
+#include "test_grid_order.moc"
