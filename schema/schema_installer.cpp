@@ -2,6 +2,8 @@
 
 #include <QSqlDriver>
 #include <QSqlField>
+#include <chrono>
+#include <thread>
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
@@ -14,7 +16,7 @@ const QStringList schemas{"vesk_dbase", "veskcc_db", "academic"};
 // Server role that holds the client's rights; every login role is a member.
 const QString user_group = "cuili_user";
 
-// Roles belong to the whole server: their changes are serialised between tools.
+// Serialises role changes between tools working on the same database.
 class RoleLock {
  public:
   explicit RoleLock(DataModule& dm) : dm_(dm) {
@@ -31,6 +33,26 @@ class RoleLock {
  private:
   DataModule& dm_;
 };
+
+// Advisory locks hold within one database only, while roles belong to the whole
+// server: a tool working on another database of the same server may change the
+// same role at the same moment, and the server then fails one of the two
+// statements. The role work is idempotent, so it is simply done again.
+template <typename Work>
+void repeat_on_role_clash(Work work) {
+  for (int attempt = 1;; ++attempt) {
+    try {
+      work();
+      return;
+    } catch (const DbError& e) {
+      const QString& text = e.message();
+      const bool clash = text.contains("tuple concurrently updated") ||
+                         text.contains("already exists") || text.contains("duplicate key");
+      if (!clash || attempt == 10) throw;
+      std::this_thread::sleep_for(std::chrono::milliseconds(10 * attempt));
+    }
+  }
+}
 }  // namespace
 
 SchemaInstaller::SchemaInstaller(DataModule& dm) : dm_(dm) {}
@@ -82,7 +104,7 @@ void SchemaInstaller::create_schema(bool replace) {
     throw DbError("the database already holds a Cuili schema; use --force to replace it");
   if (postgres) {
     RoleLock lock(dm_);
-    ensure_user_group();
+    repeat_on_role_clash([this] { ensure_user_group(); });
   }
   const QStringList ddl =
       load_sql_script(postgres ? ":/schema/sql/postgres/ddl.sql" : ":/schema/sql/sqlite/ddl.sql");
@@ -122,13 +144,15 @@ void SchemaInstaller::set_password(const QString& account, const QString& passwo
   QSqlField field("password", QMetaType(QMetaType::QString));
   field.setValue(scram_sha256_verifier(password));
   const QString literal = driver->formatValue(field);
-  // Roles belong to the whole server: serialise their changes between tools.
+  // Roles belong to the whole server: serialise their changes where we can.
   RoleLock lock(dm_);
-  ensure_user_group();
-  QSqlQuery q = dm_.execute("SELECT count(*) FROM pg_roles WHERE rolname = ?", {account});
-  const bool exists = q.next() && q.value(0).toLongLong() > 0;
-  q.finish();
-  dm_.execute_direct((exists ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN PASSWORD " +
-                     literal);
-  dm_.execute_direct("GRANT " + user_group + " TO " + role);
+  repeat_on_role_clash([&] {
+    ensure_user_group();
+    QSqlQuery q = dm_.execute("SELECT count(*) FROM pg_roles WHERE rolname = ?", {account});
+    const bool exists = q.next() && q.value(0).toLongLong() > 0;
+    q.finish();
+    dm_.execute_direct((exists ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN PASSWORD " +
+                       literal);
+    dm_.execute_direct("GRANT " + user_group + " TO " + role);
+  });
 }
