@@ -200,9 +200,7 @@ bool Tf_mirado::is_tab_visible(QWidget* tab) const {
   return tabs->isTabVisible(tabs->indexOf(tab));
 }
 
-QString Tf_mirado::status_text(int panel) const {
-  return sb1_panels_[panel]->text();
-}
+QString Tf_mirado::status_text(int panel) const { return sb1_panels_[panel]->text(); }
 
 void Tf_mirado::set_status_text(int panel, const QString& text) {
   sb1_panels_[panel]->setText(text);

@@ -152,6 +152,19 @@ class TestDepartmentTree : public QObject {
     QCOMPARE(s.client.session.cur_rule_year, year);
   }
 
+  void failing_query_keeps_the_tree() {
+    TestDatabase db(TestDatabase::Content::demo);
+    Session s(db);
+    s.sign_in("curric");
+    s.query("115");
+    db.admin().execute_direct("DROP TABLE academic.tbZT_DEPYEAR_DTYPE");
+    s.query("114");
+    QCOMPARE(s.dialogs.shown.size(), 1);
+    QCOMPARE(s.dialogs.shown[0].kind, Dialogs::Kind::error);
+    QCOMPARE(fixture::outline(s.w.tr_), admin_115);
+    QCOMPARE(s.client.session.cur_rule_year, QString("114"));
+  }
+
   void second_query_replaces_the_tree() {
     TestDatabase db(TestDatabase::Content::demo);
     Session s(db);
