@@ -11,7 +11,11 @@
 #include <QVBoxLayout>
 
 #include "datamodule/data_module.h"
+#include "mainform/department_tree.h"
+#include "mainform/scope_fetch.h"
 #include "mainform/screen_context.h"
+#include "mainform/screen_hooks.h"
+#include "mainform/sign_in_flow.h"
 #include "mainform/sign_in_panel.h"
 #include "prerequisites/prerequisite_screen.h"
 #include "programs/program_screen.h"
@@ -19,6 +23,7 @@
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
+#include "ui/guarded.h"
 
 namespace {
 template <typename W>
@@ -147,7 +152,22 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   p_tr->setVisible(false);
   p_get->setVisible(false);
 
+  screen_hooks = new ScreenHooks(*this);
+  sign_in_flow = new SignInFlow(*this);
+  scope_fetch = new ScopeFetch(*this);
+  department_tree = new DepartmentTree(*this);  // watches clicks in the tree itself
+
+  connect(sign_in->ColorButton9, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { sign_in_flow->ColorButton9Click(); }));
+  connect(sign_in->tbNewCaptchar, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { sign_in_flow->tbNewCaptcharClick(); }));
   connect(sign_in->ColorButton10, &QPushButton::clicked, this, &QWidget::close);
+  connect(btn_supper, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
+  connect(btn_get, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { scope_fetch->btn_getClick(); }));
+  connect(btn_out, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { scope_fetch->btn_outClick(); }));
 
   FormCreate();
 }

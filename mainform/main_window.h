@@ -19,6 +19,10 @@ class ProgramScreen;
 class RuleHeaderScreen;
 class SubjectLineScreen;
 class PrerequisiteScreen;
+class ScreenHooks;
+class SignInFlow;
+class DepartmentTree;
+class ScopeFetch;
 
 // The main window: every screen is a tab of it. Controls carry the names the
 // screens and tests know them by (objectName and member alike).
@@ -70,6 +74,13 @@ class Tf_mirado : public QMainWindow {
   SubjectLineScreen* subject_lines;
   ProgramScreen* programs;
   RuleHeaderScreen* rule_header;
+
+  // The flows between the screens: sign-in, the tree, the fetch and logout;
+  // screen_hooks is where they call into the screens.
+  ScreenHooks* screen_hooks;
+  SignInFlow* sign_in_flow;
+  DepartmentTree* department_tree;
+  ScopeFetch* scope_fetch;
 
  private:
   void FormCreate();

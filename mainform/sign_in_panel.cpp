@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "mainform/picture_code.h"
 #include "ui/color_button.h"
 
 namespace {
@@ -32,9 +33,9 @@ SignInPanel::SignInPanel(const QString& mail_domain, QWidget* parent) : QWidget(
   e_pwd->setStyleSheet("lineedit-password-character: 42;");  // every character as "*"
   Label73 = make_label("Label73", "驗證碼", this);
   edVerifyCode = make_edit("edVerifyCode", this);
-  Captchar = new QWidget(this);
+  Captchar = new PictureCode(this);
   Captchar->setObjectName("Captchar");
-  Captchar->setMinimumSize(160, 50);
+  Captchar->setFixedSize(160, 50);  // a window resize must not redraw the code
   tbNewCaptchar = new ColorButton("tbNewCaptchar", "重新產生", this);
   ColorButton9 = new ColorButton("ColorButton9", "確定&S", this);
   ColorButton10 = new ColorButton("ColorButton10", "取消&C", this);

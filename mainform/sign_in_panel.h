@@ -5,6 +5,7 @@
 class QLabel;
 class QLineEdit;
 class ColorButton;
+class PictureCode;
 
 // The controls of the sign-in tab.
 class SignInPanel : public QWidget {
@@ -19,7 +20,7 @@ class SignInPanel : public QWidget {
   QLineEdit* e_pwd;
   QLabel* Label73;
   QLineEdit* edVerifyCode;
-  QWidget* Captchar;
+  PictureCode* Captchar;
   ColorButton* tbNewCaptchar;
   ColorButton* ColorButton9;
   ColorButton* ColorButton10;
