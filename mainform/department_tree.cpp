@@ -8,7 +8,7 @@
 
 #include "datamodule/data_module.h"
 #include "mainform/main_window.h"
-#include "mainform/rule_year_value.h"
+#include "datamodule/params.h"
 #include "mainform/scope_fetch.h"
 #include "mainform/screen_hooks.h"
 #include "schema/schema_names.h"
@@ -72,7 +72,7 @@ void DepartmentTree::btn_supperClick() {
   DataModule& dm = w_.dm;
   SessionState& session = w_.session;
   session.cur_rule_year = w_.e_rule_year->currentText();
-  const QVariant year = rule_year_value(session.cur_rule_year);
+  const QVariant year = integer_param(session.cur_rule_year);
 
   QString sql =
       "SELECT d1.depyr_id AS depyr_id1, d1.dep_name AS dep_name1, d1.d_type, d1.dep_level, "

@@ -13,7 +13,7 @@
 #include "datamodule/data_module.h"
 #include "mainform/department_tree.h"
 #include "mainform/scope_fetch.h"
-#include "mainform/screen_context.h"
+#include "ui/screen_context.h"
 #include "mainform/screen_hooks.h"
 #include "mainform/sign_in_flow.h"
 #include "mainform/sign_in_panel.h"

@@ -9,7 +9,7 @@
 #include "mainform/main_window.h"
 #include "mainform/picture_code.h"
 #include "mainform/sign_in_panel.h"
-#include "mainform/trim_spaces.h"
+#include "ui/trim_spaces.h"
 #include "schema/schema_names.h"
 #include "ui/dialogs.h"
 

@@ -2,7 +2,7 @@
 
 #include <QObject>
 
-#include "mainform/screen_context.h"
+#include "ui/screen_context.h"
 
 class QListWidget;
 class QWidget;

@@ -12,8 +12,8 @@
 #include "datamodule/db_error.h"
 #include "datamodule/transaction.h"
 #include "mainform/session_state.h"
-#include "mainform/trim_spaces.h"
-#include "programs/scope_values.h"
+#include "ui/trim_spaces.h"
+#include "datamodule/params.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -187,7 +187,7 @@ QList<QWidget*> ProgramScreen::editor_fields() const {
 void ProgramScreen::load_program_list() {
   const SessionState& s = ctx_.session;
   ctx_.dm.run_select(D::q_program, list_sql,
-                     {integer_value(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code});
+                     {integer_param(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code});
   adg_program->clear_cells();
   adg_program->set_row_count(ctx_.dm.record_count(D::q_program) + 1);
   adg_program->write_headers();
@@ -221,7 +221,7 @@ void ProgramScreen::clear_program_editor() {
 QString ProgramScreen::load_newest_program_id() {
   const SessionState& s = ctx_.session;
   ctx_.dm.run_select(D::q_aprogram, newest_sql,
-                     {integer_value(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code});
+                     {integer_param(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code});
   return ctx_.dm.field_text(D::q_aprogram, "str_program_id");
 }
 
@@ -230,7 +230,7 @@ void ProgramScreen::show_program(const QString& program_id) {
   DataModule& dm = ctx_.dm;
   dm.run_select(
       D::q_aprogram, one_sql,
-      {integer_value(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code, integer_value(program_id)});
+      {integer_param(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code, integer_param(program_id)});
   if (dm.record_count(D::q_aprogram) == 0) {
     program_found = found_false;  // the fields keep their texts
   } else {
@@ -308,7 +308,7 @@ bool ProgramScreen::program_in_use() {
     ctx_.dm.run_select(
         D::q_relation,
         QString("SELECT * FROM %1 WHERE program_id = ? ORDER BY program_id").arg(guard.table),
-        {integer_value(kept_program_id)});
+        {integer_param(kept_program_id)});
     if (ctx_.dm.record_count(D::q_relation) > 0) {
       ctx_.dialogs.message(guard.message(kept_program_name));
       return true;
@@ -366,8 +366,8 @@ void ProgramScreen::btn_sureClick() {
     ctx_.dialogs.message("新增完成!!");
   } else if (program_edit_mode == editor_mode::changing) {
     dm.run_exec(D::q_tmp, update_sql,
-                {must_sele, name, note, integer_value(s.cur_rule_year), s.cur_dep_id,
-                 s.cur_depyr_code, integer_value(kept_program_id)});
+                {must_sele, name, note, integer_param(s.cur_rule_year), s.cur_dep_id,
+                 s.cur_depyr_code, integer_param(kept_program_id)});
     if (dm.rows_affected(D::q_tmp) == 0)
       throw DbError("『" + kept_program_id + "』已不存在，無法修改，請重新取出資料!!");
     ctx_.dialogs.message("修改完成!!");
@@ -380,7 +380,7 @@ void ProgramScreen::btn_sureClick() {
       return;
     }
     dm.run_exec(D::q_tmp, delete_sql,
-                {integer_value(kept_program_id), integer_value(s.cur_rule_year), s.cur_dep_id,
+                {integer_param(kept_program_id), integer_param(s.cur_rule_year), s.cur_dep_id,
                  s.cur_depyr_code});
     if (dm.rows_affected(D::q_tmp) == 0)
       throw DbError("『" + kept_program_name + "』已不存在，請重新取出資料!!");

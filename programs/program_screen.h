@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "mainform/screen_context.h"
+#include "ui/screen_context.h"
 #include "ui/editor_mode.h"
 
 class QComboBox;

@@ -17,7 +17,7 @@
 
 #include "datamodule/data_module.h"
 #include "mainform/session_state.h"
-#include "programs/scope_values.h"
+#include "datamodule/params.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
@@ -161,7 +161,7 @@ void RuleHeaderScreen::reset_rule_header() {
 void RuleHeaderScreen::load_rule_header() {
   const SessionState& s = ctx_.session;
   ctx_.dm.run_select(D::q_title, select_sql,
-                     {integer_value(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code});
+                     {integer_param(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code});
 }
 
 void RuleHeaderScreen::show_rule_header() {
@@ -208,7 +208,7 @@ void RuleHeaderScreen::ColorButton17Click() {
   load_rule_header();
   if (dm.record_count(D::q_title) > 0) {
     dm.run_exec(D::q_tmp, update_sql,
-                {numbers[0], numbers[1], numbers[2], memo, integer_value(s.cur_rule_year),
+                {numbers[0], numbers[1], numbers[2], memo, integer_param(s.cur_rule_year),
                  s.cur_dep_id, s.cur_depyr_code});
     dialogs.message("修改成功");
   } else {

@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "mainform/trim_spaces.h"
+#include "ui/trim_spaces.h"
 
 class TestTrimSpaces : public QObject {
   Q_OBJECT
