@@ -1,0 +1,6 @@
+#include <QtTest>
+class T : public QObject {
+  Q_OBJECT
+};
+QTEST_MAIN(T)
+#include "test_subject_lines.moc"
