@@ -4,9 +4,10 @@
 #include <QStringList>
 #include <QVariant>
 
-class Client;
-class SubjectLineScreen;
-class TestDatabase;
+#include "mainform/client.h"
+#include "subjects/subject_line_screen.h"
+#include "support/test_database.h"
+#include "ui/dialogs.h"
 
 // Building blocks of the subject-line tests: a signed-in client on a scope and
 // fixture rows written as the administrator.
@@ -33,6 +34,21 @@ qlonglong add_line(TestDatabase& db, int rule_year, const QString& dep_id,
                    const QString& must, int seq, const QString& note = {});
 void add_pre(TestDatabase& db, int rule_year, const QString& dep_id, const QString& depyr_code,
              qlonglong program_id, qlonglong sysno, const QString& type, qlonglong pre_sysno);
+
+// A demo database and a client built as start-up builds it, with the subject-line page.
+struct Env {
+  explicit Env(TestDatabase::Content content = TestDatabase::Content::demo) : db(content) {}
+  TestDatabase db;
+  ScriptedDialogs dialogs;
+  Client client{db.settings(), dialogs};
+  SubjectLineScreen& s = *client.f_mirado.subject_lines;
+  // Signs in, sets the scope and fills the chooser.
+  void open(const QString& account, const QString& rule_year, const QString& dep_id,
+            const QString& depyr_code) {
+    sign_in(client, account, rule_year, dep_id, depyr_code);
+    fill_programs(client);
+  }
+};
 
 // Row of the grid whose relation ident is `rel_ident`; -1 when not shown.
 int grid_row_of(SubjectLineScreen& s, const QString& rel_ident);
