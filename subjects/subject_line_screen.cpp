@@ -201,14 +201,16 @@ bool SubjectLineScreen::is_department_user() const {
   return ctx_.session.user_is_admin == found_false;
 }
 
-QString SubjectLineScreen::combo_program_id() const {
-  const QString text = cmb_program_id->currentText();
+QString SubjectLineScreen::combo_program_id(bool trimmed) const {
+  const QString text =
+      trimmed ? trim_spaces(cmb_program_id->currentText()) : cmb_program_id->currentText();
   const qsizetype colon = text.indexOf(':');
   return colon < 0 ? QString() : text.left(colon);
 }
 
-QString SubjectLineScreen::combo_program_name() const {
-  const QString text = cmb_program_id->currentText();
+QString SubjectLineScreen::combo_program_name(bool trimmed) const {
+  const QString text =
+      trimmed ? trim_spaces(cmb_program_id->currentText()) : cmb_program_id->currentText();
   const qsizetype colon = text.indexOf(':');
   return colon < 0 ? QString() : text.mid(colon + 1);
 }
@@ -270,7 +272,9 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
   Dataset& ds = ctx_.dm.dataset(DS::q_abs_det);
   if (ds.record_count() == 0) {
     det_loaded = found_false;
-    loaded_ident_.clear();
+    for (QString* f :
+         {&loaded_ident_, &loaded_dep_, &loaded_subj_dep_, &loaded_sysno_, &loaded_name_})
+      f->clear();
   } else {
     ds.first_row();
     e_rel_ident->setText(ds.field_text("rel_ident"));
@@ -377,6 +381,8 @@ void SubjectLineScreen::cmb_program_idChange() {
   load_subject_lines(program_id);
   if (ctx_.dm.record_count(DS::q_bs_det) > 0) {
     load_line(find_newest_line(program_id));
+    // The grid has lines to move even when the newest one cannot be shown.
+    det_loaded = found_true;
   } else {
     adg_bs_det->set_row_count(2);
     paint_header();
@@ -519,7 +525,7 @@ void SubjectLineScreen::det_btn_clsClick() {
 
 SubjectLineStore::Entry SubjectLineScreen::entry() const {
   SubjectLineStore::Entry e;
-  e.code = ctx_.session.user_is_admin == found_true ? trim_spaces(e_subject_id->text()) : QString();
+  e.code = trim_spaces(e_subject_id->text());
   e.name = trim_spaces(e_subject_name->text());
   e.engname = trim_spaces(e_subject_engname->text());
   e.credit = trim_spaces(e_subject_credit->text());
@@ -559,15 +565,16 @@ void SubjectLineScreen::det_btn_sureClick() {
 }
 
 void SubjectLineScreen::add_line() {
-  const QString program_id = trim_spaces(combo_program_id());
-  const SubjectLineStore::Entry e = entry();
+  const QString program_id = combo_program_id(true);
+  SubjectLineStore::Entry e = entry();
+  // Only the office types a code for a new subject.
+  if (ctx_.session.user_is_admin != found_true) e.code.clear();
   const QString sysno = store_.find_subject(e);
   qint64 rel_ident = 0;
   if (!sysno.isEmpty()) {
     if (store_.line_exists(program_id, sysno)) {
       ctx_.dialogs.message(trim_spaces(ctx_.session.cur_rule_year) + "年度" +
-                           trim_spaces(combo_program_name()) + "學程" + e.name +
-                           "科目已維護，請確認!!");
+                           combo_program_name(true) + "學程" + e.name + "科目已維護，請確認!!");
       return;
     }
     rel_ident = store_.add_line(program_id, sysno, e);
@@ -583,7 +590,7 @@ void SubjectLineScreen::add_line() {
 }
 
 void SubjectLineScreen::change_line() {
-  const QString program_id = trim_spaces(combo_program_id());
+  const QString program_id = combo_program_id(true);
   SubjectLineStore::SubjectWrite write = SubjectLineStore::SubjectWrite::everything;
   if (is_department_user())
     write = det_maintainer == found_true ? SubjectLineStore::SubjectWrite::all_but_code
@@ -597,7 +604,7 @@ void SubjectLineScreen::change_line() {
 }
 
 void SubjectLineScreen::delete_line() {
-  const QString program_id = trim_spaces(combo_program_id());
+  const QString program_id = combo_program_id(true);
   if (!ctx_.dialogs.question("確定要刪除『" + det_subject_name + "』資料嗎??")) {
     det_buttons_idle();
     det_mode = editor_mode::idle;

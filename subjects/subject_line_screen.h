@@ -53,9 +53,10 @@ class SubjectLineScreen : public QObject {
   void btn_det_downClick();
   void btn_det_saveClick();
 
-  // Program id and name of the chooser's text: before and after its first ":".
-  QString combo_program_id() const;
-  QString combo_program_name() const;
+  // Program id and name of the chooser's text, before and after its first ":";
+  // a save takes them from the trimmed text.
+  QString combo_program_id(bool trimmed = false) const;
+  QString combo_program_name(bool trimmed = false) const;
 
   QFrame* Panel13;
   QLabel* Label20;

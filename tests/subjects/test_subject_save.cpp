@@ -439,6 +439,38 @@ class TestSubjectSave : public QObject {
                           "教育基礎課程"}));
   }
 
+  // Rights neither "true" nor "false": free of the department rules, but the
+  // code cannot be typed, and a change keeps the stored code.
+  void an_unrestricted_user_without_the_office_right() {
+    Env env;
+    env.open(curric, "115", "EP__", "115EP01");
+    env.client.session.user_is_admin.clear();
+    SubjectLineScreen& s = env.s;
+    choose(s, 1150000002);
+    click_subject(s, "教育研究法");
+    s.det_btn_updClick();
+    QVERIFY(env.dialogs.shown.isEmpty());
+    QVERIFY(!s.e_subject_id->isEnabled());
+    QVERIFY(!s.e_subject_name->isReadOnly());
+    s.e_subject_name->setText("教育研究方法");
+    press_sure(s);
+    QCOMPARE(subject_row(env.db, 1150000021)[2], QString("教育研究方法"));
+    click_subject(s, "教育研究方法");
+    s.det_btn_updClick();
+    s.det_btn_clsClick();
+    env.db.exec(
+        "UPDATE vesk_dbase.rule_subject SET subject_id = 'ETH9' "
+        "WHERE subject_sysno = 1150000021");
+    click_subject(s, "教育研究方法");
+    s.det_btn_updClick();
+    QVERIFY(env.dialogs.texts().size() == 1);  // "修改完成!!" only: no opened-course message
+    s.e_subject_engname->setText("Research Methods");
+    press_sure(s);
+    QCOMPARE(
+        subject_row(env.db, 1150000021),
+        (QStringList{"ETH_", "ETH9", "教育研究方法", "Research Methods", "3", "教育基礎課程"}));
+  }
+
   // Lines whose subject has prerequisite rows, or is the required subject of
   // a line, cannot be deleted.
   void deleting_is_guarded_data() {
