@@ -320,9 +320,7 @@ void SubjectLineScreen::clear_line_editor() {
 
 void SubjectLineScreen::clear_line_grid() {
   adg_bs_det->clear_cells();
-  adg_bs_det->set_row_count(2);
-  adg_bs_det->write_headers();
-  paint_header();
+  // Nothing of the previous scope is left to change, delete or move.
   det_loaded = found_false;
 }
 

@@ -32,7 +32,7 @@ class SubjectLineScreen : public QObject {
   void load_line(const QString& rel_ident);
   // Empties the editor and the prerequisite entry lists.
   void clear_line_editor();
-  // Empties the grid down to its header row and one empty row.
+  // Empties every cell of the grid, for a new scope.
   void clear_line_grid();
   void unlock_line_editor();
   void lock_line_editor();

@@ -333,7 +333,7 @@ class TestSubjectLines : public QObject {
     choose(s, 1150000004);
     s.clear_line_grid();
     s.clear_line_editor();
-    QCOMPARE(s.adg_bs_det->row_count(), 2);
+    QCOMPARE(s.adg_bs_det->cell(2, 0), QString());
     QCOMPARE(s.adg_bs_det->cell(2, 1), QString());
     QCOMPARE(s.e_subject_name->text(), QString());
     QCOMPARE(s.e_subject_credit->text(), QString("0"));
