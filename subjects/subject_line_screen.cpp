@@ -69,6 +69,9 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   bar->addWidget(Label20);
   cmb_program_id = named(new QComboBox(Panel13), "cmb_program_id");
   cmb_program_id->setEditable(true);
+  // Typed text chooses a program; it never becomes an item, nor is it completed.
+  cmb_program_id->setInsertPolicy(QComboBox::NoInsert);
+  cmb_program_id->setCompleter(nullptr);
   cmb_program_id->setMinimumWidth(280);
   bar->addWidget(cmb_program_id);
   btn_det_up = button("btn_det_up", "上移&U", Panel13);
@@ -122,6 +125,7 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   e_subject_must->setCurrentIndex(-1);
   e_subject_eptype = named(new QComboBox(p_bs_det), "e_subject_eptype");
   e_subject_eptype->setEditable(true);
+  e_subject_eptype->setInsertPolicy(QComboBox::NoInsert);  // a typed category is saved as text
   e_subject_eptype->addItems(categories);
   e_subject_eptype->setCurrentIndex(-1);
   e_subject_note = edit("e_subject_note");

@@ -212,6 +212,19 @@ class TestSubjectLines : public QObject {
     QCOMPARE(env.dialogs.last_text(), QString("請點選『課程課群分類』!!"));
     QCOMPARE(s.adg_bs_det->cell(2, 1), QString());
     QCOMPARE(s.e_subject_name->text(), QString());
+    // Typed text that names no program finds nothing, without an error.
+    for (const QString typed : {"abc", "abc:教育基礎課程", "1150000001"}) {
+      env.dialogs.clear();
+      s.cmb_program_id->setEditText(typed);
+      s.cmb_program_idChange();
+      QCOMPARE(env.dialogs.texts(), QStringList{"目前『" + typed + "』無科目資料!!"});
+      QCOMPARE(s.det_loaded, QString("false"));
+    }
+    QCOMPARE(s.cmb_program_id->count(), 4);
+    // Typing a whole item chooses it.
+    s.cmb_program_id->setEditText("1150000001:教育基礎課程");
+    s.cmb_program_idChange();
+    QCOMPARE(s.adg_bs_det->row_count(), 5);
   }
 
   void program_change_while_editing() {
