@@ -1,9 +1,12 @@
 #pragma once
 
 #include <QObject>
+#include <QString>
 
 #include "ui/screen_context.h"
+#include "prerequisites/pre_name_builder.h"
 
+class QLineEdit;
 class QListWidget;
 class QWidget;
 
@@ -16,6 +19,16 @@ class PrerequisiteScreen : public QObject {
   // Empties list_pre_subj, list_pre_subj2 and list_pre_subj3.
   void clear_lists();
 
+  // The prerequisite text of one subject line; leaves that line's entries in
+  // list_pre_subj2 ("*") and list_pre_subj3 (every other type).
+  QString build_pre_name(const QString& rule_year, const QString& dep_id, const QString& depyr_code,
+                         const QString& program_id, const QString& subject_sysno);
+  // Puts a line's entries into the two entry lists, as build_pre_name does.
+  void show_entries(const PreNames& names);
+
+  QLineEdit* Edit2;
+  QLineEdit* e_subjsysno;  // hidden
+  QLineEdit* e_programid;  // hidden: the program the subject-line page shows
   QListWidget* list_pre_subj;
   QListWidget* list_pre_subj2;
   QListWidget* list_pre_subj3;

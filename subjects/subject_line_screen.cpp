@@ -1,18 +1,647 @@
 #include "subjects/subject_line_screen.h"
 
 #include <QComboBox>
+#include <QEvent>
+#include <QFrame>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QLocale>
+#include <QPushButton>
 #include <QVBoxLayout>
+
+#include "datamodule/data_module.h"
+#include "mainform/session_state.h"
+#include "ui/trim_spaces.h"
+#include "prerequisites/pre_name_builder.h"
+#include "prerequisites/prerequisite_screen.h"
+#include "schema/schema_names.h"
+#include "ui/color_button.h"
+#include "ui/dialogs.h"
+#include "ui/editor_colors.h"
+#include "ui/editor_mode.h"
+#include "ui/grid.h"
+#include "ui/grid_order.h"
+#include "ui/guarded.h"
+
+namespace {
+using DS = DatasetName;
+
+const QStringList grid_headers{"科目序號",  "科目代碼",  "科目名稱", "科目英文名稱", "學分數",
+                               "必選修",    "先修科目",  "科目分類", "備註",         "課程分類",
+                               "rel流水號", "sub流水號", QString()};
+enum Col { seq, code, name, engname, credit, must, pre, eptype, note, program, rel, subj };
+
+const QStringList categories{"教學基本學科", "教育基礎課程", "教育方法課程", "教學實習課程",
+                             "教材教法課程"};
+
+
+QString credit_text(double credit) {
+  return QString::number(credit, 'g', QLocale::FloatingPointShortest);
+}
+
+template <typename W>
+W* named(W* widget, const QString& name) {
+  widget->setObjectName(name);
+  return widget;
+}
+
+QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
+  return named(new QPushButton(caption, parent), name);
+}
+}  // namespace
 
 SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
                                      PrerequisiteScreen& prerequisites)
-    : QObject(page), ctx_(ctx), page_(page), prerequisites_(prerequisites) {
+    : QObject(page),
+      ctx_(ctx),
+      page_(page),
+      prerequisites_(prerequisites),
+      store_(ctx.dm, ctx.session) {
   auto* layout = new QVBoxLayout(page);
-  cmb_program_id = new QComboBox(page);
-  cmb_program_id->setObjectName("cmb_program_id");
+
+  Panel13 = named(new QFrame(page), "Panel13");
+  auto* bar = new QHBoxLayout(Panel13);
+  Label20 = named(new QLabel("課程", Panel13), "Label20");
+  bar->addWidget(Label20);
+  cmb_program_id = named(new QComboBox(Panel13), "cmb_program_id");
   cmb_program_id->setEditable(true);
-  layout->addWidget(cmb_program_id);
-  layout->addStretch();
+  // Typed text chooses a program; it never becomes an item, nor is it completed.
+  cmb_program_id->setInsertPolicy(QComboBox::NoInsert);
+  cmb_program_id->setCompleter(nullptr);
+  cmb_program_id->setMinimumWidth(280);
+  bar->addWidget(cmb_program_id);
+  btn_det_up = button("btn_det_up", "上移&U", Panel13);
+  btn_det_down = button("btn_det_down", "下移&N", Panel13);
+  btn_det_save = button("btn_det_save", "移動儲存&V", Panel13);
+  bar->addWidget(btn_det_up);
+  bar->addWidget(btn_det_down);
+  bar->addWidget(btn_det_save);
+  bar->addStretch();
+  layout->addWidget(Panel13);
+
+  adg_bs_det = new Grid("adg_bs_det", grid_headers, page);
+  QPalette grid_palette = adg_bs_det->palette();
+  grid_palette.setColor(QPalette::Text, QColor(0, 0, 255));
+  adg_bs_det->setPalette(grid_palette);
+  paint_header();
+  layout->addWidget(adg_bs_det, 1);
+
+  p_det = named(new QFrame(page), "p_det");
+  auto* det_layout = new QVBoxLayout(p_det);
+  p_btn_det = named(new QFrame(p_det), "p_btn_det");
+  auto* buttons = new QHBoxLayout(p_btn_det);
+  det_btn_add = button("det_btn_add", "新增&A", p_btn_det);
+  det_btn_upd = button("det_btn_upd", "修改&U", p_btn_det);
+  det_btn_del = button("det_btn_del", "刪除&D", p_btn_det);
+  det_btn_sure = button("det_btn_sure", "確定&S", p_btn_det);
+  det_btn_cls = button("det_btn_cls", "取消&C", p_btn_det);
+  for (QPushButton* b : {det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls})
+    buttons->addWidget(b);
+  buttons->addStretch();
+  det_layout->addWidget(p_btn_det);
+
+  p_bs_det = named(new QFrame(p_det), "p_bs_det");
+  auto* fields = new QGridLayout(p_bs_det);
+  auto edit = [this](const QString& name) { return named(new QLineEdit(p_bs_det), name); };
+  auto add_row = [&](int row, const QString& caption, QWidget* field) {
+    fields->addWidget(new QLabel(caption, p_bs_det), row, 0);
+    fields->addWidget(field, row, 1);
+  };
+  e_subject_sysno = edit("e_subject_sysno");
+  e_subject_sysno->setReadOnly(true);
+  e_subject_id = edit("e_subject_id");
+  e_subject_id->setEnabled(false);
+  e_subject_id->setReadOnly(true);
+  e_subject_name = edit("e_subject_name");
+  e_subject_engname = edit("e_subject_engname");
+  e_subject_credit = edit("e_subject_credit");
+  e_subject_credit->setText("0");
+  e_subject_must = named(new QComboBox(p_bs_det), "e_subject_must");
+  e_subject_must->addItems({codes::must, codes::select});
+  e_subject_must->setCurrentIndex(-1);
+  e_subject_eptype = named(new QComboBox(p_bs_det), "e_subject_eptype");
+  e_subject_eptype->setEditable(true);
+  e_subject_eptype->setInsertPolicy(QComboBox::NoInsert);  // a typed category is saved as text
+  e_subject_eptype->addItems(categories);
+  e_subject_eptype->setCurrentIndex(-1);
+  e_subject_note = edit("e_subject_note");
+  e_pre_name = edit("e_pre_name");
+  e_pre_name->setEnabled(false);
+  e_pre_name->setReadOnly(true);
+  e_rel_ident = edit("e_rel_ident");
+  e_rel_ident->setVisible(false);
+  e_subj_ident = edit("e_subj_ident");
+  e_subj_ident->setVisible(false);
+
+  add_row(0, "科目系統號", e_subject_sysno);
+  add_row(1, "科目代碼", e_subject_id);
+  add_row(2, "科目名稱", e_subject_name);
+  lbl_name_hint =
+      named(new QLabel("(如科目名稱異動，沿用原科目代碼，請於\"備註\"欄位註記原科目名稱，"
+                       "以利日後查詢)",
+                       p_bs_det),
+            "lbl_name_hint");
+  lbl_name_hint->setStyleSheet("QLabel { background-color: #008000; color: #ffff00; }");
+  fields->addWidget(lbl_name_hint, 2, 2);
+  add_row(3, "科目英文名稱", e_subject_engname);
+  add_row(4, "學分數", e_subject_credit);
+  add_row(5, "必選修", e_subject_must);
+  add_row(6, "科目分類", e_subject_eptype);
+  add_row(7, "備  註", e_subject_note);
+  add_row(8, "先修科目", e_pre_name);
+  btn_pre_subj = new ColorButton("btn_pre_subj", "先修科目維護", p_bs_det, QColor(128, 0, 128));
+  btn_pre_subj->setVisible(false);
+  fields->addWidget(btn_pre_subj, 8, 2);
+  fields->addWidget(e_rel_ident, 9, 0);
+  fields->addWidget(e_subj_ident, 9, 1);
+  fields->setColumnStretch(1, 1);
+  det_layout->addWidget(p_bs_det);
+  layout->addWidget(p_det);
+  p_det->setVisible(false);  // until a program is first chosen
+
+  lock_line_editor();
+  det_buttons_idle();
+
+  Dialogs& dialogs = ctx_.dialogs;
+  // Only the user's own changes of the chooser count, not the program screen filling it.
+  connect(cmb_program_id, &QComboBox::activated, this,
+          guarded(dialogs, [this] { cmb_program_idChange(); }));
+  connect(cmb_program_id->lineEdit(), &QLineEdit::textEdited, this,
+          guarded(dialogs, [this] { cmb_program_idChange(); }));
+  connect(adg_bs_det, &Grid::click_cell, this, [this, &dialogs](int row, int) {
+    guarded(dialogs, [this, row] { adg_bs_detClickCell(row); })();
+  });
+  connect(det_btn_add, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { det_btn_addClick(); }));
+  connect(det_btn_upd, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { det_btn_updClick(); }));
+  connect(det_btn_del, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { det_btn_delClick(); }));
+  connect(det_btn_sure, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { det_btn_sureClick(); }));
+  connect(det_btn_cls, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { det_btn_clsClick(); }));
+  connect(btn_det_up, &QPushButton::clicked, this, guarded(dialogs, [this] { btn_det_upClick(); }));
+  connect(btn_det_down, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { btn_det_downClick(); }));
+  connect(btn_det_save, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { btn_det_saveClick(); }));
+  connect(btn_pre_subj, &QPushButton::clicked, this, &SubjectLineScreen::pre_subj_requested);
+  e_subject_must->installEventFilter(this);
 }
 
-void SubjectLineScreen::clear_line_editor() {}
-void SubjectLineScreen::clear_line_grid() {}
+bool SubjectLineScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == e_subject_must &&
+      (event->type() == QEvent::FocusIn || event->type() == QEvent::FocusOut))
+    e_subject_mustExit();
+  return QObject::eventFilter(watched, event);
+}
+
+bool SubjectLineScreen::is_department_user() const {
+  return ctx_.session.user_is_admin == found_false;
+}
+
+QString SubjectLineScreen::combo_program_id(bool trimmed) const {
+  const QString text =
+      trimmed ? trim_spaces(cmb_program_id->currentText()) : cmb_program_id->currentText();
+  const qsizetype colon = text.indexOf(':');
+  return colon < 0 ? QString() : text.left(colon);
+}
+
+QString SubjectLineScreen::combo_program_name(bool trimmed) const {
+  const QString text =
+      trimmed ? trim_spaces(cmb_program_id->currentText()) : cmb_program_id->currentText();
+  const qsizetype colon = text.indexOf(':');
+  return colon < 0 ? QString() : text.mid(colon + 1);
+}
+
+void SubjectLineScreen::paint_header() {
+  for (int col = 0; col < adg_bs_det->col_count(); ++col) {
+    QTableWidgetItem* it = adg_bs_det->item(0, col);
+    if (!it) continue;
+    it->setBackground(QColor(0, 128, 0));
+    it->setForeground(QColor(255, 255, 0));
+  }
+}
+
+// --- Grid and editor ---------------------------------------------------------
+
+void SubjectLineScreen::load_subject_lines(const QString& program_id) {
+  store_.select_lines(program_id);
+  Dataset& ds = ctx_.dm.dataset(DS::q_bs_det);
+  adg_bs_det->clear_cells();
+  adg_bs_det->set_row_count(ds.record_count() + 1);
+  adg_bs_det->write_headers();
+  paint_header();
+  if (ds.record_count() > 0) {
+    // Every line's prerequisite text from one statement; all lines share the
+    // scope and program the texts are built for.
+    ds.first_row();
+    const QHash<QString, PreNames> names = PreNameBuilder(ctx_.dm).build_program(
+        ds.field_text("rule_year"), ds.field_text("dep_id"), ds.field_text("depyr_code"),
+        ds.field_text("program_id"));
+    QString last_sysno;
+    int row = 1;
+    for (ds.first_row(); !ds.at_end(); ds.next_row(), ++row) {
+      last_sysno = ds.field_text("subject_sysno");
+      adg_bs_det->set_cell(seq, row, ds.field_text("subject_seq"));
+      adg_bs_det->set_cell(code, row, ds.field_text("subject_id"));
+      adg_bs_det->set_cell(name, row, ds.field_text("subject_name"));
+      adg_bs_det->set_cell(engname, row, ds.field_text("subject_engname"));
+      adg_bs_det->set_cell(credit, row, credit_text(ds.field_float("subject_credit")));
+      adg_bs_det->set_cell(must, row, ds.field_text("subject_must_sele"));
+      adg_bs_det->set_cell(pre, row, names.value(last_sysno).text);
+      adg_bs_det->set_cell(eptype, row, ds.field_text("subject_eptype"));
+      adg_bs_det->set_cell(note, row, ds.field_text("subject_note"));
+      adg_bs_det->set_cell(program, row, ds.field_text("program_id"));
+      adg_bs_det->set_cell(rel, row, ds.field_text("rel_ident"));
+      adg_bs_det->set_cell(subj, row, ds.field_text("subj_ident"));
+    }
+    // As after building line by line: the entry lists hold the last line's.
+    prerequisites_.show_entries(names.value(last_sysno));
+  }
+  adg_bs_det->fit_columns();
+}
+
+QString SubjectLineScreen::find_newest_line(const QString& program_id) {
+  return store_.newest_line(program_id);
+}
+
+void SubjectLineScreen::load_line(const QString& rel_ident) {
+  store_.select_line(rel_ident);
+  Dataset& ds = ctx_.dm.dataset(DS::q_abs_det);
+  if (ds.record_count() == 0) {
+    det_loaded = found_false;
+    for (QString* f :
+         {&loaded_ident_, &loaded_dep_, &loaded_subj_dep_, &loaded_sysno_, &loaded_name_})
+      f->clear();
+  } else {
+    ds.first_row();
+    e_rel_ident->setText(ds.field_text("rel_ident"));
+    e_subj_ident->setText(ds.field_text("subj_ident"));
+    e_subject_sysno->setText(ds.field_text("subject_sysno"));
+    e_subject_id->setText(ds.field_text("subject_id"));
+    e_subject_name->setText(ds.field_text("subject_name"));
+    e_subject_engname->setText(ds.field_text("subject_engname"));
+    e_subject_credit->setText(credit_text(ds.field_float("subject_credit")));
+    e_subject_must->setCurrentIndex(e_subject_must->findText(ds.field_text("subject_must_sele")));
+    loaded_ident_ = ds.field_text("rel_ident");
+    loaded_dep_ = ds.field_text("dep_id");
+    loaded_subj_dep_ = ds.field_text("subj_dep");
+    loaded_sysno_ = ds.field_text("subject_sysno");
+    loaded_name_ = ds.field_text("subject_name");
+    const QString note_text = ds.field_text("subject_note");
+    const int category = e_subject_eptype->findText(ds.field_text("subject_eptype"));
+    e_pre_name->setText(prerequisites_.build_pre_name(
+        ds.field_text("rule_year"), ds.field_text("dep_id"), ds.field_text("depyr_code"),
+        ds.field_text("program_id"), ds.field_text("subject_sysno")));
+    e_subject_eptype->setCurrentIndex(category);
+    if (category < 0) e_subject_eptype->setEditText(QString());
+    e_subject_note->setText(note_text);
+    e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
+    det_loaded = found_true;
+  }
+  lock_line_editor();
+  det_buttons_idle();
+  det_mode = editor_mode::idle;
+}
+
+void SubjectLineScreen::clear_line_editor() {
+  for (QLineEdit* e : {e_rel_ident, e_subj_ident, e_subject_sysno, e_subject_id, e_subject_name,
+                       e_subject_engname, e_pre_name, e_subject_note})
+    e->clear();
+  e_subject_credit->setText("0");
+  e_subject_must->setCurrentIndex(-1);
+  e_subject_eptype->setCurrentIndex(-1);
+  e_subject_eptype->setEditText(QString());
+  prerequisites_.list_pre_subj2->clear();
+  prerequisites_.list_pre_subj3->clear();
+}
+
+void SubjectLineScreen::clear_line_grid() {
+  adg_bs_det->clear_cells();
+  // Nothing of the previous scope is left to change, delete or move.
+  det_loaded = found_false;
+}
+
+void SubjectLineScreen::unlock_line_editor() {
+  const bool may_type_code = ctx_.session.user_is_admin == found_true;
+  e_subject_id->setEnabled(may_type_code);
+  e_subject_id->setReadOnly(!may_type_code);
+  for (QWidget* w :
+       {static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
+        static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_subject_must),
+        static_cast<QWidget*>(e_subject_eptype), static_cast<QWidget*>(e_subject_note)})
+    editor_colors::apply(w, true);
+  subject_locked_ = false;
+}
+
+void SubjectLineScreen::lock_line_editor() {
+  for (QWidget* w :
+       {static_cast<QWidget*>(e_subject_sysno), static_cast<QWidget*>(e_subject_id),
+        static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
+        static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_pre_name),
+        static_cast<QWidget*>(e_subject_note), static_cast<QWidget*>(e_subject_eptype),
+        static_cast<QWidget*>(e_subject_must)})
+    editor_colors::apply(w, false);
+}
+
+void SubjectLineScreen::det_buttons_editing() {
+  EditorButtons{det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls}.edit();
+}
+
+void SubjectLineScreen::det_buttons_idle() {
+  EditorButtons{det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls}.browse();
+}
+
+QString SubjectLineScreen::department_short_name(const QString& dep_id) {
+  return store_.department_short_name(dep_id);
+}
+
+void SubjectLineScreen::e_subject_mustExit() {
+  // A locked subject keeps its category locked, whatever the must/select.
+  if (subject_locked_ || det_mode == editor_mode::idle) return;
+  e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
+}
+
+// --- Handlers ----------------------------------------------------------------
+
+void SubjectLineScreen::cmb_program_idChange() {
+  adg_bs_det->clear_cells();
+  clear_line_editor();
+  p_det->setVisible(true);
+  const QString text = cmb_program_id->currentText();
+  if (text.isEmpty()) {
+    ctx_.dialogs.message("請點選『課程課群分類』!!");
+    return;
+  }
+  const QString program_id = combo_program_id();
+  load_subject_lines(program_id);
+  if (ctx_.dm.record_count(DS::q_bs_det) > 0) {
+    load_line(find_newest_line(program_id));
+    // The grid has lines to move even when the newest one cannot be shown.
+    det_loaded = found_true;
+  } else {
+    adg_bs_det->set_row_count(2);
+    paint_header();
+    ctx_.dialogs.message("目前『" + text + "』無科目資料!!");
+    det_loaded = found_false;
+  }
+  prerequisites_.e_programid->setText(program_id);
+}
+
+void SubjectLineScreen::adg_bs_detClickCell(int row) {
+  if (row <= 0) return;
+  if (det_mode != editor_mode::idle) {
+    ctx_.dialogs.message(editor_texts::editing_in_progress);
+    return;
+  }
+  load_line(adg_bs_det->cell(rel, row));
+}
+
+void SubjectLineScreen::det_btn_addClick() {
+  det_mode = editor_mode::adding;
+  btn_pre_subj->setVisible(!e_rel_ident->text().isEmpty());
+  edit_start_ident_ = det_loaded == found_true ? loaded_ident_ : QString();
+  clear_line_editor();
+  unlock_line_editor();
+  det_buttons_editing();
+  e_subject_name->setFocus();
+}
+
+void SubjectLineScreen::set_maintainer_from_loaded_line() {
+  if (is_department_user())
+    det_maintainer = loaded_dep_ == loaded_subj_dep_ ? found_true : found_false;
+}
+
+void SubjectLineScreen::lock_subject_fields() {
+  for (QWidget* w :
+       {static_cast<QWidget*>(e_subject_id), static_cast<QWidget*>(e_subject_name),
+        static_cast<QWidget*>(e_subject_engname), static_cast<QWidget*>(e_subject_credit),
+        static_cast<QWidget*>(e_subject_eptype)})
+    editor_colors::apply(w, false);
+  subject_locked_ = true;
+}
+
+QList<QWidget*> SubjectLineScreen::snapshot_fields() const {
+  return {e_subject_sysno, e_subject_name,   e_subject_engname, e_subject_credit,
+          e_subject_must,  e_subject_eptype, e_pre_name,        e_subject_note};
+}
+
+void SubjectLineScreen::det_btn_updClick() {
+  if (det_loaded == found_false) {
+    ctx_.dialogs.message(editor_texts::nothing_to_change);
+    return;
+  }
+  det_mode = editor_mode::changing;
+  det_rel_ident = e_rel_ident->text();
+  det_sysno = e_subject_sysno->text();
+  unlock_line_editor();
+  det_buttons_editing();
+  det_snapshot = {
+      e_subject_sysno->text(),  e_subject_name->text(),        e_subject_engname->text(),
+      e_subject_credit->text(), e_subject_must->currentText(), e_subject_eptype->currentText(),
+      e_pre_name->text(),       e_subject_note->text()};
+  btn_pre_subj->setVisible(true);
+  set_maintainer_from_loaded_line();
+  const bool department_user = is_department_user();
+  if (!trim_spaces(e_subject_id->text()).isEmpty()) {
+    if (department_user) {
+      ctx_.dialogs.message(
+          "此科目已開過課，科目代碼、學分不得修改，若要修改，請洽課務組!!\n\r其餘欄位可自行修改!!");
+      editor_colors::apply(e_subject_id, false);
+      editor_colors::apply(e_subject_credit, false);
+      // Another department's subject: the save writes none of its fields.
+      if (det_maintainer == found_false) lock_subject_fields();
+    } else {
+      editor_colors::apply(e_subject_id, true);
+      editor_colors::apply(e_subject_credit, true);
+      e_subject_name->setReadOnly(false);
+      e_subject_engname->setReadOnly(false);
+    }
+  } else if (department_user) {
+    if (det_maintainer == found_false) {
+      ctx_.dialogs.message(
+          "此科目有多系所共同使用(overlap)，科目代碼、科目名稱、科目英文名稱、學分四欄位由『" +
+          department_short_name(loaded_subj_dep_) +
+          "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考overlap資料或洽課務組!!");
+      lock_subject_fields();
+    } else {
+      for (QWidget* w :
+           {static_cast<QWidget*>(e_subject_id), static_cast<QWidget*>(e_subject_name),
+            static_cast<QWidget*>(e_subject_engname), static_cast<QWidget*>(e_subject_credit)})
+        editor_colors::apply(w, true);
+    }
+  }
+}
+
+void SubjectLineScreen::det_btn_delClick() {
+  if (det_loaded == found_false) {
+    ctx_.dialogs.message(editor_texts::nothing_to_delete);
+    return;
+  }
+  det_mode = editor_mode::deleting;
+  det_sysno = loaded_sysno_;
+  det_subject_name = loaded_name_;
+  set_maintainer_from_loaded_line();
+  if (!store_.prerequisites_refer_to(det_sysno, combo_program_id())) {
+    edit_start_ident_ = loaded_ident_;
+    det_buttons_editing();
+    return;
+  }
+  const QString& n = det_subject_name;
+  ctx_.dialogs.message("課規科目先修明細已維護『" + n + "』資料，不可刪除!!\n\r若想刪除『" + n +
+                       "』，\n\r請先刪除『" + n + "』先修科目相關資料!!");
+  det_mode = editor_mode::idle;
+}
+
+void SubjectLineScreen::det_btn_clsClick() {
+  const int mode = det_mode;
+  if (mode == editor_mode::adding) {
+    clear_line_editor();
+  } else if (mode == editor_mode::changing) {
+    const QList<QWidget*> fields = snapshot_fields();
+    for (int i = 0; i < fields.size() && i < det_snapshot.size(); ++i) {
+      if (auto* e = qobject_cast<QLineEdit*>(fields[i])) {
+        e->setText(det_snapshot[i]);
+      } else if (auto* c = qobject_cast<QComboBox*>(fields[i])) {
+        c->setCurrentIndex(c->findText(det_snapshot[i]));
+        if (c->isEditable() && c->currentIndex() < 0) c->setEditText(det_snapshot[i]);
+      }
+    }
+  }
+  lock_line_editor();
+  det_buttons_idle();
+  // A cancelled change shows its line again; a cancelled addition or deletion
+  // shows the line that was loaded when it started.
+  load_line(mode == editor_mode::changing ? det_rel_ident : edit_start_ident_);
+  btn_pre_subj->setVisible(false);
+  det_mode = editor_mode::idle;
+}
+
+// --- Saving ------------------------------------------------------------------
+
+SubjectLineStore::Entry SubjectLineScreen::entry() const {
+  SubjectLineStore::Entry e;
+  e.code = trim_spaces(e_subject_id->text());
+  e.name = trim_spaces(e_subject_name->text());
+  e.engname = trim_spaces(e_subject_engname->text());
+  e.credit = trim_spaces(e_subject_credit->text());
+  e.must = trim_spaces(e_subject_must->currentText());
+  e.eptype = trim_spaces(e_subject_eptype->currentText());
+  e.note = trim_spaces(e_subject_note->text());
+  return e;
+}
+
+void SubjectLineScreen::det_btn_sureClick() {
+  const std::pair<QWidget*, QString> checks[] = {{e_subject_name, "請填寫『科目名稱』!!"},
+                                                 {e_subject_engname, "請填寫『科目英文名稱』!!"},
+                                                 {e_subject_credit, "請填寫『科目學分數』!!"},
+                                                 {e_subject_must, "請填寫『必選修』!!"}};
+  for (const auto& [field, text] : checks) {
+    const QString value = field == e_subject_must ? e_subject_must->currentText()
+                                                  : static_cast<QLineEdit*>(field)->text();
+    if (trim_spaces(value).isEmpty()) {
+      ctx_.dialogs.message(text);
+      if (field->isEnabled()) field->setFocus();
+      return;
+    }
+  }
+  switch (det_mode) {
+    case editor_mode::adding:
+      add_line();
+      return;
+    case editor_mode::changing:
+      change_line();
+      return;
+    case editor_mode::deleting:
+      delete_line();
+      return;
+    default:
+      common_end();
+  }
+}
+
+void SubjectLineScreen::add_line() {
+  const QString program_id = combo_program_id(true);
+  SubjectLineStore::Entry e = entry();
+  // Only the office types a code for a new subject.
+  if (ctx_.session.user_is_admin != found_true) e.code.clear();
+  const QString sysno = store_.find_subject(e);
+  qint64 rel_ident = 0;
+  if (!sysno.isEmpty()) {
+    if (store_.line_exists(program_id, sysno)) {
+      ctx_.dialogs.message(trim_spaces(ctx_.session.cur_rule_year) + "年度" +
+                           combo_program_name(true) + "學程" + e.name + "科目已維護，請確認!!");
+      return;
+    }
+    rel_ident = store_.add_line(program_id, sysno, e);
+  } else {
+    rel_ident = store_.add_subject_and_line(program_id, e);
+  }
+  load_subject_lines(program_id);
+  // The line this insert made, not the newest of the program, which under
+  // concurrent use can be another user's.
+  load_line(QString::number(rel_ident));
+  ctx_.dialogs.information("新增完成!!");
+  common_end();
+}
+
+void SubjectLineScreen::change_line() {
+  const QString program_id = combo_program_id(true);
+  SubjectLineStore::SubjectWrite write = SubjectLineStore::SubjectWrite::everything;
+  if (is_department_user())
+    write = det_maintainer == found_true ? SubjectLineStore::SubjectWrite::all_but_code
+                                         : SubjectLineStore::SubjectWrite::nothing;
+  store_.change(program_id, det_rel_ident, det_sysno, trim_spaces(e_subj_ident->text()), write,
+                entry());
+  load_subject_lines(program_id);
+  load_line(det_rel_ident);
+  ctx_.dialogs.information("修改完成!!");
+  common_end();
+}
+
+void SubjectLineScreen::delete_line() {
+  const QString program_id = combo_program_id(true);
+  if (!ctx_.dialogs.question("確定要刪除『" + det_subject_name + "』資料嗎??")) {
+    det_buttons_idle();
+    det_mode = editor_mode::idle;
+    return;
+  }
+  const bool may_delete_subject = !(is_department_user() && det_maintainer == found_false);
+  store_.delete_line(program_id, det_sysno, trim_spaces(e_rel_ident->text()),
+                     trim_spaces(e_subj_ident->text()), may_delete_subject);
+  ctx_.dialogs.information("刪除完成!!");
+  load_subject_lines(program_id);
+  load_line(find_newest_line(program_id));
+  common_end();
+}
+
+void SubjectLineScreen::common_end() {
+  lock_line_editor();
+  det_buttons_idle();
+  det_mode = editor_mode::idle;
+}
+
+// --- Order -------------------------------------------------------------------
+
+void SubjectLineScreen::btn_det_upClick() {
+  if (!grid_order::may_move(ctx_.dialogs, det_loaded)) return;
+  grid_order::move_up(*adg_bs_det);
+}
+
+void SubjectLineScreen::btn_det_downClick() {
+  if (!grid_order::may_move(ctx_.dialogs, det_loaded)) return;
+  grid_order::move_down(*adg_bs_det);
+}
+
+void SubjectLineScreen::btn_det_saveClick() {
+  if (!grid_order::may_move(ctx_.dialogs, det_loaded)) return;
+  const QString program_id = combo_program_id();
+  grid_order::save(ctx_.dm, *adg_bs_det, grid_order::subject_lines);
+  ctx_.dialogs.message(grid_order::saved);
+  load_subject_lines(program_id);
+}

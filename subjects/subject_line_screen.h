@@ -2,11 +2,19 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "ui/screen_context.h"
+#include "subjects/subject_line_store.h"
 
 class QComboBox;
+class QFrame;
+class QLabel;
+class QLineEdit;
+class QPushButton;
 class QWidget;
+class ColorButton;
+class Grid;
 class PrerequisiteScreen;
 
 // The subject lines of one program on the page "科目明細維護": chooser, grid,
@@ -16,15 +24,107 @@ class SubjectLineScreen : public QObject {
  public:
   SubjectLineScreen(ScreenContext ctx, QWidget* page, PrerequisiteScreen& prerequisites);
 
+  // Fills the grid with the lines of one program of the working scope.
+  void load_subject_lines(const QString& program_id);
+  // The program's newest line ident (str_ident of q_abs_det); empty when none.
+  QString find_newest_line(const QString& program_id);
+  // Loads one line into the editor, locks it and returns to idle.
+  void load_line(const QString& rel_ident);
+  // Empties the editor and the prerequisite entry lists.
   void clear_line_editor();
+  // Empties every cell of the grid, for a new scope.
   void clear_line_grid();
+  void unlock_line_editor();
+  void lock_line_editor();
+  void det_buttons_editing();
+  void det_buttons_idle();
+  QString department_short_name(const QString& dep_id);
 
+  // Handlers, also pressed in code.
+  void cmb_program_idChange();
+  void adg_bs_detClickCell(int row);
+  void det_btn_addClick();
+  void det_btn_updClick();
+  void det_btn_delClick();
+  void det_btn_sureClick();
+  void det_btn_clsClick();
+  void e_subject_mustExit();
+  void btn_det_upClick();
+  void btn_det_downClick();
+  void btn_det_saveClick();
+
+  // Program id and name of the chooser's text, before and after its first ":";
+  // a save takes them from the trimmed text.
+  QString combo_program_id(bool trimmed = false) const;
+  QString combo_program_name(bool trimmed = false) const;
+
+  QFrame* Panel13;
+  QLabel* Label20;
   QComboBox* cmb_program_id;
+  QPushButton* btn_det_up;
+  QPushButton* btn_det_down;
+  QPushButton* btn_det_save;
+  Grid* adg_bs_det;
+  QFrame* p_det;
+  QFrame* p_btn_det;
+  QPushButton* det_btn_add;
+  QPushButton* det_btn_upd;
+  QPushButton* det_btn_del;
+  QPushButton* det_btn_sure;
+  QPushButton* det_btn_cls;
+  QFrame* p_bs_det;
+  QLineEdit* e_subject_sysno;
+  QLineEdit* e_subject_id;
+  QLineEdit* e_subject_name;
+  QLabel* lbl_name_hint;
+  QLineEdit* e_subject_engname;
+  QLineEdit* e_subject_credit;
+  QComboBox* e_subject_must;
+  QComboBox* e_subject_eptype;
+  QLineEdit* e_subject_note;
+  QLineEdit* e_pre_name;
+  ColorButton* btn_pre_subj;
+  QLineEdit* e_rel_ident;   // hidden
+  QLineEdit* e_subj_ident;  // hidden
+
+  int det_mode = 0;
+  QString det_loaded = QStringLiteral("false");
   // "true" while the signed-in user maintains the line's subject.
   QString det_maintainer = QStringLiteral("true");
+  QString det_rel_ident;
+  QString det_sysno;
+  QString det_subject_name;
+  QStringList det_snapshot;
+
+ signals:
+  // "先修科目維護": the prerequisite editor takes over the loaded line.
+  void pre_subj_requested();
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  bool is_department_user() const;
+  void paint_header();
+  void set_maintainer_from_loaded_line();
+  void lock_subject_fields();
+  QList<QWidget*> snapshot_fields() const;
+  SubjectLineStore::Entry entry() const;
+  void add_line();
+  void change_line();
+  void delete_line();
+  void common_end();
+
   ScreenContext ctx_;
   QWidget* page_;
   PrerequisiteScreen& prerequisites_;
+  SubjectLineStore store_;
+  // The line the editor showed when the current edit started, shown again when
+  // an addition or a deletion is cancelled.
+  QString edit_start_ident_;
+  // Fields of the loaded line that the change and the deletion read.
+  QString loaded_ident_, loaded_dep_, loaded_subj_dep_, loaded_sysno_, loaded_name_;
+  // A department user may not change another department's subject: its fields
+  // stay locked for the whole edit.
+  bool subject_locked_ = false;
 };

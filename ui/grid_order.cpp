@@ -50,13 +50,6 @@ void move_down(Grid& grid) {
   grid.set_current_row(r + 1);
 }
 
-void save(DataModule& dm, const Grid& grid, int key_column, const QString& update_sql) {
-  dm.run_transaction([&](Transaction& t) {
-    for (int row = 1; row < grid.row_count(); ++row)
-      t.exec(update_sql, {row * 10, row_key(grid, key_column, row)}, RowCheck::exactly_one);
-  });
-}
-
 void save(DataModule& dm, const Grid& grid, const Target& target) {
   const int rows = grid.row_count() - 1;
   if (rows <= 0) return;

@@ -31,11 +31,7 @@ bool may_move(Dialogs& dialogs, const QString& found);
 // Both do nothing on the header row and at the edges; they keep the moved row current.
 void move_up(Grid& grid);
 void move_down(Grid& grid);
-// Writes 10, 20, 30 ... by grid row in one transaction: `update_sql` takes the
-// new sequence and the key (the integer in `key_column` of the row) as its two
-// parameters and must change exactly one row each time, or nothing is saved.
-void save(DataModule& dm, const Grid& grid, int key_column, const QString& update_sql);
-// The same in one statement whatever the number of rows: every row of the grid
-// must match exactly one stored row, or nothing is saved.
+// Writes 10, 20, 30 ... by grid row in one statement, whatever the number of
+// rows: every row of the grid must match exactly one stored row, or nothing is saved.
 void save(DataModule& dm, const Grid& grid, const Target& target);
 }  // namespace grid_order

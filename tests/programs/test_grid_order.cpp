@@ -6,8 +6,6 @@
 #include "ui/grid_order.h"
 
 namespace {
-enum class Form { per_row, one_statement };
-
 // A grid like the program list: sequence, key, name.
 void fill(Grid& grid, const QStringList& keys) {
   grid.set_row_count(static_cast<int>(keys.size()) + 1);
@@ -18,37 +16,23 @@ void fill(Grid& grid, const QStringList& keys) {
   }
 }
 
-void save(Form form, DataModule& dm, const Grid& grid) {
-  if (form == Form::per_row)
-    grid_order::save(dm, grid, 1,
-                     "UPDATE vesk_dbase.rule_program_basic SET program_seq = ? "
-                     "WHERE program_id = ?");
-  else
-    grid_order::save(dm, grid, grid_order::programs);
-}
 }  // namespace
 
-Q_DECLARE_METATYPE(Form)
-
-// Both forms of the order save, on the stored rows of a scope.
+// The order save, on the stored rows of a scope.
 class TestGridOrder : public QObject {
   Q_OBJECT
  private slots:
   void save_writes_every_row_or_none_data() {
-    QTest::addColumn<Form>("form");
     QTest::addColumn<QStringList>("keys");
     QTest::addColumn<QString>("expected");
     const QStringList order{"1150000403", "1150000401", "1150000402"};
-    QTest::newRow("per row") << Form::per_row << order << "20,30,10";
-    QTest::newRow("one statement") << Form::one_statement << order << "20,30,10";
+    QTest::newRow("moved") << order << "20,30,10";
     const QStringList gone{"1150000403", "1150000499", "1150000402"};
-    QTest::newRow("per row, a key gone") << Form::per_row << gone << "1,2,3";
-    QTest::newRow("one statement, a key gone") << Form::one_statement << gone << "1,2,3";
+    QTest::newRow("a key gone") << gone << "1,2,3";
     const QStringList twice{"1150000401", "1150000401", "1150000402"};
-    QTest::newRow("one statement, a key twice") << Form::one_statement << twice << "1,2,3";
+    QTest::newRow("a key twice") << twice << "1,2,3";
   }
   void save_writes_every_row_or_none() {
-    QFETCH(Form, form);
     QFETCH(QStringList, keys);
     QFETCH(QString, expected);
     ProgramFixture f("115EP02");
@@ -57,9 +41,9 @@ class TestGridOrder : public QObject {
     fill(grid, keys);
     const bool fails = expected == "1,2,3";
     if (fails)
-      QVERIFY_THROWS_EXCEPTION(DbError, save(form, f.client.dm, grid));
+      QVERIFY_THROWS_EXCEPTION(DbError, grid_order::save(f.client.dm, grid, grid_order::programs));
     else
-      save(form, f.client.dm, grid);
+      grid_order::save(f.client.dm, grid, grid_order::programs);
     QStringList stored;
     for (int n = 1; n <= 3; ++n)
       stored << f.stored(

@@ -1,0 +1,112 @@
+#include "prerequisites/pre_name_builder.h"
+
+#include "datamodule/data_module.h"
+#include "datamodule/params.h"
+#include "schema/schema_names.h"
+
+namespace {
+// Program uses (owners and classes using the program), their lines and the
+// stored rows of each line repeated for every user of the program in the year.
+const QString pre_select = QStringLiteral(
+    "SELECT b.rule_year, a.dep_id, f.depyr_code, e.short_name, b.program_type_id, a.program_id, "
+    "b.program_name, a.program_credit, b.general_id, b.program_seq, c.subject_sysno, "
+    "d.subject_id, d.subject_name, c.subject_seq, d.subject_credit, b.program_must_sele, "
+    "f.pre_subject_sysno, f.pre_type, f.pre_subject_name, f.pre_seq "
+    "FROM (SELECT rule_year, program_id, dep_id, depyr_code, program_credit "
+    "      FROM vesk_dbase.rule_program_basic "
+    "      UNION SELECT rule_year, program_id, class_id, depyr_code, program_credit "
+    "      FROM vesk_dbase.rule_college_use) a "
+    "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
+    "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id AND b.depyr_code = a.depyr_code "
+    "LEFT JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
+    "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year AND c.depyr_code = a.depyr_code "
+    "LEFT JOIN vesk_dbase.rule_subject d ON d.rule_year = c.rule_year "
+    "  AND d.subject_sysno = c.subject_sysno "
+    "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = a.dep_id "
+    "LEFT JOIN (SELECT rsp.ident AS pre_seq, rsp.rule_year, rsp.dep_id, rsp.depyr_code, "
+    "                  rsp.program_id, rsp.subject_sysno, rsp.pre_type, rsp.pre_subject_sysno, "
+    "                  sb2.subject_name AS pre_subject_name "
+    "           FROM (SELECT dpre.ident, pre.rule_year, pre.dep_id, pre.depyr_code, "
+    "                        pre.program_id, dpre.subject_sysno, dpre.pre_type, "
+    "                        dpre.pre_subject_sysno "
+    "                 FROM (SELECT rule_year, dep_id, depyr_code, program_id "
+    "                       FROM vesk_dbase.rule_subject_previous "
+    "                       UNION SELECT rule_year, class_id, depyr_code, program_id "
+    "                       FROM vesk_dbase.rule_college_use) pre "
+    "                 RIGHT JOIN vesk_dbase.rule_subject_previous dpre "
+    "                   ON pre.rule_year = dpre.rule_year AND pre.program_id = dpre.program_id"
+    "                ) rsp "
+    "           JOIN vesk_dbase.rule_subject sb2 ON rsp.rule_year = sb2.rule_year "
+    "             AND rsp.pre_subject_sysno = sb2.subject_sysno) f "
+    "  ON f.rule_year = c.rule_year AND f.dep_id = c.dep_id AND f.depyr_code = c.depyr_code "
+    "  AND f.program_id = c.program_id AND f.subject_sysno = c.subject_sysno "
+    "WHERE f.pre_subject_name IS NOT NULL AND a.rule_year = ? AND a.dep_id = ? "
+    "  AND a.depyr_code = ? AND a.program_id = ? ");
+
+// Within one type the stored row order (pre_seq) keeps the text stable, and the
+// same for a line whether it is read alone or with its whole program.
+const QString one_line = pre_select + "AND c.subject_sysno = ? ORDER BY f.pre_type, f.pre_seq";
+const QString whole_program = pre_select + "ORDER BY c.subject_sysno, f.pre_type, f.pre_seq";
+
+QString entry(const Dataset& ds) {
+  return "[" + ds.field_text("program_name") + "]" + ds.field_text("pre_subject_sysno") + ":" +
+         ds.field_text("pre_subject_name");
+}
+
+// Adds the current row to its line's parts; the text is made when the line is complete.
+void add_row(const Dataset& ds, PreNames& names, QString& pre_part, QString& background_part) {
+  const QString name = ds.field_text("pre_subject_name");
+  if (ds.field_text("pre_type") == codes::prerequisite) {
+    names.pre << entry(ds);
+    pre_part += QString(codes::prerequisite) + name + "/";
+  } else {
+    names.background << entry(ds);
+    background_part += QString(codes::background) + name + "/";
+  }
+}
+
+void finish(PreNames& names, const QString& pre_part, const QString& background_part) {
+  names.text = pre_part + background_part;
+  names.text.chop(1);  // the final "/"
+}
+
+QVariantList scope_params(const QString& rule_year, const QString& dep_id,
+                          const QString& depyr_code, const QString& program_id) {
+  return {integer_param(rule_year), dep_id, depyr_code, integer_param(program_id)};
+}
+}  // namespace
+
+PreNames PreNameBuilder::build(const QString& rule_year, const QString& dep_id,
+                               const QString& depyr_code, const QString& program_id,
+                               const QString& subject_sysno) {
+  QVariantList params = scope_params(rule_year, dep_id, depyr_code, program_id);
+  params << integer_param(subject_sysno);
+  dm_.run_select(DatasetName::q_tmp1, one_line, params);
+  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
+  PreNames names;
+  QString pre_part, background_part;
+  for (ds.first_row(); !ds.at_end(); ds.next_row()) add_row(ds, names, pre_part, background_part);
+  finish(names, pre_part, background_part);
+  return names;
+}
+
+QHash<QString, PreNames> PreNameBuilder::build_program(const QString& rule_year,
+                                                       const QString& dep_id,
+                                                       const QString& depyr_code,
+                                                       const QString& program_id) {
+  dm_.run_select(DatasetName::q_tmp1, whole_program,
+                 scope_params(rule_year, dep_id, depyr_code, program_id));
+  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
+  QHash<QString, PreNames> lines;
+  QHash<QString, std::pair<QString, QString>> parts;
+  for (ds.first_row(); !ds.at_end(); ds.next_row()) {
+    const QString sysno = ds.field_text("subject_sysno");
+    auto& [pre_part, background_part] = parts[sysno];
+    add_row(ds, lines[sysno], pre_part, background_part);
+  }
+  for (auto it = lines.begin(); it != lines.end(); ++it) {
+    const auto& [pre_part, background_part] = parts[it.key()];
+    finish(it.value(), pre_part, background_part);
+  }
+  return lines;
+}

@@ -1,0 +1,279 @@
+#include "subjects/subject_line_store.h"
+
+#include <QMetaType>
+
+#include "datamodule/data_module.h"
+#include "datamodule/db_error.h"
+#include "datamodule/transaction.h"
+#include "mainform/session_state.h"
+#include "ui/trim_spaces.h"
+#include "datamodule/params.h"
+#include "schema/schema_names.h"
+
+namespace {
+using DS = DatasetName;
+
+// Every program use of a year: the owning department's rows and the classes
+// that use the program, the class id standing where the department stands.
+const QString program_uses = QStringLiteral(
+    "(SELECT rule_year, program_id, dep_id, depyr_code, program_credit "
+    " FROM vesk_dbase.rule_program_basic "
+    " UNION SELECT rule_year, program_id, class_id, depyr_code, program_credit "
+    " FROM vesk_dbase.rule_college_use) a ");
+
+const QString line_columns = QStringLiteral(
+    "SELECT a.rule_year, a.program_id, a.dep_id, a.depyr_code, e.short_name, a.program_credit, "
+    "b.general_id, b.program_type_id, b.program_name, c.ident AS rel_ident, c.subject_sysno, "
+    "c.subject_must_sele, c.subject_seq, c.subject_note, d.subject_id, d.subject_name, "
+    "d.subject_engname, d.subject_credit, d.subject_eptype, d.dep_id AS subj_dep, "
+    "d.ident AS subj_ident, b.program_must_sele, b.program_memo, b.program_seq, b.program_note, "
+    "b.unit_level FROM ");
+
+const QString subject_and_class = QStringLiteral(
+    "LEFT JOIN vesk_dbase.rule_subject d ON d.rule_year = c.rule_year "
+    "  AND d.subject_sysno = c.subject_sysno "
+    "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = a.dep_id ");
+
+// The ident last keeps lines with equal sequence numbers in a stable order.
+const QString line_order = QStringLiteral(
+    " ORDER BY e.college, e.dep_level, b.program_seq, c.subject_seq, c.subject_must_sele, "
+    "c.ident");
+
+const QString lines_select =
+    line_columns + program_uses +
+    "LEFT JOIN vesk_dbase.rule_program_basic b ON b.rule_year = a.rule_year "
+    "  AND b.depyr_code = a.depyr_code AND b.program_id = a.program_id "
+    "LEFT JOIN vesk_dbase.rule_program_relation c ON c.rule_year = a.rule_year "
+    "  AND c.dep_id = a.dep_id AND c.depyr_code = a.depyr_code AND c.program_id = a.program_id " +
+    subject_and_class +
+    "WHERE a.rule_year = ? AND a.dep_id = ? AND a.depyr_code = ? AND c.program_id = ?" + line_order;
+
+const QString line_select =
+    line_columns + program_uses +
+    "LEFT JOIN vesk_dbase.rule_program_basic b ON b.rule_year = a.rule_year "
+    "  AND b.program_id = a.program_id "
+    "LEFT JOIN vesk_dbase.rule_program_relation c ON c.dep_id = a.dep_id "
+    "  AND c.program_id = a.program_id AND a.depyr_code = b.depyr_code " +
+    subject_and_class +
+    "WHERE a.rule_year = ? AND a.dep_id = ? AND a.depyr_code = ? AND c.ident = ?" + line_order;
+
+qlonglong required_integer(const QString& text, const QString& what) {
+  bool ok = false;
+  const qlonglong n = text.trimmed().toLongLong(&ok);
+  if (!ok) throw DbError(QString("%1「%2」不是整數").arg(what, text));
+  return n;
+}
+
+double required_number(const QString& text, const QString& what) {
+  bool ok = false;
+  const double n = text.trimmed().toDouble(&ok);
+  if (!ok) throw DbError(QString("%1「%2」不是數字").arg(what, text));
+  return n;
+}
+
+qlonglong required_program(const QString& program_id) {
+  return required_integer(program_id, "課程代碼");
+}
+}  // namespace
+
+QVariant SubjectLineStore::scope_year() const {
+  return integer_param(session_.cur_rule_year);
+}
+
+QVariant SubjectLineStore::year() const {
+  return required_integer(trim_spaces(session_.cur_rule_year), "課規年度");
+}
+
+void SubjectLineStore::select_lines(const QString& program_id) {
+  dm_.run_select(
+      DS::q_bs_det, lines_select,
+      {scope_year(), session_.cur_dep_id, session_.cur_depyr_code, integer_param(program_id)});
+}
+
+QString SubjectLineStore::newest_line(const QString& program_id) {
+  dm_.run_select(DS::q_abs_det,
+                 "SELECT MAX(ident) AS str_ident FROM vesk_dbase.rule_program_relation "
+                 "WHERE rule_year = ? AND program_id = ? AND dep_id = ?",
+                 {scope_year(), integer_param(program_id), session_.cur_dep_id});
+  return dm_.field_text(DS::q_abs_det, "str_ident");
+}
+
+void SubjectLineStore::select_line(const QString& rel_ident) {
+  dm_.run_select(
+      DS::q_abs_det, line_select,
+      {scope_year(), session_.cur_dep_id, session_.cur_depyr_code, integer_param(rel_ident)});
+}
+
+QString SubjectLineStore::department_short_name(const QString& dep_id) {
+  if (dep_id.isEmpty()) return {};
+  dm_.run_select(DS::q_tmp, "SELECT short_name FROM vesk_dbase.sub_class WHERE class_id = ?",
+                 {dep_id});
+  if (dm_.record_count(DS::q_tmp) == 0) return {};
+  return trim_spaces(dm_.field_text(DS::q_tmp, "short_name"));
+}
+
+bool SubjectLineStore::prerequisites_refer_to(const QString& subject_sysno,
+                                              const QString& program_id) {
+  const QVariant sysno = integer_param(subject_sysno);
+  dm_.run_select(DS::q_relation,
+                 "SELECT * FROM vesk_dbase.rule_subject_previous "
+                 "WHERE ((subject_sysno = ? AND program_id = ?) OR pre_subject_sysno = ?) "
+                 "AND rule_year = ? AND dep_id = ? AND depyr_code = ? ORDER BY program_id",
+                 {sysno, integer_param(program_id), sysno, scope_year(), session_.cur_dep_id,
+                  session_.cur_depyr_code});
+  return dm_.record_count(DS::q_relation) > 0;
+}
+
+QString SubjectLineStore::find_subject(const Entry& entry) {
+  dm_.run_select(DS::q1,
+                 "SELECT a.* FROM vesk_dbase.rule_subject a "
+                 "JOIN academic.tbzt_depyear b ON a.depyr_code = b.depyr_code "
+                 "JOIN academic.tbzt_depyear c ON b.parent = c.depyr_id "
+                 "WHERE a.rule_year = ? AND a.dep_id = ? AND a.depyr_code = ? "
+                 "AND a.subject_name = ? AND a.subject_credit = ? "
+                 "AND (b.d_type = 'B' OR (b.d_type = 'G' AND c.d_type = 'B')) "
+                 "ORDER BY a.ident",
+                 {year(), session_.cur_dep_id, session_.cur_depyr_code, entry.name,
+                  required_number(entry.credit, "學分數")});
+  if (dm_.record_count(DS::q1) == 0) return {};
+  return dm_.field_text(DS::q1, "subject_sysno");
+}
+
+bool SubjectLineStore::line_exists(const QString& program_id, const QString& subject_sysno) {
+  dm_.run_select(DS::q2,
+                 "SELECT * FROM vesk_dbase.rule_program_relation WHERE rule_year = ? "
+                 "AND dep_id = ? AND depyr_code = ? AND program_id = ? AND subject_sysno = ?",
+                 {year(), session_.cur_dep_id, session_.cur_depyr_code,
+                  required_program(program_id), required_integer(subject_sysno, "科目系統號")});
+  return dm_.record_count(DS::q2) > 0;
+}
+
+qint64 SubjectLineStore::next_seq(const QVariant& program_id) {
+  dm_.run_select(DS::q_tmp1,
+                 "SELECT COALESCE(MAX(subject_seq), 0) AS str_m "
+                 "FROM vesk_dbase.rule_program_relation "
+                 "WHERE rule_year = ? AND program_id = ? AND dep_id = ? AND depyr_code = ?",
+                 {year(), program_id, session_.cur_dep_id, session_.cur_depyr_code});
+  return dm_.field_int(DS::q_tmp1, "str_m") + 10;
+}
+
+namespace {
+const QString insert_line_sql = QStringLiteral(
+    "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, program_id, "
+    "subject_sysno, subject_must_sele, subject_note, subject_seq, create_date, update_date) "
+    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING ident");
+}  // namespace
+
+qint64 SubjectLineStore::add_line(const QString& program_id, const QString& subject_sysno,
+                                  const Entry& entry) {
+  const qlonglong program = required_program(program_id);
+  const qlonglong sysno = required_integer(subject_sysno, "科目系統號");
+  const qint64 seq = next_seq(program);
+  dm_.run_select(DS::q_tmp1, insert_line_sql,
+                 {year(), session_.cur_dep_id, session_.cur_depyr_code, program, sysno, entry.must,
+                  entry.note, seq});
+  if (dm_.record_count(DS::q_tmp1) != 1) throw DbError("新增的科目明細沒有傳回流水號");
+  return dm_.field_int(DS::q_tmp1, "ident");
+}
+
+qint64 SubjectLineStore::add_subject_and_line(const QString& program_id, const Entry& entry) {
+  const qlonglong program = required_program(program_id);
+  const qlonglong rule_year = year().toLongLong();
+  const double credit = required_number(entry.credit, "學分數");
+  const qint64 seq = next_seq(program);
+  qint64 rel_ident = 0;
+  dm_.run_transaction([&](Transaction& t) {
+    const qint64 key = t.unique_key(key_series::subject.series, key_series::subject.kind);
+    const qlonglong sysno = rule_year * key_series::year_factor + key;
+    t.exec(
+        "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
+        "subject_id, subject_name, subject_engname, subject_credit, subject_eptype, create_date, "
+        "update_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
+        {sysno, rule_year, session_.cur_dep_id, session_.cur_depyr_code, entry.code, entry.name,
+         entry.engname, credit, entry.eptype},
+        RowCheck::exactly_one);
+    const QVariant ident =
+        t.select_value(insert_line_sql, {rule_year, session_.cur_dep_id, session_.cur_depyr_code,
+                                         program, sysno, entry.must, entry.note, seq});
+    if (ident.isNull()) throw DbError("新增的科目明細沒有傳回流水號");
+    rel_ident = ident.toLongLong();
+  });
+  return rel_ident;
+}
+
+void SubjectLineStore::change(const QString& program_id, const QString& rel_ident,
+                              const QString& subject_sysno, const QString& subj_ident,
+                              SubjectWrite write, const Entry& entry) {
+  const qlonglong program = required_program(program_id);
+  const qlonglong rel = required_integer(rel_ident, "科目明細流水號");
+  const QVariant rule_year = year();
+  QString subject_sql;
+  QVariantList subject_params;
+  if (write != SubjectWrite::nothing) {
+    const double credit = required_number(entry.credit, "學分數");
+    const qlonglong sysno = required_integer(subject_sysno, "科目系統號");
+    const qlonglong ident = required_integer(subj_ident, "科目流水號");
+    if (write == SubjectWrite::everything) {
+      subject_sql =
+          "UPDATE vesk_dbase.rule_subject SET subject_name = ?, subject_id = ?, "
+          "subject_engname = ?, subject_credit = ?, subject_eptype = ?, "
+          "update_date = CURRENT_TIMESTAMP WHERE subject_sysno = ? AND rule_year = ? "
+          "AND ident = ?";
+      subject_params = {entry.name,   entry.code, entry.engname, credit,
+                        entry.eptype, sysno,      rule_year,     ident};
+    } else {
+      subject_sql =
+          "UPDATE vesk_dbase.rule_subject SET subject_name = ?, subject_engname = ?, "
+          "subject_credit = ?, subject_eptype = ?, update_date = CURRENT_TIMESTAMP "
+          "WHERE subject_sysno = ? AND rule_year = ? AND dep_id = ? AND depyr_code = ? "
+          "AND ident = ?";
+      subject_params = {
+          entry.name,          entry.engname,           credit, entry.eptype, sysno, rule_year,
+          session_.cur_dep_id, session_.cur_depyr_code, ident};
+    }
+  }
+  // The line and its subject change together: a refused subject value must not
+  // leave the line changed alone.
+  dm_.run_transaction([&](Transaction& t) {
+    t.exec(
+        "UPDATE vesk_dbase.rule_program_relation SET subject_must_sele = ?, subject_note = ?, "
+        "update_date = CURRENT_TIMESTAMP WHERE program_id = ? AND ident = ? AND rule_year = ? "
+        "AND dep_id = ? AND depyr_code = ?",
+        {entry.must, entry.note, program, rel, rule_year, session_.cur_dep_id,
+         session_.cur_depyr_code},
+        RowCheck::exactly_one);
+    if (!subject_sql.isEmpty()) t.exec(subject_sql, subject_params);
+  });
+}
+
+void SubjectLineStore::delete_line(const QString& program_id, const QString& subject_sysno,
+                                   const QString& rel_ident, const QString& subj_ident,
+                                   bool may_delete_subject) {
+  const qlonglong program = required_program(program_id);
+  const qlonglong sysno = required_integer(subject_sysno, "科目系統號");
+  const qlonglong rel = required_integer(rel_ident, "科目明細流水號");
+  const QString delete_relation =
+      "DELETE FROM vesk_dbase.rule_program_relation WHERE program_id = ? AND subject_sysno = ? "
+      "AND ident = ?";
+  if (may_delete_subject) {
+    // Every line of the subject, in any year, department or program.
+    dm_.run_select(DS::q1,
+                   "SELECT r.dep_id AS rel_dep, r.subject_sysno AS rel_sysno, "
+                   "s.dep_id AS subj_dep, s.subject_sysno AS subj_sysno "
+                   "FROM vesk_dbase.rule_program_relation r "
+                   "LEFT JOIN vesk_dbase.rule_subject s ON s.subject_sysno = r.subject_sysno "
+                   "WHERE r.subject_sysno = ?",
+                   {sysno});
+    if (dm_.record_count(DS::q1) == 1 &&
+        dm_.field_text(DS::q1, "rel_dep") == dm_.field_text(DS::q1, "subj_dep")) {
+      const qlonglong ident = required_integer(subj_ident, "科目流水號");
+      dm_.run_transaction([&](Transaction& t) {
+        t.exec("DELETE FROM vesk_dbase.rule_subject WHERE subject_sysno = ? AND ident = ?",
+               {sysno, ident}, RowCheck::exactly_one);
+        t.exec(delete_relation, {program, sysno, rel}, RowCheck::exactly_one);
+      });
+      return;
+    }
+  }
+  dm_.run_exec(DS::q_tmp, delete_relation, {program, sysno, rel});
+}

@@ -1,0 +1,58 @@
+#pragma once
+
+#include <QString>
+
+class DataModule;
+struct SessionState;
+
+// The statements of the subject-line page: the lists it reads and the rows a
+// save writes. Reads fill the named datasets the page shows from; writes take
+// typed values and raise DbError when a value cannot be stored.
+class SubjectLineStore {
+ public:
+  SubjectLineStore(DataModule& dm, const SessionState& session) : dm_(dm), session_(session) {}
+
+  // The lines of one program of the working scope, into q_bs_det.
+  void select_lines(const QString& program_id);
+  // The largest line ident of the program in the working year and department
+  // (str_ident, into q_abs_det); empty when the program has none.
+  QString newest_line(const QString& program_id);
+  // One line with its subject, into q_abs_det.
+  void select_line(const QString& rel_ident);
+  // Trimmed short name of a department; empty when unknown.
+  QString department_short_name(const QString& dep_id);
+  // Whether prerequisite rows of the scope name the subject, as the line's own
+  // subject in the program or as a required subject anywhere in the scope.
+  bool prerequisites_refer_to(const QString& subject_sysno, const QString& program_id);
+
+  // What a save writes, as typed in the editor (already trimmed).
+  struct Entry {
+    QString code, name, engname, credit, must, eptype, note;
+  };
+  // System number of the scope's subject with this name and credits, for a
+  // department year of type "B" or "G" under a "B"; empty when there is none.
+  QString find_subject(const Entry& entry);
+  bool line_exists(const QString& program_id, const QString& subject_sysno);
+  // A line joining an existing subject; returns the new line's ident.
+  qint64 add_line(const QString& program_id, const QString& subject_sysno, const Entry& entry);
+  // A new subject and its line, together or not at all; returns the line's ident.
+  qint64 add_subject_and_line(const QString& program_id, const Entry& entry);
+
+  enum class SubjectWrite { everything, all_but_code, nothing };
+  // The line's must/select and note and, as `write` allows, the subject's fields.
+  void change(const QString& program_id, const QString& rel_ident, const QString& subject_sysno,
+              const QString& subj_ident, SubjectWrite write, const Entry& entry);
+
+  // Deletes the line; deletes the subject with it when this line is the
+  // subject's only use and belongs to the subject's own department.
+  void delete_line(const QString& program_id, const QString& subject_sysno,
+                   const QString& rel_ident, const QString& subj_ident, bool may_delete_subject);
+
+ private:
+  qint64 next_seq(const QVariant& program_id);
+  QVariant year() const;
+  QVariant scope_year() const;
+
+  DataModule& dm_;
+  const SessionState& session_;
+};
