@@ -38,12 +38,16 @@ QVariant Dataset::value(const QString& column) const {
   return rows_[cursor_][index];
 }
 
+QString number_text(double value) {
+  return QString::number(value, 'g', QLocale::FloatingPointShortest);
+}
+
 QString value_text(const QVariant& value) {
   if (value.isNull()) return {};
   switch (value.typeId()) {
     case QMetaType::Double:
     case QMetaType::Float:
-      return QString::number(value.toDouble(), 'g', QLocale::FloatingPointShortest);
+      return number_text(value.toDouble());
     case QMetaType::QDateTime:
       return value.toDateTime().toString("yyyy-MM-dd HH:mm:ss");
     case QMetaType::QByteArray:

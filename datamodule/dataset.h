@@ -65,3 +65,4 @@ class Dataset {
 // Text of a database value as the screens show it: NULL is empty, numbers in
 // their shortest decimal form (2.0 as "2", 2.5 as "2.5").
 QString value_text(const QVariant& value);
+QString number_text(double value);

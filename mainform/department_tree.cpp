@@ -7,8 +7,8 @@
 #include <QTreeWidgetItemIterator>
 
 #include "datamodule/data_module.h"
-#include "mainform/main_window.h"
 #include "datamodule/params.h"
+#include "mainform/main_window.h"
 #include "mainform/scope_fetch.h"
 #include "mainform/screen_hooks.h"
 #include "schema/schema_names.h"

@@ -13,7 +13,6 @@
 #include "datamodule/data_module.h"
 #include "mainform/department_tree.h"
 #include "mainform/scope_fetch.h"
-#include "ui/screen_context.h"
 #include "mainform/screen_hooks.h"
 #include "mainform/sign_in_flow.h"
 #include "mainform/sign_in_panel.h"
@@ -24,14 +23,10 @@
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
+#include "ui/named.h"
+#include "ui/screen_context.h"
 
 namespace {
-template <typename W>
-W* named(W* widget, const QString& name) {
-  widget->setObjectName(name);
-  return widget;
-}
-
 QWidget* add_page(QTabWidget* tabs, const QString& name, const QString& caption) {
   auto* page = named(new QWidget(tabs), name);
   tabs->addTab(page, caption);
@@ -200,7 +195,9 @@ bool Tf_mirado::is_tab_visible(QWidget* tab) const {
   return tabs->isTabVisible(tabs->indexOf(tab));
 }
 
-QString Tf_mirado::status_text(int panel) const { return sb1_panels_[panel]->text(); }
+QString Tf_mirado::status_text(int panel) const {
+  return sb1_panels_[panel]->text();
+}
 
 void Tf_mirado::set_status_text(int panel, const QString& text) {
   sb1_panels_[panel]->setText(text);

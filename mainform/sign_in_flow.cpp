@@ -9,9 +9,9 @@
 #include "mainform/main_window.h"
 #include "mainform/picture_code.h"
 #include "mainform/sign_in_panel.h"
-#include "ui/trim_spaces.h"
 #include "schema/schema_names.h"
 #include "ui/dialogs.h"
+#include "ui/trim_spaces.h"
 
 namespace {
 constexpr DatasetName q_tmp = DatasetName::q_tmp;

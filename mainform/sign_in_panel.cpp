@@ -7,32 +7,19 @@
 
 #include "mainform/picture_code.h"
 #include "ui/color_button.h"
-
-namespace {
-QLabel* make_label(const QString& name, const QString& text, QWidget* parent) {
-  auto* label = new QLabel(text, parent);
-  label->setObjectName(name);
-  return label;
-}
-
-QLineEdit* make_edit(const QString& name, QWidget* parent) {
-  auto* edit = new QLineEdit(parent);
-  edit->setObjectName(name);
-  return edit;
-}
-}  // namespace
+#include "ui/named.h"
 
 SignInPanel::SignInPanel(const QString& mail_domain, QWidget* parent) : QWidget(parent) {
   setObjectName("p_login");
-  Label11 = make_label("Label11", "Email帳號", this);
-  e_account = make_edit("e_account", this);
-  Label27 = make_label("Label27", mail_domain, this);
-  Label12 = make_label("Label12", "Email密碼", this);
-  e_pwd = make_edit("e_pwd", this);
+  Label11 = named(new QLabel("Email帳號", this), "Label11");
+  e_account = named(new QLineEdit(this), "e_account");
+  Label27 = named(new QLabel(mail_domain, this), "Label27");
+  Label12 = named(new QLabel("Email密碼", this), "Label12");
+  e_pwd = named(new QLineEdit(this), "e_pwd");
   e_pwd->setEchoMode(QLineEdit::Password);
   e_pwd->setStyleSheet("lineedit-password-character: 42;");  // every character as "*"
-  Label73 = make_label("Label73", "驗證碼", this);
-  edVerifyCode = make_edit("edVerifyCode", this);
+  Label73 = named(new QLabel("驗證碼", this), "Label73");
+  edVerifyCode = named(new QLineEdit(this), "edVerifyCode");
   Captchar = new PictureCode(this);
   Captchar->setObjectName("Captchar");
   Captchar->setFixedSize(160, 50);  // a window resize must not redraw the code

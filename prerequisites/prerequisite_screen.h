@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QString>
 
-#include "ui/screen_context.h"
 #include "prerequisites/pre_name_builder.h"
+#include "ui/screen_context.h"
 
 class QLineEdit;
 class QListWidget;

@@ -10,10 +10,9 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "datamodule/params.h"
 #include "datamodule/transaction.h"
 #include "mainform/session_state.h"
-#include "ui/trim_spaces.h"
-#include "datamodule/params.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -21,6 +20,8 @@
 #include "ui/grid.h"
 #include "ui/grid_order.h"
 #include "ui/guarded.h"
+#include "ui/named.h"
+#include "ui/trim_spaces.h"
 
 using D = DatasetName;
 
@@ -76,23 +77,6 @@ const Guard guards[] = {
      }},
 };
 
-QFrame* panel(const QString& name, QWidget* parent) {
-  auto* frame = new QFrame(parent);
-  frame->setObjectName(name);
-  return frame;
-}
-
-QLabel* label(const QString& name, const QString& caption, QWidget* parent) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(name);
-  return l;
-}
-
-QLineEdit* line_edit(const QString& name, QWidget* parent) {
-  auto* e = new QLineEdit(parent);
-  e->setObjectName(name);
-  return e;
-}
 }  // namespace
 
 ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab, QComboBox* cmb_program_id,
@@ -104,7 +88,7 @@ ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab, QComboBox* cmb_pro
       cmb_program_sel_(cmb_program_sel) {
   auto* layout = new QVBoxLayout(tab);
 
-  p_btn_program = panel("p_btn_program", tab);
+  p_btn_program = named(new QFrame(tab), "p_btn_program");
   auto* button_row = new QHBoxLayout(p_btn_program);
   btn_add = new ColorButton("btn_add", "新增&A", p_btn_program);
   btn_upd = new ColorButton("btn_upd", "修改&U", p_btn_program);
@@ -115,11 +99,11 @@ ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab, QComboBox* cmb_pro
   button_row->addStretch();
   layout->addWidget(p_btn_program);
 
-  Panel1 = panel("Panel1", tab);
+  Panel1 = named(new QFrame(tab), "Panel1");
   auto* editor = new QGridLayout(Panel1);
-  Label3 = label("Label3", "必選修項目", Panel1);
-  Label2 = label("Label2", "課程課群名稱", Panel1);
-  Label4 = label("Label4", "課程課群備註", Panel1);
+  Label3 = named(new QLabel("必選修項目", Panel1), "Label3");
+  Label2 = named(new QLabel("課程課群名稱", Panel1), "Label2");
+  Label4 = named(new QLabel("課程課群備註", Panel1), "Label4");
   e_program_must_sele = new QComboBox(Panel1);
   e_program_must_sele->setObjectName("e_program_must_sele");
   e_program_must_sele->setEditable(true);  // drop-down that also takes typed text
@@ -127,9 +111,9 @@ ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab, QComboBox* cmb_pro
   e_program_must_sele->setInsertPolicy(QComboBox::NoInsert);  // typed text is not an item
   e_program_must_sele->addItems({codes::must, codes::select});
   e_program_must_sele->setEditText(codes::must);
-  e_program_name = line_edit("e_program_name", Panel1);
-  e_program_note = line_edit("e_program_note", Panel1);
-  e_program_id = line_edit("e_program_id", Panel1);
+  e_program_name = named(new QLineEdit(Panel1), "e_program_name");
+  e_program_note = named(new QLineEdit(Panel1), "e_program_note");
+  e_program_id = named(new QLineEdit(Panel1), "e_program_id");
   editor->addWidget(Label3, 0, 0);
   editor->addWidget(e_program_must_sele, 0, 1);
   editor->addWidget(e_program_id, 0, 3);
@@ -140,7 +124,7 @@ ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab, QComboBox* cmb_pro
   editor->setColumnStretch(2, 1);
   layout->addWidget(Panel1);
 
-  Panel14 = panel("Panel14", tab);
+  Panel14 = named(new QFrame(tab), "Panel14");
   auto* order_row = new QHBoxLayout(Panel14);
   btn_program_up = new ColorButton("btn_program_up", "上移&U", Panel14);
   btn_program_down = new ColorButton("btn_program_down", "下移&N", Panel14);

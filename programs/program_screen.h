@@ -3,8 +3,8 @@
 #include <QObject>
 #include <QString>
 
-#include "ui/screen_context.h"
 #include "ui/editor_mode.h"
+#include "ui/screen_context.h"
 
 class QComboBox;
 class QFrame;

@@ -16,11 +16,12 @@
 #include <optional>
 
 #include "datamodule/data_module.h"
-#include "mainform/session_state.h"
 #include "datamodule/params.h"
+#include "mainform/session_state.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
+#include "ui/named.h"
 
 using D = DatasetName;
 
@@ -44,15 +45,8 @@ std::optional<double> credit_number(const QString& text) {
   return value;
 }
 
-QLabel* label(const QString& name, const QString& caption, QWidget* parent) {
-  auto* l = new QLabel(caption, parent);
-  l->setObjectName(name);
-  return l;
-}
-
 QLineEdit* credit_edit(const QString& name, QWidget* parent) {
-  auto* e = new QLineEdit("0", parent);
-  e->setObjectName(name);
+  auto* e = named(new QLineEdit("0", parent), name);
   e->setMaximumWidth(80);
   return e;
 }
@@ -64,16 +58,16 @@ RuleHeaderScreen::RuleHeaderScreen(ScreenContext ctx, QWidget* page)
   Panel4 = new QFrame(page);
   Panel4->setObjectName("Panel4");
   auto* row = new QHBoxLayout(Panel4);
-  Label5 = label("Label5", "專業必修", Panel4);
+  Label5 = named(new QLabel("專業必修", Panel4), "Label5");
   e_ep_must_credit = credit_edit("e_ep_must_credit", Panel4);
-  Label8 = label("Label8", "學分", Panel4);
-  Label6 = label("Label6", "專業選修", Panel4);
+  Label8 = named(new QLabel("學分", Panel4), "Label8");
+  Label6 = named(new QLabel("專業選修", Panel4), "Label6");
   e_ep_sele_credit = credit_edit("e_ep_sele_credit", Panel4);
-  Label7 = label("Label7", "學分", Panel4);
-  Label16 = label("Label16", "最低畢業學分數", Panel4);
+  Label7 = named(new QLabel("學分", Panel4), "Label7");
+  Label16 = named(new QLabel("最低畢業學分數", Panel4), "Label16");
   e_graduate_credit = credit_edit("e_graduate_credit", Panel4);
   e_graduate_credit->setEnabled(false);  // always the sum of the two above
-  Label18 = label("Label18", "學分", Panel4);
+  Label18 = named(new QLabel("學分", Panel4), "Label18");
   ColorButton17 = new ColorButton("ColorButton17", "儲存&S", Panel4);
   for (QWidget* w :
        std::initializer_list<QWidget*>{Label5, e_ep_must_credit, Label8, Label6, e_ep_sele_credit,

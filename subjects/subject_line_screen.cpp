@@ -12,9 +12,9 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
+#include "datamodule/dataset.h"
 #include "datamodule/data_module.h"
 #include "mainform/session_state.h"
-#include "ui/trim_spaces.h"
 #include "prerequisites/pre_name_builder.h"
 #include "prerequisites/prerequisite_screen.h"
 #include "schema/schema_names.h"
@@ -25,6 +25,8 @@
 #include "ui/grid.h"
 #include "ui/grid_order.h"
 #include "ui/guarded.h"
+#include "ui/named.h"
+#include "ui/trim_spaces.h"
 
 namespace {
 using DS = DatasetName;
@@ -36,17 +38,6 @@ enum Col { seq, code, name, engname, credit, must, pre, eptype, note, program, r
 
 const QStringList categories{"教學基本學科", "教育基礎課程", "教育方法課程", "教學實習課程",
                              "教材教法課程"};
-
-
-QString credit_text(double credit) {
-  return QString::number(credit, 'g', QLocale::FloatingPointShortest);
-}
-
-template <typename W>
-W* named(W* widget, const QString& name) {
-  widget->setObjectName(name);
-  return widget;
-}
 
 QPushButton* button(const QString& name, const QString& caption, QWidget* parent) {
   return named(new QPushButton(caption, parent), name);
@@ -251,7 +242,7 @@ void SubjectLineScreen::load_subject_lines(const QString& program_id) {
       adg_bs_det->set_cell(code, row, ds.field_text("subject_id"));
       adg_bs_det->set_cell(name, row, ds.field_text("subject_name"));
       adg_bs_det->set_cell(engname, row, ds.field_text("subject_engname"));
-      adg_bs_det->set_cell(credit, row, credit_text(ds.field_float("subject_credit")));
+      adg_bs_det->set_cell(credit, row, number_text(ds.field_float("subject_credit")));
       adg_bs_det->set_cell(must, row, ds.field_text("subject_must_sele"));
       adg_bs_det->set_cell(pre, row, names.value(last_sysno).text);
       adg_bs_det->set_cell(eptype, row, ds.field_text("subject_eptype"));
@@ -286,7 +277,7 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
     e_subject_id->setText(ds.field_text("subject_id"));
     e_subject_name->setText(ds.field_text("subject_name"));
     e_subject_engname->setText(ds.field_text("subject_engname"));
-    e_subject_credit->setText(credit_text(ds.field_float("subject_credit")));
+    e_subject_credit->setText(number_text(ds.field_float("subject_credit")));
     e_subject_must->setCurrentIndex(e_subject_must->findText(ds.field_text("subject_must_sele")));
     loaded_ident_ = ds.field_text("rel_ident");
     loaded_dep_ = ds.field_text("dep_id");

@@ -4,8 +4,8 @@
 #include <QString>
 #include <QStringList>
 
-#include "ui/screen_context.h"
 #include "subjects/subject_line_store.h"
+#include "ui/screen_context.h"
 
 class QComboBox;
 class QFrame;

@@ -4,11 +4,11 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "datamodule/params.h"
 #include "datamodule/transaction.h"
 #include "mainform/session_state.h"
-#include "ui/trim_spaces.h"
-#include "datamodule/params.h"
 #include "schema/schema_names.h"
+#include "ui/trim_spaces.h"
 
 namespace {
 using DS = DatasetName;

@@ -5,7 +5,9 @@
 #include <QStringList>
 
 namespace {
-QString caption() { return QApplication::applicationDisplayName(); }
+QString caption() {
+  return QApplication::applicationDisplayName();
+}
 }  // namespace
 
 void MessageBoxDialogs::message(const QString& text) {

@@ -11,12 +11,10 @@ Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* pare
   setSelectionBehavior(QAbstractItemView::SelectRows);
   setSelectionMode(QAbstractItemView::SingleSelection);
   write_headers();
-  connect(this, &QTableWidget::cellClicked, this, [this](int row, int col) {
-    emit click_cell(row, col);
-  });
-  connect(this, &QTableWidget::cellDoubleClicked, this, [this](int row, int col) {
-    emit dbl_click_cell(row, col);
-  });
+  connect(this, &QTableWidget::cellClicked, this,
+          [this](int row, int col) { emit click_cell(row, col); });
+  connect(this, &QTableWidget::cellDoubleClicked, this,
+          [this](int row, int col) { emit dbl_click_cell(row, col); });
 }
 
 void Grid::clear_cells() {
@@ -49,14 +47,18 @@ void Grid::set_cell(int col, int row, const QString& text) {
   it->setText(text);
 }
 
-int Grid::current_row() const { return qMax(currentRow(), 0); }
+int Grid::current_row() const {
+  return qMax(currentRow(), 0);
+}
 
 void Grid::set_current_row(int row) {
   if (row < 0 || row >= rowCount()) return;
   setCurrentCell(row, qMax(currentColumn(), 0));
 }
 
-void Grid::fit_columns() { resizeColumnsToContents(); }
+void Grid::fit_columns() {
+  resizeColumnsToContents();
+}
 
 void Grid::style_header_row() {
   if (rowCount() == 0) return;

@@ -12,4 +12,6 @@ QString trim_left_spaces(const QString& text) {
   return text.mid(start);
 }
 
-QString trim_spaces(const QString& text) { return trim_left_spaces(trim_right_spaces(text)); }
+QString trim_spaces(const QString& text) {
+  return trim_left_spaces(trim_right_spaces(text));
+}

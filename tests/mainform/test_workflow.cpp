@@ -49,9 +49,10 @@ class TestWorkflow : public QObject {
     emit cmb_program_id->activated(0);
     QVERIFY(dialogs.texts().isEmpty());
     const int lines =
-        db.value("SELECT count(*) FROM vesk_dbase.rule_program_relation WHERE program_id = ? "
-                 "AND depyr_code = ?",
-                 {1150000001LL, "115EP01"})
+        db.value(
+              "SELECT count(*) FROM vesk_dbase.rule_program_relation WHERE program_id = ? "
+              "AND depyr_code = ?",
+              {1150000001LL, "115EP01"})
             .toInt();
     QVERIFY(lines > 0);
     QCOMPARE(adg_bs_det->row_count(), lines + 1);
