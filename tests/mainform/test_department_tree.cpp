@@ -152,6 +152,25 @@ class TestDepartmentTree : public QObject {
     QCOMPARE(s.client.session.cur_rule_year, year);
   }
 
+  void typed_year_stays_text_and_never_joins_the_year_list() {
+    TestDatabase db(TestDatabase::Content::demo);
+    Session s(db);
+    Tf_mirado& w = s.w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    s.sign_in("curric");
+    for (const QString typed : {"abc", " 114", "114 "}) {
+      w.e_rule_year->lineEdit()->selectAll();
+      QTest::keyClicks(w.e_rule_year->lineEdit(), typed);
+      QTest::keyClick(w.e_rule_year->lineEdit(), Qt::Key_Return);
+      QCOMPARE(w.e_rule_year->currentText(), typed);
+      QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
+    }
+    s.query(" 114");
+    QCOMPARE(fixture::outline(s.w.tr_), admin_114);
+    QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
+  }
+
   void failing_query_keeps_the_tree() {
     TestDatabase db(TestDatabase::Content::demo);
     Session s(db);
