@@ -93,8 +93,11 @@ void DepartmentTree::btn_supperClick() {
     params << QString::fromUtf8(codes::role_department_user) << session.user_ident.toLongLong()
            << year;
   }
+  // Missing levels, parents and orders sort first on either engine, so both
+  // build the same tree.
   sql +=
-      "AND d1.dep_code IN (?, ?, ?, ?, ?) ORDER BY d1.dep_level, d1.parent, d.d_order, d1.dorder";
+      "AND d1.dep_code IN (?, ?, ?, ?, ?) ORDER BY d1.dep_level NULLS FIRST, "
+      "d1.parent NULLS FIRST, d.d_order NULLS FIRST, d1.dorder NULLS FIRST";
   for (const QString& c : tree_dep_codes) params << c;
   dm.run_select(q1, sql, params);
 

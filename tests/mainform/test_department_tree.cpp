@@ -26,7 +26,7 @@ const QStringList admin_114{
 };
 
 void add_unit(TestDatabase& db, int id, int year, const QString& name, const QString& type,
-              int level, int dorder, int parent, const QString& depyr_code,
+              int level, const QVariant& dorder, int parent, const QString& depyr_code,
               const QString& dep_code) {
   db.exec(
       "INSERT INTO academic.tbZT_DEPYEAR (depyr_id, year, dep_name, d_type, dep_level, aa_flag, "
@@ -126,6 +126,22 @@ class TestDepartmentTree : public QObject {
     // Rows arrive as 處一, 院一, 院二, 中心, 學程甲, 學程乙 (by type order, then dorder).
     QCOMPARE(fixture::outline(s.w.tr_),
              (QStringList{"總校", "  學程乙", "  學程甲", "  處一", "  院一", "  院二", "  中心"}));
+  }
+
+  void units_without_an_order_come_first() {
+    TestDatabase db(TestDatabase::Content::demo);
+    const QVariant none(QMetaType(QMetaType::Int));
+    add_unit(db, 1200001, 120, "總校", "X", 1, 10, 0, "120CB00", "CBTH");
+    add_unit(db, 1200020, 120, "院甲", "C", 2, 10, 1200001, "120TC00", "TC__");
+    add_unit(db, 1200030, 120, "院乙", "C", 2, none, 1200001, "120ET00", "ETH_");
+    add_unit(db, 1200050, 120, "學程甲", "B", 2, 10, 1200001, "120EP01", "EP__");
+    add_unit(db, 1200060, 120, "學程乙", "B", 2, none, 1200001, "120EP02", "EP__");
+    Session s(db);
+    s.sign_in("curric");
+    s.query("120");
+    // Rows arrive as 院乙, 院甲, 學程乙, 學程甲 on either database.
+    QCOMPARE(fixture::outline(s.w.tr_),
+             (QStringList{"總校", "  學程甲", "  學程乙", "  院乙", "  院甲"}));
   }
 
   void no_units_empties_the_tree_with_a_message_data() {
