@@ -71,7 +71,16 @@ void DepartmentTree::clear_nodes(QTreeWidget* tree) {
 void DepartmentTree::btn_supperClick() {
   DataModule& dm = w_.dm;
   SessionState& session = w_.session;
+  const QString previous_year = session.cur_rule_year;
   session.cur_rule_year = w_.e_rule_year->currentText();
+  if (session.cur_rule_year != previous_year) {
+    // The open screens hold the last fetch's scope, yet every save and the
+    // report take this year now: nothing may be written or printed under a
+    // year that was never fetched, nor outside a department user's rights.
+    w_.set_tab_visible(w_.Tab_program, false);
+    w_.set_tab_visible(w_.Tab_bs, false);
+    w_.set_tab_visible(w_.Tab_prt, false);
+  }
   const QVariant year = integer_param(session.cur_rule_year);
 
   QString sql =

@@ -187,6 +187,45 @@ class TestDepartmentTree : public QObject {
     QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
   }
 
+  // The open screens work on the year of the last fetch; a query of another
+  // year ends that scope until a department of the new tree is clicked.
+  void year_query_after_a_fetch_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<bool>("tabs_stay");
+    QTest::newRow("department user, another year") << "deptuser"
+                                                   << "114" << false;
+    QTest::newRow("administrator, another year") << "curric"
+                                                 << "114" << false;
+    QTest::newRow("administrator, the same year again") << "curric"
+                                                        << "115" << true;
+  }
+  void year_query_after_a_fetch() {
+    QFETCH(QString, account);
+    QFETCH(QString, year);
+    QFETCH(bool, tabs_stay);
+    TestDatabase db(TestDatabase::Content::demo);
+    Session s(db);
+    Tf_mirado& w = s.w;
+    s.sign_in(account);
+    s.query("115");
+    s.click("中等學校教育學程");
+    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt}) QVERIFY(w.is_tab_visible(tab));
+
+    s.query(year);
+    QVERIFY(s.dialogs.texts().isEmpty());
+    QCOMPARE(s.client.session.cur_rule_year, year);
+    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt})
+      QCOMPARE(w.is_tab_visible(tab), tabs_stay);
+    QVERIFY(!w.is_tab_visible(w.Tab_login));
+
+    s.click("中等學校教育學程");  // the unit of the new tree opens by the rights of its year
+    const bool maintain = account == "curric" || year == "115";
+    QCOMPARE(s.client.session.cur_depyr_code, year + "EP01");
+    QCOMPARE(w.is_tab_visible(w.Tab_program), maintain);
+    QVERIFY(w.is_tab_visible(w.Tab_prt));
+  }
+
   void failing_query_keeps_the_tree() {
     TestDatabase db(TestDatabase::Content::demo);
     Session s(db);
