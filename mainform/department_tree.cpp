@@ -71,7 +71,16 @@ void DepartmentTree::clear_nodes(QTreeWidget* tree) {
 void DepartmentTree::btn_supperClick() {
   DataModule& dm = w_.dm;
   SessionState& session = w_.session;
+  const QString previous_year = session.cur_rule_year;
   session.cur_rule_year = w_.e_rule_year->currentText();
+  if (session.cur_rule_year != previous_year) {
+    // The open screens hold the last fetch's scope, yet every save and the
+    // report take this year now: nothing may be written or printed under a
+    // year that was never fetched, nor outside a department user's rights.
+    w_.set_tab_visible(w_.Tab_program, false);
+    w_.set_tab_visible(w_.Tab_bs, false);
+    w_.set_tab_visible(w_.Tab_prt, false);
+  }
   const QVariant year = integer_param(session.cur_rule_year);
 
   QString sql =
@@ -93,8 +102,11 @@ void DepartmentTree::btn_supperClick() {
     params << QString::fromUtf8(codes::role_department_user) << session.user_ident.toLongLong()
            << year;
   }
+  // Missing levels, parents and orders sort first on either engine, so both
+  // build the same tree.
   sql +=
-      "AND d1.dep_code IN (?, ?, ?, ?, ?) ORDER BY d1.dep_level, d1.parent, d.d_order, d1.dorder";
+      "AND d1.dep_code IN (?, ?, ?, ?, ?) ORDER BY d1.dep_level NULLS FIRST, "
+      "d1.parent NULLS FIRST, d.d_order NULLS FIRST, d1.dorder NULLS FIRST";
   for (const QString& c : tree_dep_codes) params << c;
   dm.run_select(q1, sql, params);
 

@@ -60,6 +60,8 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   year_row->addWidget(new QLabel("年度", p_tr));
   e_rule_year = named(new QComboBox(p_tr), "e_rule_year");
   e_rule_year->setEditable(true);
+  // A typed year is used as it stands; it never joins the planning years.
+  e_rule_year->setInsertPolicy(QComboBox::NoInsert);
   year_row->addWidget(e_rule_year, 1);
   btn_supper = new ColorButton("btn_supper", "年度查詢", p_tr);
   year_row->addWidget(btn_supper);

@@ -27,20 +27,31 @@ void ScopeFetch::btn_getClick() {
   }
   session.cur_rule_year = w_.e_rule_year->currentText();
 
-  w_.set_tab_visible(w_.Tab_program, true);
-  w_.set_tab_visible(w_.Tab_bs, true);
-  w_.set_tab_visible(w_.Tab_prt, true);
-  w_.set_tab_visible(w_.Tab_bs_pre_subj, false);
-  w_.screen_hooks->load_programs();
-  w_.desg_bs_page->setVisible(true);
-  w_.screen_hooks->show_rule_header();
-
   // Department users maintain the planning year only, and only while the
   // office keeps planning open; the year is compared as typed.
   const QString plan_year = QString::number(session.plan_year);
   const bool plan_closed = session.plan_control == codes::plan_control_off;
   const bool maintain =
       session.user_is_admin != "false" || (!plan_closed && plan_year == session.cur_rule_year);
+
+  w_.set_tab_visible(w_.Tab_program, true);
+  w_.set_tab_visible(w_.Tab_bs, true);
+  w_.set_tab_visible(w_.Tab_prt, true);
+  w_.set_tab_visible(w_.Tab_bs_pre_subj, false);
+  try {
+    w_.screen_hooks->load_programs();
+    w_.desg_bs_page->setVisible(true);
+    w_.screen_hooks->show_rule_header();
+  } catch (...) {
+    // A failed load must not leave the maintenance tabs to a user who may
+    // only read this scope's report.
+    if (!maintain) {
+      w_.set_tab_visible(w_.Tab_program, false);
+      w_.set_tab_visible(w_.Tab_bs, false);
+    }
+    throw;
+  }
+
   if (maintain) {
     w_.set_tab_visible(w_.Tab_program, true);
     w_.set_tab_visible(w_.Tab_bs, true);

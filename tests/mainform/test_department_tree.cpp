@@ -26,7 +26,7 @@ const QStringList admin_114{
 };
 
 void add_unit(TestDatabase& db, int id, int year, const QString& name, const QString& type,
-              int level, int dorder, int parent, const QString& depyr_code,
+              int level, const QVariant& dorder, int parent, const QString& depyr_code,
               const QString& dep_code) {
   db.exec(
       "INSERT INTO academic.tbZT_DEPYEAR (depyr_id, year, dep_name, d_type, dep_level, aa_flag, "
@@ -128,6 +128,22 @@ class TestDepartmentTree : public QObject {
              (QStringList{"總校", "  學程乙", "  學程甲", "  處一", "  院一", "  院二", "  中心"}));
   }
 
+  void units_without_an_order_come_first() {
+    TestDatabase db(TestDatabase::Content::demo);
+    const QVariant none(QMetaType(QMetaType::Int));
+    add_unit(db, 1200001, 120, "總校", "X", 1, 10, 0, "120CB00", "CBTH");
+    add_unit(db, 1200020, 120, "院甲", "C", 2, 10, 1200001, "120TC00", "TC__");
+    add_unit(db, 1200030, 120, "院乙", "C", 2, none, 1200001, "120ET00", "ETH_");
+    add_unit(db, 1200050, 120, "學程甲", "B", 2, 10, 1200001, "120EP01", "EP__");
+    add_unit(db, 1200060, 120, "學程乙", "B", 2, none, 1200001, "120EP02", "EP__");
+    Session s(db);
+    s.sign_in("curric");
+    s.query("120");
+    // Rows arrive as 院乙, 院甲, 學程乙, 學程甲 on either database.
+    QCOMPARE(fixture::outline(s.w.tr_),
+             (QStringList{"總校", "  學程甲", "  學程乙", "  院乙", "  院甲"}));
+  }
+
   void no_units_empties_the_tree_with_a_message_data() {
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("year");
@@ -150,6 +166,64 @@ class TestDepartmentTree : public QObject {
     QCOMPARE(s.dialogs.texts(), QStringList{"無助理權限資料!!請洽課務組!!"});
     QCOMPARE(s.w.tr_->topLevelItemCount(), 0);
     QCOMPARE(s.client.session.cur_rule_year, year);
+  }
+
+  void typed_year_stays_text_and_never_joins_the_year_list() {
+    TestDatabase db(TestDatabase::Content::demo);
+    Session s(db);
+    Tf_mirado& w = s.w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    s.sign_in("curric");
+    for (const QString typed : {"abc", " 114", "114 "}) {
+      w.e_rule_year->lineEdit()->selectAll();
+      QTest::keyClicks(w.e_rule_year->lineEdit(), typed);
+      QTest::keyClick(w.e_rule_year->lineEdit(), Qt::Key_Return);
+      QCOMPARE(w.e_rule_year->currentText(), typed);
+      QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
+    }
+    s.query(" 114");
+    QCOMPARE(fixture::outline(s.w.tr_), admin_114);
+    QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
+  }
+
+  // The open screens work on the year of the last fetch; a query of another
+  // year ends that scope until a department of the new tree is clicked.
+  void year_query_after_a_fetch_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<bool>("tabs_stay");
+    QTest::newRow("department user, another year") << "deptuser"
+                                                   << "114" << false;
+    QTest::newRow("administrator, another year") << "curric"
+                                                 << "114" << false;
+    QTest::newRow("administrator, the same year again") << "curric"
+                                                        << "115" << true;
+  }
+  void year_query_after_a_fetch() {
+    QFETCH(QString, account);
+    QFETCH(QString, year);
+    QFETCH(bool, tabs_stay);
+    TestDatabase db(TestDatabase::Content::demo);
+    Session s(db);
+    Tf_mirado& w = s.w;
+    s.sign_in(account);
+    s.query("115");
+    s.click("中等學校教育學程");
+    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt}) QVERIFY(w.is_tab_visible(tab));
+
+    s.query(year);
+    QVERIFY(s.dialogs.texts().isEmpty());
+    QCOMPARE(s.client.session.cur_rule_year, year);
+    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt})
+      QCOMPARE(w.is_tab_visible(tab), tabs_stay);
+    QVERIFY(!w.is_tab_visible(w.Tab_login));
+
+    s.click("中等學校教育學程");  // the unit of the new tree opens by the rights of its year
+    const bool maintain = account == "curric" || year == "115";
+    QCOMPARE(s.client.session.cur_depyr_code, year + "EP01");
+    QCOMPARE(w.is_tab_visible(w.Tab_program), maintain);
+    QVERIFY(w.is_tab_visible(w.Tab_prt));
   }
 
   void failing_query_keeps_the_tree() {

@@ -118,6 +118,52 @@ class TestScopeFetch : public QObject {
     QVERIFY(w.desg_bs_page->isVisibleTo(w.Tab_bs));
   }
 
+  // A load that fails ends the fetch; the maintenance tabs it opened early stay
+  // only for a user who may maintain this year.
+  void failing_load_data() {
+    QTest::addColumn<QString>("user_is_admin");
+    QTest::addColumn<QString>("year");
+    QTest::addColumn<QString>("table");
+    QTest::addColumn<bool>("maintain");
+    QTest::newRow("administrator, header fails") << "true"
+                                                 << "114"
+                                                 << "rule_basic_definition" << true;
+    QTest::newRow("department user, planning year, header fails")
+        << "false"
+        << "115"
+        << "rule_basic_definition" << true;
+    QTest::newRow("department user, another year, header fails")
+        << "false"
+        << "114"
+        << "rule_basic_definition" << false;
+    QTest::newRow("department user, another year, programs fail") << "false"
+                                                                  << "114"
+                                                                  << "rule_program_basic" << false;
+  }
+  void failing_load() {
+    QFETCH(QString, user_is_admin);
+    QFETCH(QString, year);
+    QFETCH(QString, table);
+    QFETCH(bool, maintain);
+    TestDatabase db(TestDatabase::Content::demo);
+    Fetching f(db);
+    Tf_mirado& w = f.w;
+    f.client.session.user_is_admin = user_is_admin;
+    f.client.session.plan_control = "ON";
+    w.e_rule_year->setCurrentText(year);
+    db.admin().execute_direct("DROP TABLE vesk_dbase." + table);
+
+    w.btn_get->click();
+
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    QCOMPARE(f.dialogs.shown[0].kind, Dialogs::Kind::error);
+    QCOMPARE(f.client.session.cur_rule_year, year);
+    QCOMPARE(w.is_tab_visible(w.Tab_program), maintain);
+    QCOMPARE(w.is_tab_visible(w.Tab_bs), maintain);
+    QVERIFY(w.is_tab_visible(w.Tab_prt));
+    QVERIFY(!w.is_tab_visible(w.Tab_bs_pre_subj));
+  }
+
   void input_checks_data() {
     QTest::addColumn<QString>("year");
     QTest::addColumn<QString>("department");
