@@ -25,6 +25,15 @@ int main(int argc, char* argv[]) {
     return 1;
   }
 
+  // A sign-in cannot say why it fails, so a missing embedded database is told now.
+  const QStringList missing = DataModule::missing_embedded_files(settings);
+  if (!missing.isEmpty()) {
+    QMessageBox::critical(nullptr, "翠籬",
+                          "找不到資料庫檔案：\n" + missing.join("\n") +
+                              "\n請先以 cuili-admin init（或 demo）建立資料庫。");
+    return 1;
+  }
+
   install_fonts();
   MessageBoxDialogs dialogs;
   Client client(settings, dialogs);

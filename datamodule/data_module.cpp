@@ -107,10 +107,9 @@ void DataModule::open_sqlite(bool create) {
   if (create && !folder.exists() && !QDir().mkpath(settings_.path))
     throw DbError("cannot create the database folder " + settings_.path);
   if (!create) {
-    for (const char* name : embedded_databases) {
-      const QString file = folder.filePath(QString(name) + ".db");
-      if (!QFileInfo::exists(file)) throw DbError("the database file " + file + " does not exist");
-    }
+    const QStringList missing = missing_embedded_files(settings_);
+    if (!missing.isEmpty())
+      throw DbError("the database file " + missing.first() + " does not exist");
   }
   QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection_name_);
   db.setDatabaseName(":memory:");
@@ -122,6 +121,17 @@ void DataModule::open_sqlite(bool create) {
     q.addBindValue(folder.filePath(QString(name) + ".db"));
     if (!q.exec()) throw DbError(error_text(q.lastError()));
   }
+}
+
+QStringList DataModule::missing_embedded_files(const Settings& settings) {
+  QStringList missing;
+  if (settings.backend != Backend::sqlite) return missing;
+  const QDir folder(settings.path);
+  for (const char* name : embedded_databases) {
+    const QString file = folder.filePath(QString(name) + ".db");
+    if (!QFileInfo::exists(file)) missing << file;
+  }
+  return missing;
 }
 
 QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QString& account,

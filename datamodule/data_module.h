@@ -46,6 +46,9 @@ class DataModule {
   // files are created when `create` is set; the server connection takes its
   // credentials from libpq's environment. Throws DbError.
   void open_for_admin(bool create);
+  // The embedded database files that the settings point to but do not exist
+  // (empty on the server backend).
+  static QStringList missing_embedded_files(const Settings& settings);
 
   // Query runner. Each run replaces the dataset's previous statement and rows.
   void run_select(DatasetName ds, const QString& sql, const QVariantList& params = {});

@@ -80,6 +80,8 @@ class TestConnect : public QObject {
     QTemporaryDir empty;
     Settings s = db_->settings();
     s.path = empty.path();
+    QCOMPARE(DataModule::missing_embedded_files(s).size(), 3);
+    QVERIFY(DataModule::missing_embedded_files(db_->settings()).isEmpty());
     DataModule dm(s);
     QVERIFY(!dm.connect_server("lin.ta", "s3cret 'pw\""));
     QVERIFY(QDir(empty.path()).isEmpty());  // nothing created by a failed sign-in
