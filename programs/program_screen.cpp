@@ -192,6 +192,11 @@ void ProgramScreen::load_program_list() {
     cmb_program_id_->addItem(item);
     cmb_program_sel_->addItem(item);
   }
+  // A refilled chooser would pick its first program by itself, and the
+  // subject-line and group screens take their program from the chooser's text:
+  // they would then write to a program the user never chose.
+  cmb_program_id_->setCurrentIndex(-1);
+  cmb_program_sel_->setCurrentIndex(-1);
   adg_program->fit_columns();
 }
 

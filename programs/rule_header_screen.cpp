@@ -137,11 +137,13 @@ void RuleHeaderScreen::set_memo(const QString& memo) {
 QString RuleHeaderScreen::memo_text() const {
   const QString raw = e_rule_memo->document()->toRawText();
   if (raw == shown_memo_) return loaded_memo_;
-  // The editor keeps paragraphs apart with U+2029; store the line breaks the
-  // memo was read with.
+  // The editor keeps paragraphs apart with U+2029 and Shift+Enter puts U+2028
+  // inside one; both are line breaks to the user, so store the kind the memo
+  // was read with.
   const QString line_break = loaded_memo_.contains("\r\n") ? QString("\r\n") : QString("\n");
   QString text = raw;
   text.replace(QChar::ParagraphSeparator, line_break);
+  text.replace(QChar::LineSeparator, line_break);
   return text;
 }
 

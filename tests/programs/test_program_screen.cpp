@@ -97,6 +97,45 @@ class TestProgramScreen : public QObject {
     QCOMPARE(items(*f.client.f_mirado.cmb_program_sel), expected);
   }
 
+  // The other screens take their program from the chooser's text: a reload
+  // must not leave the first program chosen in place of the user's choice.
+  void choosers_show_no_program_after_a_reload_data() {
+    QTest::addColumn<QString>("action");
+    QTest::newRow("fetch") << "fetch";
+    QTest::newRow("order save") << "order save";
+    QTest::newRow("add") << "add";
+    QTest::newRow("update") << "update";
+  }
+  void choosers_show_no_program_after_a_reload() {
+    QFETCH(QString, action);
+    ProgramFixture f;
+    f.fetch();
+    ProgramScreen& p = *f.client.f_mirado.programs;
+    auto* cmb_program_id = f.client.f_mirado.findChild<QComboBox*>("cmb_program_id");
+    QComboBox* cmb_program_sel = f.client.f_mirado.cmb_program_sel;
+    cmb_program_id->setCurrentIndex(2);
+    cmb_program_sel->setCurrentIndex(2);
+    QCOMPARE(cmb_program_id->currentText(), QString("1150000003:教育方法課程"));
+    if (action == "fetch") {
+      f.fetch();
+    } else if (action == "order save") {
+      p.btn_saveClick();
+    } else if (action == "add") {
+      p.btn_addClick();
+      p.e_program_must_sele->setEditText("必");
+      p.e_program_name->setText("新課群");
+      p.btn_sureClick();
+    } else {
+      p.btn_updClick();
+      p.btn_sureClick();
+    }
+    QVERIFY(cmb_program_id->count() >= 4);
+    for (QComboBox* box : {cmb_program_id, cmb_program_sel}) {
+      QCOMPARE(box->currentIndex(), -1);
+      QCOMPARE(box->currentText(), QString());
+    }
+  }
+
   void empty_scope_refuses_change_delete_and_moves() {
     ProgramFixture f("115EP02");
     f.fetch();

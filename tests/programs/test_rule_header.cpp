@@ -207,6 +207,37 @@ class TestRuleHeader : public QObject {
     QCOMPARE(f.stored(memo_of, {"115EP02"}).toString(), memo);
   }
 
+  // Enter and Shift+Enter both start a new line on screen; both are stored as
+  // the memo's own kind of line break.
+  void typed_line_breaks_are_stored_as_line_breaks_data() {
+    QTest::addColumn<QString>("depyr_code");
+    QTest::addColumn<QString>("stored");
+    QTest::addColumn<QString>("expected");
+    QTest::newRow("new header") << "115EP02" << QString() << "a\nb\nc";
+    QTest::newRow("Windows line breaks") << "115EP01"
+                                         << "零\r\n"
+                                         << "零\r\na\r\nb\r\nc";
+  }
+  void typed_line_breaks_are_stored_as_line_breaks() {
+    QFETCH(QString, depyr_code);
+    QFETCH(QString, stored);
+    QFETCH(QString, expected);
+    ProgramFixture f(depyr_code);
+    if (!stored.isEmpty())
+      f.db.exec("UPDATE vesk_dbase.rule_basic_definition SET rule_memo = ? WHERE depyr_code = ?",
+                {stored, depyr_code});
+    f.fetch();
+    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    h.e_rule_memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(h.e_rule_memo, "a");
+    QTest::keyClick(h.e_rule_memo, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(h.e_rule_memo, "b");
+    QTest::keyClick(h.e_rule_memo, Qt::Key_Return);
+    QTest::keyClicks(h.e_rule_memo, "c");
+    h.ColorButton17Click();
+    QCOMPARE(f.stored(memo_of, {depyr_code}).toString(), expected);
+  }
+
   // A memo with Windows line breaks and a no-break space is written back as it
   // was read, edited or not.
   void stored_line_breaks_are_kept_data() {
