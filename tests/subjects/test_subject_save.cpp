@@ -383,6 +383,33 @@ class TestSubjectSave : public QObject {
     QCOMPARE(grid_column(s, 2)[2], QString("教育社會學概論"));
   }
 
+  // A category typed in when the subject was made survives a change of the
+  // line's note, by the office and by the maintaining department.
+  void changing_keeps_a_typed_category_data() {
+    QTest::addColumn<QString>("account");
+    QTest::newRow("office") << curric;
+    QTest::newRow("maintaining department") << deptuser;
+  }
+
+  void changing_keeps_a_typed_category() {
+    QFETCH(QString, account);
+    Env env;
+    add_program(env.db, 115, "EP__", "115EP02", new_program, 10, "學程");
+    add_subject(env.db, 1150000500, 115, "EP__", "115EP02", "", "自訂科目", "Own", 2, "通識");
+    add_line(env.db, 115, "EP__", "115EP02", new_program, 1150000500, "必", 10);
+    env.open(account, "115", "EP__", "115EP02");
+    SubjectLineScreen& s = env.s;
+    choose(s, new_program);
+    s.det_btn_updClick();
+    s.e_subject_note->setText("只改備註");
+    press_sure(s);
+    QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
+    QCOMPARE(subject_row(env.db, 1150000500),
+             (QStringList{"EP__", "", "自訂科目", "Own", "2", "通識"}));
+    QCOMPARE(line_row(env.db, "115EP02", new_program, 1150000500)[2], QString("只改備註"));
+    QCOMPARE(s.e_subject_eptype->currentText(), QString("通識"));
+  }
+
   void changing_an_opened_course_data() {
     QTest::addColumn<QString>("account");
     QTest::addColumn<qlonglong>("program");
