@@ -276,4 +276,6 @@ void SubjectLineStore::delete_line(const QString& program_id, const QString& sub
     }
   }
   dm_.run_exec(DS::q_tmp, delete_relation, {program, sysno, rel});
+  // Removed meanwhile by another user: nothing was deleted, so nothing is reported as deleted.
+  if (dm_.rows_affected(DS::q_tmp) == 0) throw DbError("此科目明細已不存在，請重新取出資料!!");
 }

@@ -581,6 +581,45 @@ class TestSubjectSave : public QObject {
     QVERIFY(s.det_btn_add->isEnabled());
   }
 
+  // The line disappears between "刪除" and "確定" (another user removed it):
+  // an error instead of "刪除完成!!", and the subject row stays.
+  void deleting_a_line_removed_meanwhile_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<qlonglong>("program");
+    QTest::addColumn<qlonglong>("sysno");
+    QTest::newRow("office, the subject's only line") << curric << 1150000001LL << 1150000003LL;
+    QTest::newRow("department user, another department's subject")
+        << deptuser << 1150000002LL << 1150000095LL;
+  }
+
+  void deleting_a_line_removed_meanwhile() {
+    QFETCH(QString, account);
+    QFETCH(qlonglong, program);
+    QFETCH(qlonglong, sysno);
+    Env env;
+    add_subject(env.db, 1150000095, 115, "ETH_", "115ET01", "", "共同科目", "Shared", 2, "");
+    add_line(env.db, 115, "EP__", "115EP01", 1150000002, 1150000095, "選", 60);
+    env.open(account, "115", "EP__", "115EP01");
+    SubjectLineScreen& s = env.s;
+    choose(s, program);
+    click_subject(s, subject_row(env.db, sysno)[2]);
+    s.det_btn_delClick();
+    QCOMPARE(s.det_mode, 3);
+    env.db.exec("DELETE FROM vesk_dbase.rule_program_relation WHERE ident = ?",
+                {s.e_rel_ident->text().toLongLong()});
+    env.dialogs.clear();
+    env.dialogs.answers = {true};
+    press_sure(s);
+    QCOMPARE(env.dialogs.shown.size(), 2);
+    QCOMPARE(env.dialogs.shown[1].kind, Dialogs::Kind::error);
+    QCOMPARE(env.dialogs.shown[1].text, QString("此科目明細已不存在，請重新取出資料!!"));
+    QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject WHERE subject_sysno = ?",
+                   {sysno}),
+             1);
+    QCOMPARE(s.det_mode, 3);
+    QVERIFY(s.det_btn_cls->isEnabled());
+  }
+
   void deleting_answered_no() {
     Env env;
     env.open(curric, "115", "EP__", "115EP01");
