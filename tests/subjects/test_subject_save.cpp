@@ -410,6 +410,56 @@ class TestSubjectSave : public QObject {
     QCOMPARE(s.e_subject_eptype->currentText(), QString("通識"));
   }
 
+  // The edit stays open when another program without lines is chosen; its
+  // save writes nothing, to neither program, and says why.
+  void changing_after_choosing_another_program() {
+    Env env;
+    add_program(env.db, 115, "EP__", "115EP01", new_program, 50, "空學程");
+    const QStringList before = subject_row(env.db, 1150000003);
+    env.open(curric, "115", "EP__", "115EP01");
+    SubjectLineScreen& s = env.s;
+    choose(s, 1150000001);
+    click_subject(s, "教育社會學");
+    s.det_btn_updClick();
+    choose(s, new_program);
+    QCOMPARE(s.det_mode, 2);
+    type_in(s, {"改名", "Renamed", "3", 1, "", "新註", ""});
+    env.dialogs.clear();
+    press_sure(s);
+    QCOMPARE(env.dialogs.shown.size(), 1);
+    QCOMPARE(env.dialogs.shown[0].kind, Dialogs::Kind::error);
+    QCOMPARE(env.dialogs.shown[0].text,
+             QString("所選課程中已無此科目明細，無法修改，請重新取出資料!!"));
+    QCOMPARE(subject_row(env.db, 1150000003), before);
+    QCOMPARE(line_row(env.db, "115EP01", 1150000001, 1150000003).mid(1, 2),
+             (QStringList{"必", "原名「教育社會學導論」"}));
+    QCOMPARE(
+        count(env.db, "SELECT count(*) FROM vesk_dbase.rule_program_relation WHERE program_id = ?",
+              {new_program}),
+        0);
+    QCOMPARE(s.det_mode, 2);
+    QVERIFY(s.det_btn_cls->isEnabled());
+  }
+
+  // A refused credit ends the change with neither the line nor the subject written.
+  void changing_with_a_credit_that_is_not_a_number() {
+    Env env;
+    const QStringList before = subject_row(env.db, 1150000003);
+    env.open(curric, "115", "EP__", "115EP01");
+    SubjectLineScreen& s = env.s;
+    choose(s, 1150000001);
+    click_subject(s, "教育社會學");
+    s.det_btn_updClick();
+    s.e_subject_note->setText("新註");
+    s.e_subject_credit->setText("two");
+    press_sure(s);
+    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::error);
+    QCOMPARE(subject_row(env.db, 1150000003), before);
+    QCOMPARE(line_row(env.db, "115EP01", 1150000001, 1150000003)[2],
+             QString("原名「教育社會學導論」"));
+    QCOMPARE(s.det_mode, 2);
+  }
+
   void changing_an_opened_course_data() {
     QTest::addColumn<QString>("account");
     QTest::addColumn<qlonglong>("program");
