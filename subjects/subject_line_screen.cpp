@@ -12,8 +12,8 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "datamodule/dataset.h"
 #include "datamodule/data_module.h"
+#include "datamodule/dataset.h"
 #include "mainform/session_state.h"
 #include "prerequisites/pre_name_builder.h"
 #include "prerequisites/prerequisite_screen.h"
@@ -285,12 +285,15 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
     loaded_sysno_ = ds.field_text("subject_sysno");
     loaded_name_ = ds.field_text("subject_name");
     const QString note_text = ds.field_text("subject_note");
-    const int category = e_subject_eptype->findText(ds.field_text("subject_eptype"));
+    const QString category_text = ds.field_text("subject_eptype");
+    const int category = e_subject_eptype->findText(category_text);
     e_pre_name->setText(prerequisites_.build_pre_name(
         ds.field_text("rule_year"), ds.field_text("dep_id"), ds.field_text("depyr_code"),
         ds.field_text("program_id"), ds.field_text("subject_sysno")));
     e_subject_eptype->setCurrentIndex(category);
-    if (category < 0) e_subject_eptype->setEditText(QString());
+    // A category typed in earlier is no item, yet it is the subject's: shown as
+    // text, so that saving the line does not erase it.
+    if (category < 0) e_subject_eptype->setEditText(category_text);
     e_subject_note->setText(note_text);
     e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
     det_loaded = found_true;

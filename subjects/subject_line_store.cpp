@@ -207,42 +207,38 @@ void SubjectLineStore::change(const QString& program_id, const QString& rel_iden
   const qlonglong program = required_program(program_id);
   const qlonglong rel = required_integer(rel_ident, "科目明細流水號");
   const QVariant rule_year = year();
-  QString subject_sql;
-  QVariantList subject_params;
-  if (write != SubjectWrite::nothing) {
-    const double credit = required_number(entry.credit, "學分數");
-    const qlonglong sysno = required_integer(subject_sysno, "科目系統號");
-    const qlonglong ident = required_integer(subj_ident, "科目流水號");
-    if (write == SubjectWrite::everything) {
-      subject_sql =
-          "UPDATE vesk_dbase.rule_subject SET subject_name = ?, subject_id = ?, "
-          "subject_engname = ?, subject_credit = ?, subject_eptype = ?, "
-          "update_date = CURRENT_TIMESTAMP WHERE subject_sysno = ? AND rule_year = ? "
-          "AND ident = ?";
-      subject_params = {entry.name,   entry.code, entry.engname, credit,
-                        entry.eptype, sysno,      rule_year,     ident};
-    } else {
-      subject_sql =
-          "UPDATE vesk_dbase.rule_subject SET subject_name = ?, subject_engname = ?, "
-          "subject_credit = ?, subject_eptype = ?, update_date = CURRENT_TIMESTAMP "
-          "WHERE subject_sysno = ? AND rule_year = ? AND dep_id = ? AND depyr_code = ? "
-          "AND ident = ?";
-      subject_params = {
-          entry.name,          entry.engname,           credit, entry.eptype, sysno, rule_year,
-          session_.cur_dep_id, session_.cur_depyr_code, ident};
-    }
-  }
   // The line and its subject change together: a refused subject value must not
   // leave the line changed alone.
   dm_.run_transaction([&](Transaction& t) {
-    t.exec(
+    const qint64 changed = t.exec(
         "UPDATE vesk_dbase.rule_program_relation SET subject_must_sele = ?, subject_note = ?, "
         "update_date = CURRENT_TIMESTAMP WHERE program_id = ? AND ident = ? AND rule_year = ? "
         "AND dep_id = ? AND depyr_code = ?",
         {entry.must, entry.note, program, rel, rule_year, session_.cur_dep_id,
-         session_.cur_depyr_code},
-        RowCheck::exactly_one);
-    if (!subject_sql.isEmpty()) t.exec(subject_sql, subject_params);
+         session_.cur_depyr_code});
+    // Checked first: the line was removed meanwhile, or the chooser now names
+    // another program (whose emptied editor holds no subject to read).
+    if (changed != 1) throw DbError("所選課程中已無此科目明細，無法修改，請重新取出資料!!");
+    if (write == SubjectWrite::nothing) return;
+    const double credit = required_number(entry.credit, "學分數");
+    const qlonglong sysno = required_integer(subject_sysno, "科目系統號");
+    const qlonglong ident = required_integer(subj_ident, "科目流水號");
+    if (write == SubjectWrite::everything) {
+      t.exec(
+          "UPDATE vesk_dbase.rule_subject SET subject_name = ?, subject_id = ?, "
+          "subject_engname = ?, subject_credit = ?, subject_eptype = ?, "
+          "update_date = CURRENT_TIMESTAMP WHERE subject_sysno = ? AND rule_year = ? "
+          "AND ident = ?",
+          {entry.name, entry.code, entry.engname, credit, entry.eptype, sysno, rule_year, ident});
+    } else {
+      t.exec(
+          "UPDATE vesk_dbase.rule_subject SET subject_name = ?, subject_engname = ?, "
+          "subject_credit = ?, subject_eptype = ?, update_date = CURRENT_TIMESTAMP "
+          "WHERE subject_sysno = ? AND rule_year = ? AND dep_id = ? AND depyr_code = ? "
+          "AND ident = ?",
+          {entry.name, entry.engname, credit, entry.eptype, sysno, rule_year, session_.cur_dep_id,
+           session_.cur_depyr_code, ident});
+    }
   });
 }
 
@@ -276,4 +272,6 @@ void SubjectLineStore::delete_line(const QString& program_id, const QString& sub
     }
   }
   dm_.run_exec(DS::q_tmp, delete_relation, {program, sysno, rel});
+  // Removed meanwhile by another user: nothing was deleted, so nothing is reported as deleted.
+  if (dm_.rows_affected(DS::q_tmp) == 0) throw DbError("此科目明細已不存在，請重新取出資料!!");
 }

@@ -99,18 +99,20 @@ class TestSubjectLines : public QObject {
     QTest::addColumn<QString>("credit_text");
     QTest::addColumn<int>("must_index");
     QTest::addColumn<QString>("eptype_text");
+    QTest::addColumn<int>("eptype_index");
     QTest::newRow("2.0") << 2.0 << "必"
                          << "教育方法課程"
-                         << "2" << 0 << "教育方法課程";
+                         << "2" << 0 << "教育方法課程" << 2;
     QTest::newRow("2.5") << 2.5 << "選"
                          << "教材教法課程"
-                         << "2.5" << 1 << "教材教法課程";
-    QTest::newRow("unknown category") << 3.0 << "必"
-                                      << "通識"
-                                      << "3" << 0 << "";
+                         << "2.5" << 1 << "教材教法課程" << 4;
+    // A typed category is no item but keeps its text.
+    QTest::newRow("typed category") << 3.0 << "必"
+                                    << "通識"
+                                    << "3" << 0 << "通識" << -1;
     QTest::newRow("unknown must/select") << 0.5 << "X"
                                          << ""
-                                         << "0.5" << -1 << "";
+                                         << "0.5" << -1 << "" << -1;
   }
 
   void loads_credits_categories_and_must_select() {
@@ -120,6 +122,7 @@ class TestSubjectLines : public QObject {
     QFETCH(QString, credit_text);
     QFETCH(int, must_index);
     QFETCH(QString, eptype_text);
+    QFETCH(int, eptype_index);
     Env env;
     add_program(env.db, 115, "EP__", "115EP02", lines_program, 10, "學程");
     add_subject(env.db, 1150001000, 115, "EP__", "115EP02", "", "科目", "S", credit, eptype);
@@ -132,6 +135,7 @@ class TestSubjectLines : public QObject {
     QCOMPARE(env.s.e_subject_credit->text(), credit_text);
     QCOMPARE(env.s.e_subject_must->currentIndex(), must_index);
     QCOMPARE(env.s.e_subject_eptype->currentText(), eptype_text);
+    QCOMPARE(env.s.e_subject_eptype->currentIndex(), eptype_index);
   }
 
   // The must/select field switches the category on entering and leaving it while editing.

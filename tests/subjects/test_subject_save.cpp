@@ -383,6 +383,83 @@ class TestSubjectSave : public QObject {
     QCOMPARE(grid_column(s, 2)[2], QString("教育社會學概論"));
   }
 
+  // A category typed in when the subject was made survives a change of the
+  // line's note, by the office and by the maintaining department.
+  void changing_keeps_a_typed_category_data() {
+    QTest::addColumn<QString>("account");
+    QTest::newRow("office") << curric;
+    QTest::newRow("maintaining department") << deptuser;
+  }
+
+  void changing_keeps_a_typed_category() {
+    QFETCH(QString, account);
+    Env env;
+    add_program(env.db, 115, "EP__", "115EP02", new_program, 10, "學程");
+    add_subject(env.db, 1150000500, 115, "EP__", "115EP02", "", "自訂科目", "Own", 2, "通識");
+    add_line(env.db, 115, "EP__", "115EP02", new_program, 1150000500, "必", 10);
+    env.open(account, "115", "EP__", "115EP02");
+    SubjectLineScreen& s = env.s;
+    choose(s, new_program);
+    s.det_btn_updClick();
+    s.e_subject_note->setText("只改備註");
+    press_sure(s);
+    QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
+    QCOMPARE(subject_row(env.db, 1150000500),
+             (QStringList{"EP__", "", "自訂科目", "Own", "2", "通識"}));
+    QCOMPARE(line_row(env.db, "115EP02", new_program, 1150000500)[2], QString("只改備註"));
+    QCOMPARE(s.e_subject_eptype->currentText(), QString("通識"));
+  }
+
+  // The edit stays open when another program without lines is chosen; its
+  // save writes nothing, to neither program, and says why.
+  void changing_after_choosing_another_program() {
+    Env env;
+    add_program(env.db, 115, "EP__", "115EP01", new_program, 50, "空學程");
+    const QStringList before = subject_row(env.db, 1150000003);
+    env.open(curric, "115", "EP__", "115EP01");
+    SubjectLineScreen& s = env.s;
+    choose(s, 1150000001);
+    click_subject(s, "教育社會學");
+    s.det_btn_updClick();
+    choose(s, new_program);
+    QCOMPARE(s.det_mode, 2);
+    type_in(s, {"改名", "Renamed", "3", 1, "", "新註", ""});
+    env.dialogs.clear();
+    press_sure(s);
+    QCOMPARE(env.dialogs.shown.size(), 1);
+    QCOMPARE(env.dialogs.shown[0].kind, Dialogs::Kind::error);
+    QCOMPARE(env.dialogs.shown[0].text,
+             QString("所選課程中已無此科目明細，無法修改，請重新取出資料!!"));
+    QCOMPARE(subject_row(env.db, 1150000003), before);
+    QCOMPARE(line_row(env.db, "115EP01", 1150000001, 1150000003).mid(1, 2),
+             (QStringList{"必", "原名「教育社會學導論」"}));
+    QCOMPARE(
+        count(env.db, "SELECT count(*) FROM vesk_dbase.rule_program_relation WHERE program_id = ?",
+              {new_program}),
+        0);
+    QCOMPARE(s.det_mode, 2);
+    QVERIFY(s.det_btn_cls->isEnabled());
+  }
+
+  // A refused credit ends the change with neither the line nor the subject written.
+  void changing_with_a_credit_that_is_not_a_number() {
+    Env env;
+    const QStringList before = subject_row(env.db, 1150000003);
+    env.open(curric, "115", "EP__", "115EP01");
+    SubjectLineScreen& s = env.s;
+    choose(s, 1150000001);
+    click_subject(s, "教育社會學");
+    s.det_btn_updClick();
+    s.e_subject_note->setText("新註");
+    s.e_subject_credit->setText("two");
+    press_sure(s);
+    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::error);
+    QCOMPARE(subject_row(env.db, 1150000003), before);
+    QCOMPARE(line_row(env.db, "115EP01", 1150000001, 1150000003)[2],
+             QString("原名「教育社會學導論」"));
+    QCOMPARE(s.det_mode, 2);
+  }
+
   void changing_an_opened_course_data() {
     QTest::addColumn<QString>("account");
     QTest::addColumn<qlonglong>("program");
@@ -552,6 +629,45 @@ class TestSubjectSave : public QObject {
     QCOMPARE(s.det_loaded, QString("true"));
     QCOMPARE(s.det_mode, 0);
     QVERIFY(s.det_btn_add->isEnabled());
+  }
+
+  // The line disappears between "刪除" and "確定" (another user removed it):
+  // an error instead of "刪除完成!!", and the subject row stays.
+  void deleting_a_line_removed_meanwhile_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<qlonglong>("program");
+    QTest::addColumn<qlonglong>("sysno");
+    QTest::newRow("office, the subject's only line") << curric << 1150000001LL << 1150000003LL;
+    QTest::newRow("department user, another department's subject")
+        << deptuser << 1150000002LL << 1150000095LL;
+  }
+
+  void deleting_a_line_removed_meanwhile() {
+    QFETCH(QString, account);
+    QFETCH(qlonglong, program);
+    QFETCH(qlonglong, sysno);
+    Env env;
+    add_subject(env.db, 1150000095, 115, "ETH_", "115ET01", "", "共同科目", "Shared", 2, "");
+    add_line(env.db, 115, "EP__", "115EP01", 1150000002, 1150000095, "選", 60);
+    env.open(account, "115", "EP__", "115EP01");
+    SubjectLineScreen& s = env.s;
+    choose(s, program);
+    click_subject(s, subject_row(env.db, sysno)[2]);
+    s.det_btn_delClick();
+    QCOMPARE(s.det_mode, 3);
+    env.db.exec("DELETE FROM vesk_dbase.rule_program_relation WHERE ident = ?",
+                {s.e_rel_ident->text().toLongLong()});
+    env.dialogs.clear();
+    env.dialogs.answers = {true};
+    press_sure(s);
+    QCOMPARE(env.dialogs.shown.size(), 2);
+    QCOMPARE(env.dialogs.shown[1].kind, Dialogs::Kind::error);
+    QCOMPARE(env.dialogs.shown[1].text, QString("此科目明細已不存在，請重新取出資料!!"));
+    QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject WHERE subject_sysno = ?",
+                   {sysno}),
+             1);
+    QCOMPARE(s.det_mode, 3);
+    QVERIFY(s.det_btn_cls->isEnabled());
   }
 
   void deleting_answered_no() {
