@@ -24,7 +24,8 @@ qint64 Transaction::exec(const QString& sql, const QVariantList& params, RowChec
   const qint64 rows = q.numRowsAffected();
   q.finish();
   if (check == RowCheck::exactly_one && rows != 1)
-    throw DbError(QString("expected one row to change, %1 changed").arg(rows));
+    throw DbError(
+        QString("資料已被他人異動（應異動 1 筆，實際 %1 筆），未存檔；請重新取出資料!!").arg(rows));
   return rows;
 }
 
