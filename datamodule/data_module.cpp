@@ -15,8 +15,6 @@
 
 namespace {
 
-std::atomic<DataModule*> the_instance{nullptr};
-
 // The connect step gives the server this long to answer.
 constexpr int connect_wait_ms = 2000;
 
@@ -68,20 +66,12 @@ bool wait_responsive(const std::function<void()>& work, int limit_ms,
 DataModule::DataModule(Settings settings)
     : settings_(std::move(settings)),
       connection_name_(QString("cuili_%1").arg(reinterpret_cast<quintptr>(this))),
-      datasets_(make_datasets(std::make_index_sequence<dataset_count>())) {
-  the_instance = this;
-}
+      datasets_(make_datasets(std::make_index_sequence<dataset_count>())) {}
 
 DataModule::~DataModule() {
   close_connection();
   for (auto& probe : probes_)
     if (probe->thread.joinable()) probe->thread.join();
-  if (the_instance == this) the_instance = nullptr;
-}
-
-DataModule& DataModule::instance() {
-  Q_ASSERT(the_instance);
-  return *the_instance;
 }
 
 QSqlDatabase DataModule::connection() const {

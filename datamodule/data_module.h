@@ -25,9 +25,6 @@ class DataModule {
   DataModule(const DataModule&) = delete;
   DataModule& operator=(const DataModule&) = delete;
 
-  // The instance start-up created (there is one per run).
-  static DataModule& instance();
-
   const Settings& settings() const { return settings_; }
 
   // True at creation and at the start of each connect; false once the database
@@ -111,7 +108,3 @@ class DataModule {
   bool in_transaction_ = false;
   std::vector<std::shared_ptr<PendingProbe>> probes_;
 };
-
-inline DataModule& DM() {
-  return DataModule::instance();
-}

@@ -2,46 +2,48 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/params.h"
+#include "schema/program_uses.h"
 #include "schema/schema_names.h"
 
 namespace {
 // Program uses (owners and classes using the program), their lines and the
 // stored rows of each line repeated for every user of the program in the year.
-const QString pre_select = QStringLiteral(
-    "SELECT b.rule_year, a.dep_id, f.depyr_code, e.short_name, b.program_type_id, a.program_id, "
-    "b.program_name, a.program_credit, b.general_id, b.program_seq, c.subject_sysno, "
-    "d.subject_id, d.subject_name, c.subject_seq, d.subject_credit, b.program_must_sele, "
-    "f.pre_subject_sysno, f.pre_type, f.pre_subject_name, f.pre_seq "
-    "FROM (SELECT rule_year, program_id, dep_id, depyr_code, program_credit "
-    "      FROM vesk_dbase.rule_program_basic "
-    "      UNION SELECT rule_year, program_id, class_id, depyr_code, program_credit "
-    "      FROM vesk_dbase.rule_college_use) a "
-    "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
-    "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id AND b.depyr_code = a.depyr_code "
-    "LEFT JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
-    "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year AND c.depyr_code = a.depyr_code "
-    "LEFT JOIN vesk_dbase.rule_subject d ON d.rule_year = c.rule_year "
-    "  AND d.subject_sysno = c.subject_sysno "
-    "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = a.dep_id "
-    "LEFT JOIN (SELECT rsp.ident AS pre_seq, rsp.rule_year, rsp.dep_id, rsp.depyr_code, "
-    "                  rsp.program_id, rsp.subject_sysno, rsp.pre_type, rsp.pre_subject_sysno, "
-    "                  sb2.subject_name AS pre_subject_name "
-    "           FROM (SELECT dpre.ident, pre.rule_year, pre.dep_id, pre.depyr_code, "
-    "                        pre.program_id, dpre.subject_sysno, dpre.pre_type, "
-    "                        dpre.pre_subject_sysno "
-    "                 FROM (SELECT rule_year, dep_id, depyr_code, program_id "
-    "                       FROM vesk_dbase.rule_subject_previous "
-    "                       UNION SELECT rule_year, class_id, depyr_code, program_id "
-    "                       FROM vesk_dbase.rule_college_use) pre "
-    "                 RIGHT JOIN vesk_dbase.rule_subject_previous dpre "
-    "                   ON pre.rule_year = dpre.rule_year AND pre.program_id = dpre.program_id"
-    "                ) rsp "
-    "           JOIN vesk_dbase.rule_subject sb2 ON rsp.rule_year = sb2.rule_year "
-    "             AND rsp.pre_subject_sysno = sb2.subject_sysno) f "
-    "  ON f.rule_year = c.rule_year AND f.dep_id = c.dep_id AND f.depyr_code = c.depyr_code "
-    "  AND f.program_id = c.program_id AND f.subject_sysno = c.subject_sysno "
-    "WHERE f.pre_subject_name IS NOT NULL AND a.rule_year = ? AND a.dep_id = ? "
-    "  AND a.depyr_code = ? AND a.program_id = ? ");
+const QString pre_select =
+    QStringLiteral(
+        "SELECT b.rule_year, a.dep_id, f.depyr_code, e.short_name, b.program_type_id, "
+        "a.program_id, "
+        "b.program_name, a.program_credit, b.general_id, b.program_seq, c.subject_sysno, "
+        "d.subject_id, d.subject_name, c.subject_seq, d.subject_credit, b.program_must_sele, "
+        "f.pre_subject_sysno, f.pre_type, f.pre_subject_name, f.pre_seq "
+        "FROM ") +
+    program_uses_table +
+    QStringLiteral(
+        "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
+        "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id AND b.depyr_code = a.depyr_code "
+        "LEFT JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
+        "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year AND c.depyr_code = a.depyr_code "
+        "LEFT JOIN vesk_dbase.rule_subject d ON d.rule_year = c.rule_year "
+        "  AND d.subject_sysno = c.subject_sysno "
+        "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = a.dep_id "
+        "LEFT JOIN (SELECT rsp.ident AS pre_seq, rsp.rule_year, rsp.dep_id, rsp.depyr_code, "
+        "                  rsp.program_id, rsp.subject_sysno, rsp.pre_type, rsp.pre_subject_sysno, "
+        "                  sb2.subject_name AS pre_subject_name "
+        "           FROM (SELECT dpre.ident, pre.rule_year, pre.dep_id, pre.depyr_code, "
+        "                        pre.program_id, dpre.subject_sysno, dpre.pre_type, "
+        "                        dpre.pre_subject_sysno "
+        "                 FROM (SELECT rule_year, dep_id, depyr_code, program_id "
+        "                       FROM vesk_dbase.rule_subject_previous "
+        "                       UNION SELECT rule_year, class_id, depyr_code, program_id "
+        "                       FROM vesk_dbase.rule_college_use) pre "
+        "                 RIGHT JOIN vesk_dbase.rule_subject_previous dpre "
+        "                   ON pre.rule_year = dpre.rule_year AND pre.program_id = dpre.program_id"
+        "                ) rsp "
+        "           JOIN vesk_dbase.rule_subject sb2 ON rsp.rule_year = sb2.rule_year "
+        "             AND rsp.pre_subject_sysno = sb2.subject_sysno) f "
+        "  ON f.rule_year = c.rule_year AND f.dep_id = c.dep_id AND f.depyr_code = c.depyr_code "
+        "  AND f.program_id = c.program_id AND f.subject_sysno = c.subject_sysno "
+        "WHERE f.pre_subject_name IS NOT NULL AND a.rule_year = ? AND a.dep_id = ? "
+        "  AND a.depyr_code = ? AND a.program_id = ? ");
 
 // Within one type the stored row order (pre_seq) keeps the text stable, and the
 // same for a line whether it is read alone or with its whole program.

@@ -38,13 +38,6 @@ const QString insert_sql =
     "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo, create_date, update_date) "
     "VALUES (?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
 
-std::optional<double> credit_number(const QString& text) {
-  bool ok = false;
-  const double value = QLocale::c().toDouble(text.trimmed(), &ok);
-  if (!ok || !std::isfinite(value)) return std::nullopt;
-  return value;
-}
-
 QLineEdit* credit_edit(const QString& name, QWidget* parent) {
   auto* e = named(new QLineEdit("0", parent), name);
   e->setMaximumWidth(80);
@@ -118,13 +111,13 @@ bool RuleHeaderScreen::eventFilter(QObject* watched, QEvent* event) {
 
 void RuleHeaderScreen::update_graduate_credit() {
   for (QLineEdit* edit : {e_ep_must_credit, e_ep_sele_credit}) {
-    if (!credit_number(edit->text())) {
+    if (!number_from_text(edit->text())) {
       ctx_.dialogs.error("『" + edit->text() + "』不是有效的數字，無法計算最低畢業學分數!!");
       return;
     }
   }
   const double total =
-      *credit_number(e_ep_must_credit->text()) + *credit_number(e_ep_sele_credit->text());
+      *number_from_text(e_ep_must_credit->text()) + *number_from_text(e_ep_sele_credit->text());
   e_graduate_credit->setText(QString::number(total, 'g', 15));
 }
 
@@ -190,7 +183,7 @@ void RuleHeaderScreen::ColorButton17Click() {
   }
   double numbers[3];
   for (int i = 0; i < 3; ++i) {
-    const std::optional<double> n = credit_number(credits[i].edit->text());
+    const std::optional<double> n = number_from_text(credits[i].edit->text());
     if (!n) {
       dialogs.message(QString("『%1』必須是數字，請確認!!").arg(credits[i].name));
       return;

@@ -7,19 +7,12 @@
 #include "datamodule/params.h"
 #include "datamodule/transaction.h"
 #include "mainform/session_state.h"
+#include "schema/program_uses.h"
 #include "schema/schema_names.h"
 #include "ui/trim_spaces.h"
 
 namespace {
 using DS = DatasetName;
-
-// Every program use of a year: the owning department's rows and the classes
-// that use the program, the class id standing where the department stands.
-const QString program_uses = QStringLiteral(
-    "(SELECT rule_year, program_id, dep_id, depyr_code, program_credit "
-    " FROM vesk_dbase.rule_program_basic "
-    " UNION SELECT rule_year, program_id, class_id, depyr_code, program_credit "
-    " FROM vesk_dbase.rule_college_use) a ");
 
 const QString line_columns = QStringLiteral(
     "SELECT a.rule_year, a.program_id, a.dep_id, a.depyr_code, e.short_name, a.program_credit, "
@@ -40,7 +33,7 @@ const QString line_order = QStringLiteral(
     "c.ident");
 
 const QString lines_select =
-    line_columns + program_uses +
+    line_columns + program_uses_table +
     "LEFT JOIN vesk_dbase.rule_program_basic b ON b.rule_year = a.rule_year "
     "  AND b.depyr_code = a.depyr_code AND b.program_id = a.program_id "
     "LEFT JOIN vesk_dbase.rule_program_relation c ON c.rule_year = a.rule_year "
@@ -49,27 +42,13 @@ const QString lines_select =
     "WHERE a.rule_year = ? AND a.dep_id = ? AND a.depyr_code = ? AND c.program_id = ?" + line_order;
 
 const QString line_select =
-    line_columns + program_uses +
+    line_columns + program_uses_table +
     "LEFT JOIN vesk_dbase.rule_program_basic b ON b.rule_year = a.rule_year "
     "  AND b.program_id = a.program_id "
     "LEFT JOIN vesk_dbase.rule_program_relation c ON c.dep_id = a.dep_id "
     "  AND c.program_id = a.program_id AND a.depyr_code = b.depyr_code " +
     subject_and_class +
     "WHERE a.rule_year = ? AND a.dep_id = ? AND a.depyr_code = ? AND c.ident = ?" + line_order;
-
-qlonglong required_integer(const QString& text, const QString& what) {
-  bool ok = false;
-  const qlonglong n = text.trimmed().toLongLong(&ok);
-  if (!ok) throw DbError(QString("%1「%2」不是整數").arg(what, text));
-  return n;
-}
-
-double required_number(const QString& text, const QString& what) {
-  bool ok = false;
-  const double n = text.trimmed().toDouble(&ok);
-  if (!ok) throw DbError(QString("%1「%2」不是數字").arg(what, text));
-  return n;
-}
 
 qlonglong required_program(const QString& program_id) {
   return required_integer(program_id, "課程代碼");
@@ -81,7 +60,7 @@ QVariant SubjectLineStore::scope_year() const {
 }
 
 QVariant SubjectLineStore::year() const {
-  return required_integer(trim_spaces(session_.cur_rule_year), "課規年度");
+  return rule_year_to_write(session_.cur_rule_year);
 }
 
 void SubjectLineStore::select_lines(const QString& program_id) {
