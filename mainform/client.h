@@ -5,7 +5,7 @@
 #include "datamodule/data_module.h"
 #include "datamodule/settings.h"
 #include "mainform/main_window.h"
-#include "mainform/session_state.h"
+#include "datamodule/session_state.h"
 
 class Dialogs;
 

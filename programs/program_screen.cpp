@@ -12,7 +12,8 @@
 #include "datamodule/db_error.h"
 #include "datamodule/params.h"
 #include "datamodule/transaction.h"
-#include "mainform/session_state.h"
+#include "datamodule/session_state.h"
+#include "programs/order_store.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -21,7 +22,7 @@
 #include "ui/grid_order.h"
 #include "ui/guarded.h"
 #include "ui/named.h"
-#include "ui/trim_spaces.h"
+#include "datamodule/trim_spaces.h"
 
 using D = DatasetName;
 
@@ -160,6 +161,11 @@ ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab, QComboBox* cmb_pro
   set_program_buttons_idle();
 }
 
+bool ProgramScreen::may_move() const {
+  if (!program_found) ctx_.dialogs.message(editor_texts::nothing_to_move);
+  return program_found;
+}
+
 EditorButtons ProgramScreen::buttons() const {
   return {btn_add, btn_upd, btn_del, btn_sure, btn_cls};
 }
@@ -221,17 +227,17 @@ void ProgramScreen::show_program(const QString& program_id) {
       D::q_aprogram, one_sql,
       {integer_param(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code, integer_param(program_id)});
   if (dm.record_count(D::q_aprogram) == 0) {
-    program_found = found_false;  // the fields keep their texts
+    program_found = false;  // the fields keep their texts
   } else {
     e_program_id->setText(dm.field_text(D::q_aprogram, "program_id"));
     e_program_must_sele->setEditText(dm.field_text(D::q_aprogram, "program_must_sele"));
     e_program_name->setText(dm.field_text(D::q_aprogram, "program_name"));
     e_program_note->setText(dm.field_text(D::q_aprogram, "program_note"));
-    program_found = found_true;
+    program_found = true;
   }
   disable_program_editor();
   set_program_buttons_idle();
-  program_edit_mode = editor_mode::idle;
+  program_edit_mode = EditMode::idle;
 }
 
 void ProgramScreen::clear_program_grid() {
@@ -273,7 +279,7 @@ void ProgramScreen::set_program_buttons_idle() {
 }
 
 void ProgramScreen::btn_addClick() {
-  program_edit_mode = editor_mode::adding;
+  program_edit_mode = EditMode::adding;
   clear_program_editor();
   enable_program_editor();
   set_program_buttons_editing();
@@ -281,11 +287,11 @@ void ProgramScreen::btn_addClick() {
 }
 
 void ProgramScreen::btn_updClick() {
-  if (program_found == found_false) {
+  if (!program_found) {
     ctx_.dialogs.message(editor_texts::nothing_to_change);
     return;
   }
-  program_edit_mode = editor_mode::changing;
+  program_edit_mode = EditMode::changing;
   kept_program_id = e_program_id->text();
   enable_program_editor();
   set_program_buttons_editing();
@@ -307,18 +313,18 @@ bool ProgramScreen::program_in_use() {
 }
 
 void ProgramScreen::btn_delClick() {
-  if (program_found == found_false) {
+  if (!program_found) {
     ctx_.dialogs.message(editor_texts::nothing_to_delete);
     return;
   }
   kept_program_id = ctx_.dm.field_text(D::q_aprogram, "program_id");
   kept_program_name = ctx_.dm.field_text(D::q_aprogram, "program_name");
   if (program_in_use()) {
-    program_edit_mode = editor_mode::idle;
+    program_edit_mode = EditMode::idle;
     set_program_buttons_idle();
     return;
   }
-  program_edit_mode = editor_mode::deleting;
+  program_edit_mode = EditMode::deleting;
   set_program_buttons_editing();
 }
 
@@ -337,7 +343,7 @@ void ProgramScreen::btn_sureClick() {
   const QString name = trim_spaces(e_program_name->text());
   const QString note = trim_spaces(e_program_note->text());
 
-  if (program_edit_mode == editor_mode::adding) {
+  if (program_edit_mode == EditMode::adding) {
     const int year = rule_year_to_write(s.cur_rule_year);
     // Sequence, key and row together: a failed insert neither uses up a key
     // nor leaves anything behind.
@@ -353,7 +359,7 @@ void ProgramScreen::btn_sureClick() {
     load_program_list();
     show_program(load_newest_program_id());
     ctx_.dialogs.message("新增完成!!");
-  } else if (program_edit_mode == editor_mode::changing) {
+  } else if (program_edit_mode == EditMode::changing) {
     dm.run_exec(D::q_tmp, update_sql,
                 {must_sele, name, note, integer_param(s.cur_rule_year), s.cur_dep_id,
                  s.cur_depyr_code, integer_param(kept_program_id)});
@@ -362,10 +368,10 @@ void ProgramScreen::btn_sureClick() {
     ctx_.dialogs.message("修改完成!!");
     load_program_list();
     show_program(kept_program_id);
-  } else if (program_edit_mode == editor_mode::deleting) {
+  } else if (program_edit_mode == EditMode::deleting) {
     if (!ctx_.dialogs.question("確定要刪除『" + kept_program_name + "』資料嗎??")) {
       set_program_buttons_idle();
-      program_edit_mode = editor_mode::idle;
+      program_edit_mode = EditMode::idle;
       return;
     }
     dm.run_exec(D::q_tmp, delete_sql,
@@ -379,47 +385,47 @@ void ProgramScreen::btn_sureClick() {
   }
   disable_program_editor();
   set_program_buttons_idle();
-  program_edit_mode = editor_mode::idle;
+  program_edit_mode = EditMode::idle;
 }
 
 void ProgramScreen::btn_clsClick() {
-  if (program_edit_mode == editor_mode::adding) {
+  if (program_edit_mode == EditMode::adding) {
     clear_program_editor();
     show_program(load_newest_program_id());
-  } else if (program_edit_mode == editor_mode::changing) {
+  } else if (program_edit_mode == EditMode::changing) {
     restore_program_editor();
     show_program(kept_program_id);
   }
   disable_program_editor();
   set_program_buttons_idle();
-  program_edit_mode = editor_mode::idle;
+  program_edit_mode = EditMode::idle;
 }
 
 void ProgramScreen::adg_programClickCell(int row, int) {
   if (row <= 0 || row >= adg_program->row_count()) return;
-  if (program_edit_mode != editor_mode::idle) {
+  if (program_edit_mode != EditMode::idle) {
     ctx_.dialogs.message(editor_texts::editing_in_progress);
     return;
   }
   show_program(adg_program->cell(1, row));
-  program_found = ctx_.dm.record_count(D::q_aprogram) > 0 ? found_true : found_false;
+  program_found = ctx_.dm.record_count(D::q_aprogram) > 0;
 }
 
 void ProgramScreen::adg_programDblClickCell(int, int) {}
 
 void ProgramScreen::btn_program_upClick() {
-  if (!grid_order::may_move(ctx_.dialogs, program_found)) return;
+  if (!may_move()) return;
   grid_order::move_up(*adg_program);
 }
 
 void ProgramScreen::btn_program_downClick() {
-  if (!grid_order::may_move(ctx_.dialogs, program_found)) return;
+  if (!may_move()) return;
   grid_order::move_down(*adg_program);
 }
 
 void ProgramScreen::btn_saveClick() {
-  if (!grid_order::may_move(ctx_.dialogs, program_found)) return;
-  grid_order::save(ctx_.dm, *adg_program, grid_order::programs);
+  if (!may_move()) return;
+  OrderStore(ctx_.dm).save_program_order(grid_order::keys(*adg_program, 1));
   ctx_.dialogs.message(grid_order::saved);
   load_program_list();
 }

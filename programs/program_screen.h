@@ -51,8 +51,8 @@ class ProgramScreen : public QObject {
   void btn_saveClick();
 
   // Editor state.
-  int program_edit_mode = editor_mode::idle;
-  QString program_found;  // "true" / "false"; empty until the first fetch
+  EditMode program_edit_mode = EditMode::idle;
+  bool program_found = false;
   QString kept_program_id;
   QString kept_program_name;
   struct Snapshot {
@@ -85,6 +85,7 @@ class ProgramScreen : public QObject {
   // one of the guards found some (its message has been shown).
   bool program_in_use();
   EditorButtons buttons() const;
+  bool may_move() const;
   QList<QWidget*> editor_fields() const;
 
   ScreenContext ctx_;

@@ -17,7 +17,7 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/params.h"
-#include "mainform/session_state.h"
+#include "datamodule/session_state.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
