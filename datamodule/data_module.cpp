@@ -84,6 +84,15 @@ bool DataModule::is_connected() const {
 
 void DataModule::close_connection() {
   if (!QSqlDatabase::contains(connection_name_)) return;
+  prepared_.clear();
+  if (settings_.backend == Backend::sqlite && connection().isOpen()) {
+    // Statistics for the tables this connection's statements used.
+    try {
+      execute_direct("PRAGMA optimize");
+    } catch (const DbError& e) {
+      qWarning("cuili: %s", qPrintable(e.message()));
+    }
+  }
   {
     QSqlDatabase db = connection();
     db.close();
@@ -106,11 +115,15 @@ void DataModule::open_sqlite(bool create) {
   db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
   if (!db.open()) throw DbError(error_text(db.lastError()));
   for (const char* name : embedded_databases) {
+    ++statement_count_;
     QSqlQuery q(db);
     q.prepare(QString("ATTACH DATABASE ? AS %1").arg(name));
     q.addBindValue(folder.filePath(QString(name) + ".db"));
     if (!q.exec()) throw DbError(error_text(q.lastError()));
   }
+  // Any ANALYZE that the optimizer asks for stays short on large tables.
+  execute_direct("PRAGMA analysis_limit = 1000");
+  execute_direct("PRAGMA optimize");
 }
 
 QStringList DataModule::missing_embedded_files(const Settings& settings) {
@@ -179,9 +192,10 @@ bool DataModule::connect_server(const QString& account, const QString& password)
 bool DataModule::verify_embedded_password(const QString& account, const QString& password) {
   QString stored;
   try {
-    QSqlQuery q =
-        execute("SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?", {account});
-    if (q.next()) stored = q.value(0).toString();
+    const StatementRun run =
+        execute_prepared("SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?",
+                         {account});
+    if (run.query().next()) stored = run.query().value(0).toString();
   } catch (const DbError& e) {
     qWarning("cuili: %s", qPrintable(e.message()));
     return false;
@@ -203,6 +217,7 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
   const QString probe_name = QString("cuili_probe_%1").arg(++probe_number);
   auto opened = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<PendingProbe> probe;
+  ++statement_count_;  // the probe's connection is a round trip of its own
   const bool answered = wait_responsive(
       [this, probe_name, account, password, opened] {
         {
@@ -240,8 +255,35 @@ QSqlQuery DataModule::execute(const QString& sql, const QVariantList& params) {
   return q;
 }
 
+StatementRun DataModule::execute_prepared(const QString& sql, const QVariantList& params) {
+  if (!is_connected()) throw DbError("not connected to the database");
+  ++statement_count_;
+  auto it = prepared_.find(sql);
+  std::shared_ptr<QSqlQuery> q;
+  if (it != prepared_.end() && !it->query->isActive()) {
+    if (it->params != params.size())
+      throw DbError(QString("the statement takes %1 values, not %2: %3")
+                        .arg(it->params)
+                        .arg(params.size())
+                        .arg(sql));
+    q = it->query;
+  } else {
+    q = std::make_shared<QSqlQuery>(connection());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) throw DbError(error_text(q->lastError()));
+    // A text still being read (a nested run) gets a statement of its own.
+    if (it == prepared_.end()) prepared_.insert(sql, Prepared{q, params.size()});
+  }
+  StatementRun run(q);
+  for (int i = 0; i < params.size(); ++i) q->bindValue(i, params[i]);
+  if (!q->exec()) throw DbError(error_text(q->lastError()));
+  return run;
+}
+
 void DataModule::execute_direct(const QString& sql) {
   if (!is_connected()) throw DbError("not connected to the database");
+  // Schema changes may change what a prepared statement returns.
+  prepared_.clear();
   ++statement_count_;
   QSqlQuery q(connection());
   if (!q.exec(sql)) throw DbError(error_text(q.lastError()));
@@ -252,7 +294,8 @@ void DataModule::run(DatasetName ds, const QString& sql, const QVariantList& par
   Dataset& set = dataset(ds);
   set.reset();
   rows_affected_[static_cast<int>(ds)] = 0;
-  QSqlQuery q = execute(sql, params);
+  const StatementRun run = execute_prepared(sql, params);
+  QSqlQuery& q = run.query();
   QStringList columns;
   std::vector<std::vector<QVariant>> rows;
   if (keep_rows && q.isSelect()) {
@@ -266,7 +309,6 @@ void DataModule::run(DatasetName ds, const QString& sql, const QVariantList& par
     }
   }
   rows_affected_[static_cast<int>(ds)] = q.numRowsAffected();
-  q.finish();
   set.set_result(std::move(columns), std::move(rows));
 }
 
@@ -279,15 +321,13 @@ void DataModule::run_exec(DatasetName ds, const QString& sql, const QVariantList
 }
 
 qint64 DataModule::unique_key(int series, int kind, int step) {
-  QSqlQuery q = execute(
+  const StatementRun run = execute_prepared(
       "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, ?) "
       "ON CONFLICT (key_series, key_kind) DO UPDATE SET last_key = k.last_key + excluded.last_key "
       "RETURNING last_key",
       {series, kind, step});
-  if (!q.next()) throw DbError("the key issuer returned no key");
-  const qint64 key = q.value(0).toLongLong();
-  q.finish();
-  return key;
+  if (!run.query().next()) throw DbError("the key issuer returned no key");
+  return run.query().value(0).toLongLong();
 }
 
 void DataModule::run_role_query(DatasetName ds, int ver_ident, qint64 user_ident) {
@@ -302,4 +342,20 @@ void DataModule::run_transaction(const std::function<void(Transaction&)>& work) 
   Transaction t(*this);
   work(t);
   t.commit();
+}
+
+void DataModule::update_statistics() {
+  if (settings_.backend == Backend::sqlite) {
+    execute_direct("ANALYZE");
+    return;
+  }
+  // Only the client's own tables: a shared server may hold much else.
+  QStringList tables;
+  QSqlQuery q = execute(
+      "SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM pg_tables "
+      "WHERE schemaname IN (?, ?, ?) ORDER BY 1",
+      {embedded_databases[0], embedded_databases[1], embedded_databases[2]});
+  while (q.next()) tables << q.value(0).toString();
+  q.finish();
+  if (!tables.isEmpty()) execute_direct("ANALYZE " + tables.join(", "));
 }

@@ -33,7 +33,7 @@ const QString line_order = QStringLiteral(
     "c.ident");
 
 const QString lines_select =
-    line_columns + program_uses_table +
+    line_columns + program_uses_table(true) +
     "LEFT JOIN vesk_dbase.rule_program_basic b ON b.rule_year = a.rule_year "
     "  AND b.depyr_code = a.depyr_code AND b.program_id = a.program_id "
     "LEFT JOIN vesk_dbase.rule_program_relation c ON c.rule_year = a.rule_year "
@@ -42,7 +42,7 @@ const QString lines_select =
     "WHERE a.rule_year = ? AND a.dep_id = ? AND a.depyr_code = ? AND c.program_id = ?" + line_order;
 
 const QString line_select =
-    line_columns + program_uses_table +
+    line_columns + program_uses_table(false) +
     "LEFT JOIN vesk_dbase.rule_program_basic b ON b.rule_year = a.rule_year "
     "  AND b.program_id = a.program_id "
     "LEFT JOIN vesk_dbase.rule_program_relation c ON c.dep_id = a.dep_id "
@@ -64,9 +64,12 @@ QVariant SubjectLineStore::year() const {
 }
 
 void SubjectLineStore::select_lines(const QString& program_id) {
-  dm_.run_select(
-      DS::q_bs_det, lines_select,
-      {scope_year(), session_.cur_dep_id, session_.cur_depyr_code, integer_param(program_id)});
+  const QVariant program = integer_param(program_id);
+  dm_.run_select(DS::q_bs_det, lines_select,
+                 program_uses_params(scope_year(), session_.cur_dep_id, session_.cur_depyr_code,
+                                     program) +
+                     QVariantList{scope_year(), session_.cur_dep_id, session_.cur_depyr_code,
+                                  program});
 }
 
 QString SubjectLineStore::newest_line(const QString& program_id) {
@@ -78,9 +81,10 @@ QString SubjectLineStore::newest_line(const QString& program_id) {
 }
 
 void SubjectLineStore::select_line(const QString& rel_ident) {
-  dm_.run_select(
-      DS::q_abs_det, line_select,
-      {scope_year(), session_.cur_dep_id, session_.cur_depyr_code, integer_param(rel_ident)});
+  dm_.run_select(DS::q_abs_det, line_select,
+                 program_uses_params(scope_year(), session_.cur_dep_id, session_.cur_depyr_code) +
+                     QVariantList{scope_year(), session_.cur_dep_id, session_.cur_depyr_code,
+                                  integer_param(rel_ident)});
 }
 
 QString SubjectLineStore::department_short_name(const QString& dep_id) {
