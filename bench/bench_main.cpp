@@ -464,8 +464,12 @@ void measure_process(const BenchDatabase& b, const BenchScope& scope) {
   out.flush();
 }
 
-int bench(Backend backend) {
+int bench(Backend backend, const QString& keep) {
   BenchDatabase b = make_database(backend);
+  if (!keep.isEmpty() && backend == Backend::sqlite) {
+    b.folder.reset();
+    b.settings.path = keep;
+  }
   BenchScope scope;
   {
     DataModule dm(b.settings);
@@ -488,6 +492,7 @@ int bench(Backend backend) {
         << backend_name(backend) << " in " << timer.elapsed() << " ms\n";
   }
   forget_statistics(b);
+  if (!keep.isEmpty()) return 0;
   measure_actions(b, scope, "no statistics (as right after a bulk load)");
   analyze(b);
   measure_actions(b, scope, "after ANALYZE");
@@ -509,7 +514,10 @@ int main(int argc, char* argv[]) {
     if (r >= 0) runs = std::max(1, args.value(r + 1).toInt());
     const int k = args.indexOf("--backend");
     const QString backend = k >= 0 ? args.value(k + 1) : "sqlite";
-    return bench(backend == "postgres" ? Backend::postgres : Backend::sqlite);
+    // --keep DIR: only generate, into DIR (embedded) or the bench database (server).
+    const int keep = args.indexOf("--keep");
+    return bench(backend == "postgres" ? Backend::postgres : Backend::sqlite,
+                 keep >= 0 ? args.value(keep + 1) : QString());
   } catch (const DbError& e) {
     fprintf(stderr, "cuili_bench: %s\n", qPrintable(e.message()));
   } catch (const std::exception& e) {

@@ -6,64 +6,56 @@
 #include "schema/schema_names.h"
 
 namespace {
-// The stored rows of a program's lines, each repeated for every user of the
-// program in the year: f reads the rows of the one program, and only while the
-// scope has prerequisite rows for it or a college use of it.
+// The stored rows of the program's lines (of one line with `one_line`) with
+// their required subjects' names, for every user of the program in the year,
+// as long as the scope itself has prerequisite rows for the program or a
+// college use of it. Both checks read the scope's rows only, once per statement.
 QString stored_rows(bool one_line) {
   return QStringLiteral(
-             "LEFT JOIN (SELECT dpre.ident AS pre_seq, pre.rule_year, pre.dep_id, "
-             "                  pre.depyr_code, pre.program_id, dpre.subject_sysno, "
-             "                  dpre.pre_type, dpre.pre_subject_sysno, "
-             "                  sb2.subject_name AS pre_subject_name "
-             "           FROM (SELECT rule_year, dep_id, depyr_code, program_id "
-             "                 FROM vesk_dbase.rule_subject_previous "
-             "                 WHERE rule_year = ? AND dep_id = ? AND depyr_code = ? "
-             "                   AND program_id = ? "
-             "                 UNION SELECT rule_year, class_id, depyr_code, program_id "
-             "                 FROM vesk_dbase.rule_college_use "
-             "                 WHERE rule_year = ? AND class_id = ? AND depyr_code = ? "
-             "                   AND program_id = ?) pre "
-             "           JOIN vesk_dbase.rule_subject_previous dpre "
-             "             ON dpre.rule_year = pre.rule_year AND dpre.program_id = pre.program_id") +
-         (one_line ? QStringLiteral(" AND dpre.subject_sysno = ? ") : QStringLiteral(" ")) +
-         QStringLiteral(
-             "           JOIN vesk_dbase.rule_subject sb2 ON sb2.rule_year = dpre.rule_year "
-             "             AND sb2.subject_sysno = dpre.pre_subject_sysno) f "
-             "  ON f.rule_year = c.rule_year AND f.dep_id = c.dep_id "
-             "  AND f.depyr_code = c.depyr_code AND f.program_id = c.program_id "
-             "  AND f.subject_sysno = c.subject_sysno ");
+             "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, "
+             "             dpre.subject_sysno, dpre.pre_type, dpre.pre_subject_sysno, "
+             "             sb2.subject_name AS pre_subject_name "
+             "      FROM vesk_dbase.rule_subject_previous dpre "
+             "      JOIN vesk_dbase.rule_subject sb2 ON sb2.rule_year = dpre.rule_year "
+             "        AND sb2.subject_sysno = dpre.pre_subject_sysno "
+             "      WHERE (EXISTS (SELECT 1 FROM vesk_dbase.rule_subject_previous "
+             "                     WHERE rule_year = ? AND dep_id = ? AND depyr_code = ? "
+             "                       AND program_id = ?) "
+             "             OR EXISTS (SELECT 1 FROM vesk_dbase.rule_college_use "
+             "                        WHERE rule_year = ? AND class_id = ? AND depyr_code = ? "
+             "                          AND program_id = ?)) "
+             "        AND sb2.subject_name IS NOT NULL "
+             "        AND dpre.rule_year = ? AND dpre.program_id = ?") +
+         (one_line ? QStringLiteral(" AND dpre.subject_sysno = ?") : QString()) +
+         QStringLiteral(") f ");
 }
 
-// The program's uses in the scope, their lines and the lines' stored rows.
-QString pre_select(const QString& columns, bool one_line) {
-  return "SELECT " + columns + " FROM " + program_uses_table(true) +
-         "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
-         "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id "
-         "  AND b.depyr_code = a.depyr_code "
-         "LEFT JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
-         "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year "
-         "  AND c.depyr_code = a.depyr_code "
-         "LEFT JOIN vesk_dbase.rule_subject d ON d.rule_year = c.rule_year "
-         "  AND d.subject_sysno = c.subject_sysno "
-         "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = a.dep_id " +
-         stored_rows(one_line) + "WHERE f.pre_subject_name IS NOT NULL ";
-}
+// The program's uses in the scope (one row per use, as many as the scope has)
+// with the program's name, and the stored rows: for one line only while the
+// scope has that line; for the whole program keyed by the line's subject.
+// Either way, no statement reads beyond the year and the program.
+const QString uses_and_name =
+    QStringLiteral(
+        "SELECT f.subject_sysno, b.program_name, f.pre_subject_sysno, f.pre_type, "
+        "f.pre_subject_name, f.pre_seq FROM ") +
+    program_uses_table(true) +
+    // a holds the one program: naming it reads b by its key whatever the plan.
+    "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = ? "
+    "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id "
+    "  AND b.depyr_code = a.depyr_code ";
 
 // Within one type the stored row order (pre_seq) keeps the text stable, and the
 // same for a line whether it is read alone or with its whole program.
-const QString one_line = pre_select(
-    "b.rule_year, a.dep_id, f.depyr_code, e.short_name, b.program_type_id, a.program_id, "
-    "b.program_name, a.program_credit, b.general_id, b.program_seq, c.subject_sysno, "
-    "d.subject_id, d.subject_name, c.subject_seq, d.subject_credit, b.program_must_sele, "
-    "f.pre_subject_sysno, f.pre_type, f.pre_subject_name, f.pre_seq",
-    true) + "AND c.subject_sysno = ? ORDER BY f.pre_type, f.pre_seq";
-// Only what the texts and entries need, for every line at once.
-const QString whole_program =
-    pre_select(
-        "c.subject_sysno, b.program_name, f.pre_subject_sysno, f.pre_type, f.pre_subject_name, "
-        "f.pre_seq",
-        false) +
-    "ORDER BY c.subject_sysno, f.pre_type, f.pre_seq";
+const QString one_line = uses_and_name +
+                         "JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
+                         "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year "
+                         "  AND c.depyr_code = a.depyr_code AND c.subject_sysno = ? " +
+                         stored_rows(true) +
+                         "ON f.rule_year = c.rule_year AND f.program_id = c.program_id "
+                         "  AND f.subject_sysno = c.subject_sysno ORDER BY f.pre_type, f.pre_seq";
+const QString whole_program = uses_and_name + stored_rows(false) +
+                              "ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
+                              "ORDER BY f.subject_sysno, f.pre_type, f.pre_seq";
 
 QString entry(const Dataset& ds) {
   return "[" + ds.field_text("program_name") + "]" + ds.field_text("pre_subject_sysno") + ":" +
@@ -87,21 +79,23 @@ void finish(PreNames& names, const QString& pre_part, const QString& background_
   names.text.chop(1);  // the final "/"
 }
 
+// The scope's uses of the program; the scope's checks in f take the same values.
 QVariantList scope_params(const QString& rule_year, const QString& dep_id,
                           const QString& depyr_code, const QString& program_id) {
-  const QVariant year = integer_param(rule_year), program = integer_param(program_id);
-  // The uses of the program, then the scope's rows in f, which take the same values.
-  return program_uses_params(year, dep_id, depyr_code, program) +
-         program_uses_params(year, dep_id, depyr_code, program);
+  return program_uses_params(integer_param(rule_year), dep_id, depyr_code,
+                             integer_param(program_id));
 }
 }  // namespace
 
 PreNames PreNameBuilder::build(const QString& rule_year, const QString& dep_id,
                                const QString& depyr_code, const QString& program_id,
                                const QString& subject_sysno) {
-  QVariantList params = scope_params(rule_year, dep_id, depyr_code, program_id);
+  const QVariantList scope = scope_params(rule_year, dep_id, depyr_code, program_id);
   const QVariant sysno = integer_param(subject_sysno);
-  params << sysno << sysno;  // in f, then the line itself
+  const QVariant program = integer_param(program_id);
+  const QVariantList params =
+      scope + QVariantList{program, sysno} + scope +
+      QVariantList{integer_param(rule_year), integer_param(program_id), sysno};
   dm_.run_select(DatasetName::q_tmp1, one_line, params);
   Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
   PreNames names;
@@ -115,8 +109,10 @@ QHash<QString, PreNames> PreNameBuilder::build_program(const QString& rule_year,
                                                        const QString& dep_id,
                                                        const QString& depyr_code,
                                                        const QString& program_id) {
+  const QVariantList scope = scope_params(rule_year, dep_id, depyr_code, program_id);
   dm_.run_select(DatasetName::q_tmp1, whole_program,
-                 scope_params(rule_year, dep_id, depyr_code, program_id));
+                 scope + QVariantList{integer_param(program_id)} + scope +
+                     QVariantList{integer_param(rule_year), integer_param(program_id)});
   Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
   QHash<QString, PreNames> lines;
   QHash<QString, std::pair<QString, QString>> parts;
