@@ -127,6 +127,21 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   programs->program_list().bind(subject_lines->cmb_program_id);
   programs->program_list().bind(cmb_program_sel);
   rule_header = new RuleHeaderScreen(ctx, tab_bs_mas);
+  // The prerequisite page works on the line open in the subject-line editor.
+  connect(subject_lines, &SubjectLineScreen::pre_subj_requested, this, guarded(dialogs, [this] {
+            prerequisites->btn_pre_subjClick(subject_lines->editor_subject_sysno());
+          }));
+  connect(prerequisites, &PrerequisiteScreen::tab_opened, this, [this] {
+    set_tab_visible(Tab_bs_pre_subj, true);
+    desg_bs_page->setCurrentWidget(Tab_bs_pre_subj);
+  });
+  connect(prerequisites, &PrerequisiteScreen::entries_stored, subject_lines,
+          &SubjectLineScreen::prerequisites_stored);
+  connect(prerequisites, &PrerequisiteScreen::tab_closed, this, [this](const QString& program) {
+    set_tab_visible(Tab_bs_pre_subj, false);
+    desg_bs_page->setCurrentWidget(tab_bs_det);
+    guarded(dialogs, [this, program] { subject_lines->load_subject_lines(program); })();
+  });
 
   auto* prt_layout = new QVBoxLayout(Tab_prt);
   show1 = named(new QLineEdit(Tab_prt), "show1");
