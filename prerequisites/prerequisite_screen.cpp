@@ -147,9 +147,11 @@ void PrerequisiteScreen::clear_lists() {
 
 void PrerequisiteScreen::set_program(const QString& program_id) {
   e_programid->setText(program_id);
+  lists_of_line_ = false;
 }
 
 void PrerequisiteScreen::clear_entries() {
+  lists_of_line_ = false;
   list_pre_subj2->clear();
   list_pre_subj3->clear();
 }
@@ -187,6 +189,7 @@ void PrerequisiteScreen::btn_pre_subjClick(const QString& subject_sysno) {
   const Scope scope = ctx_.session.scope();
   build_pre_name(scope.rule_year, scope.dep_id, scope.depyr_code, e_programid->text(),
                  subject_sysno);
+  lists_of_line_ = true;
   emit tab_opened();
 }
 
@@ -230,9 +233,17 @@ void PrerequisiteScreen::list_pre_subjDblClick() {
   add_entry(target, picked);
 }
 
+bool PrerequisiteScreen::lists_are_the_lines() {
+  if (lists_of_line_) return true;
+  ctx_.dialogs.message(
+      "科目明細已變更，目前清單非本科目之先修資料；請回『科目明細維護』重新按『先修科目維護』!!");
+  return false;
+}
+
 void PrerequisiteScreen::remove_entry(QListWidget* list, const QString& pre_type) {
   QListWidgetItem* item = selected(list);
   if (!item) return;
+  if (!lists_are_the_lines()) return;
   const QString e = item->text();
   if (!ctx_.dialogs.question("確定刪除『" + e + "』之科目?")) return;
   store().remove(ctx_.session.scope(), e_programid->text(), e_subjsysno->text(), pre_type,
@@ -250,6 +261,7 @@ void PrerequisiteScreen::list_pre_subj3KeyDown(int key) {
 }
 
 void PrerequisiteScreen::ColorButton1Click() {
+  if (!lists_are_the_lines()) return;
   const QList<PreEntry> pre = entries_of(list_pre_subj2);
   const QList<PreEntry> background = entries_of(list_pre_subj3);
   store().store(ctx_.session.scope(), e_programid->text(), e_subjsysno->text(), pre, background);

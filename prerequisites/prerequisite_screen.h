@@ -73,6 +73,14 @@ class PrerequisiteScreen : public QObject {
  private:
   PrerequisiteStore store() const;
   void remove_entry(QListWidget* list, const QString& pre_type);
+  // False with a message when the entry lists no longer hold the entries of
+  // e_subjsysno's line, so nothing is written for the wrong line.
+  bool lists_are_the_lines();
+
+  // Set when the page opened for e_subjsysno's line; any later refill of the
+  // entry lists (the subject-line page loading another line or program, the
+  // report) ends it.
+  bool lists_of_line_ = false;
 
   ScreenContext ctx_;
   QWidget* page_;

@@ -406,6 +406,30 @@ class TestPrerequisiteEditor : public QObject {
              QStringList{"[教材教法及教學實習課程]1150000019:數學概論"});
   }
 
+  // The subject-line page stays reachable while this page is open; once it
+  // has loaded another line, the lists are that line's and are neither
+  // stored nor removed from under the line the page was opened for.
+  void lists_refilled_for_another_line_write_nothing() {
+    Editor ed(curric);
+    ed.change(teaching, practicum);
+    ed.open_tab();
+    ed.change(teaching, "數學教材教法");
+    QCOMPARE(items(ed.p.list_pre_subj3),
+             QStringList{"[教材教法及教學實習課程]1150000019:數學概論"});
+    const QString message =
+        "科目明細已變更，目前清單非本科目之先修資料；請回『科目明細維護』重新按『先修科目維護』!!";
+    const qlonglong rows = all_rows(ed.db);
+    ed.dialogs.clear();
+    ed.p.ColorButton1->click();
+    ed.press_delete(ed.p.list_pre_subj3, "[教材教法及教學實習課程]1150000019:數學概論", true);
+    QCOMPARE(ed.dialogs.texts(), QStringList(2, message));
+    QCOMPARE(all_rows(ed.db), rows);
+    QCOMPARE(stored(ed.db, teaching, 1150000017),
+             (QStringList{"EP__|#|1150000014", "EP__|*|1150000008", "EP__|*|1150000009"}));
+    QVERIFY(ed.tab_open());
+    QCOMPARE(ed.p.list_pre_subj3->count(), 1);
+  }
+
   // Storing is all or nothing: a refused entry leaves none of the others.
   void a_failure_while_storing_leaves_no_new_row() {
     Editor ed(curric);
