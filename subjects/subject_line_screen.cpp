@@ -212,12 +212,7 @@ QString SubjectLineScreen::combo_program_name(bool trimmed) const {
 }
 
 void SubjectLineScreen::paint_header() {
-  for (int col = 0; col < adg_bs_det->col_count(); ++col) {
-    QTableWidgetItem* it = adg_bs_det->item(0, col);
-    if (!it) continue;
-    it->setBackground(QColor(0, 128, 0));
-    it->setForeground(QColor(255, 255, 0));
-  }
+  adg_bs_det->set_header_colors(QColor(0, 128, 0), QColor(255, 255, 0));
 }
 
 // --- Grid and editor ---------------------------------------------------------
@@ -296,6 +291,8 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
     e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
     det_loaded = true;
   }
+  // The highlighted grid row is the line the editor shows.
+  adg_bs_det->select_row_with(rel, rel_ident);
   lock_line_editor();
   det_buttons_idle();
   det_mode = EditMode::idle;
