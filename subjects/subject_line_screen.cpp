@@ -158,7 +158,8 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   // Only the user's own changes of the chooser count, not the program screen filling it.
   connect(cmb_program_id, &QComboBox::activated, this,
           guarded(dialogs, [this] { cmb_program_idChange(); }));
-  connect(cmb_program_id->lineEdit(), &QLineEdit::textEdited, this,
+  // A typed program counts once the user presses Enter, not at every keystroke.
+  connect(cmb_program_id->lineEdit(), &QLineEdit::returnPressed, this,
           guarded(dialogs, [this] { cmb_program_idChange(); }));
   connect(adg_bs_det, &Grid::click_cell, this, [this, &dialogs](int row, int) {
     guarded(dialogs, [this, row] { adg_bs_detClickCell(row); })();
@@ -317,8 +318,8 @@ void SubjectLineScreen::clear_line_grid() {
 
 void SubjectLineScreen::unlock_line_editor() {
   const bool may_type_code = ctx_.session.is_admin();
+  editor_colors::apply(e_subject_id, may_type_code);
   e_subject_id->setEnabled(may_type_code);
-  e_subject_id->setReadOnly(!may_type_code);
   for (QWidget* w :
        {static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
         static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_subject_must),
@@ -346,7 +347,8 @@ QString SubjectLineScreen::department_short_name(const QString& dep_id) {
 void SubjectLineScreen::e_subject_mustExit() {
   // A locked subject keeps its category locked, whatever the must/select.
   if (subject_locked_ || det_mode == EditMode::idle) return;
-  e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
+  // Coloured as well as disabled, so that a category that cannot be chosen looks it.
+  editor_colors::apply(e_subject_eptype, e_subject_must->currentText() != codes::select);
 }
 
 // --- Handlers ----------------------------------------------------------------
@@ -448,6 +450,20 @@ void SubjectLineScreen::det_btn_updClick() {
            {static_cast<QWidget*>(e_subject_id), static_cast<QWidget*>(e_subject_name),
             static_cast<QWidget*>(e_subject_engname), static_cast<QWidget*>(e_subject_credit)})
         editor_colors::apply(w, true);
+    }
+  }
+  focus_first_editable_field();
+}
+
+void SubjectLineScreen::focus_first_editable_field() {
+  for (QWidget* w :
+       {static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
+        static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_subject_must),
+        static_cast<QWidget*>(e_subject_eptype), static_cast<QWidget*>(e_subject_note)}) {
+    const auto* edit = qobject_cast<QLineEdit*>(w);
+    if (w->isEnabled() && !(edit && edit->isReadOnly())) {
+      w->setFocus();
+      return;
     }
   }
 }
