@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "datamodule/settings.h"
@@ -11,9 +12,17 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("cuili");
   QApplication::setApplicationDisplayName("翠籬");
   QApplication::setApplicationVersion(CUILI_VERSION);
+  // Lets the desktop match the windows to the installed menu entry, cuili.desktop.
+  QApplication::setDesktopFileName("cuili");
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
+  QApplication::setWindowIcon(icon);
+  install_fonts();  // before the first message box, which may be a start-up error
 
   QCommandLineParser parser;
   parser.addHelpOption();
+  parser.addVersionOption();
   parser.addOption({"settings", "Read the settings from FILE.", "FILE", Settings::default_file()});
   parser.process(app);
 
@@ -29,12 +38,10 @@ int main(int argc, char* argv[]) {
   const QStringList missing = DataModule::missing_embedded_files(settings);
   if (!missing.isEmpty()) {
     QMessageBox::critical(nullptr, "翠籬",
-                          "找不到資料庫檔案：\n" + missing.join("\n") +
-                              "\n請先以 cuili-admin init（或 demo）建立資料庫。");
+                          missing_database_text(parser.value("settings"), missing));
     return 1;
   }
 
-  install_fonts();
   MessageBoxDialogs dialogs;
   Client client(settings, dialogs);
   dialogs.set_parent(&client.f_mirado);

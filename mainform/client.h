@@ -23,3 +23,7 @@ class Client {
 // Maps the Windows faces the screens and the report name to installed CJK fonts
 // and sets the window font.
 void install_fonts();
+
+// What start-up shows when the embedded database is missing: the missing files and
+// the commands that create them, with the settings file in use when it is not the default.
+QString missing_database_text(const QString& settings_file, const QStringList& missing);
