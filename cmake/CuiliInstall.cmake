@@ -35,6 +35,7 @@ install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 # SQL drivers are Qt plugins, and the report and window fonts are named faces.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cuili)
+set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
 set(CPACK_PACKAGE_VENDOR "Cuili")
 set(CPACK_PACKAGE_CONTACT "Cuili developers <dev@cuili.invalid>")
 set(CPACK_PACKAGE_DESCRIPTION_SUMMARY "course rules of teacher-education programs (翠籬)")
