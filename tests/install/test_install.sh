@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
-# test_install.sh CMAKE BUILD_DIR SOURCE_DIR
+# test_install.sh CMAKE BUILD_DIR
 # Installs BUILD_DIR into a temporary prefix and checks the installed files: programs,
 # menu entry, icons, manual pages; then runs the installed cuili-admin away from the
 # source and build trees, on a home folder of its own.
 set -uo pipefail
-cmake=$1 build=$2 source=$3
+cmake=$1 build=$2
+unset DESTDIR  # the prefix below is the whole destination
 tmp=$(mktemp -d /tmp/cuili-install.XXXXXX)
 trap 'rm -rf "$tmp"' EXIT
 prefix=$tmp/usr
@@ -68,7 +69,7 @@ run frobnicate >/dev/null 2>&1 && fail "an unknown command exits 0"
 page=$prefix/share/man/man1/cuili-admin.1.gz
 warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
 [ -z "$warnings" ] || fail "cuili-admin.1: $warnings"
-text=$(zcat "$page")
+text=$(zcat "$page" | sed 's/\\-/-/g')  # roff writes a hyphen as \-
 for section in SYNOPSIS COMMANDS 'EXIT STATUS'; do
   grep -q "^\.SH $section\$" <<<"$text" || fail "cuili-admin.1 has no $section section"
 done
