@@ -10,7 +10,6 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("cuili");
-  QApplication::setApplicationDisplayName("翠籬");
   QApplication::setApplicationVersion(CUILI_VERSION);
   // Lets the desktop match the windows to the installed menu entry, cuili.desktop.
   QApplication::setDesktopFileName("cuili");
@@ -18,7 +17,8 @@ int main(int argc, char* argv[]) {
   for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
     icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
   QApplication::setWindowIcon(icon);
-  install_fonts();  // before the first message box, which may be a start-up error
+  // Before the first message box, which would otherwise show in a fallback face.
+  prepare_application();
 
   QCommandLineParser parser;
   parser.addHelpOption();
@@ -30,14 +30,14 @@ int main(int argc, char* argv[]) {
   try {
     settings = Settings::load(parser.value("settings"));
   } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, "翠籬", QString::fromUtf8(e.what()));
+    QMessageBox::critical(nullptr, dialog_caption, QString::fromUtf8(e.what()));
     return 1;
   }
 
   // A sign-in cannot say why it fails, so a missing embedded database is told now.
   const QStringList missing = DataModule::missing_embedded_files(settings);
   if (!missing.isEmpty()) {
-    QMessageBox::critical(nullptr, "翠籬",
+    QMessageBox::critical(nullptr, dialog_caption,
                           missing_database_text(parser.value("settings"), missing));
     return 1;
   }

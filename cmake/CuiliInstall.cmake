@@ -32,7 +32,8 @@ install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
 # The Debian package. dpkg-shlibdeps finds the libraries the programs link (Qt,
 # libsodium, the C++ runtime); what is loaded at run time is listed by hand: the
-# SQL drivers are Qt plugins, and the report and window fonts are named faces.
+# SQL drivers are Qt plugins, the report and window fonts are named faces, and
+# Qt's own texts come from its Traditional Chinese translations.
 set(CPACK_GENERATOR DEB)
 set(CPACK_PACKAGE_NAME cuili)
 set(CPACK_PACKAGE_VERSION ${PROJECT_VERSION})
@@ -52,6 +53,6 @@ set(CPACK_DEBIAN_PACKAGE_RELEASE 1)
 set(CPACK_DEBIAN_PACKAGE_SECTION education)
 set(CPACK_DEBIAN_PACKAGE_SHLIBDEPS ON)
 set(CPACK_DEBIAN_PACKAGE_DEPENDS
-    "libqt6sql6-sqlite, libqt6sql6-psql, fonts-noto-cjk, fonts-arphic-ukai")
+    "libqt6sql6-sqlite, libqt6sql6-psql, fonts-noto-cjk, fonts-arphic-ukai, qt6-translations-l10n")
 set(CPACK_DEBIAN_PACKAGE_CONTROL_STRICT_PERMISSION ON)
 include(CPack)

@@ -3,7 +3,10 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
 #include <QRegularExpression>
+#include <QTranslator>
 
 #include "ui/dialogs.h"
 
@@ -32,4 +35,21 @@ QString missing_database_text(const QString& settings_file, const QStringList& m
   return "找不到資料庫檔案：\n" + missing.join("\n") +
          "\n\n請先在終端機執行下列指令之一建立資料庫，再開啟翠籬：\n" + command +
          " init（空白資料庫）\n" + command + " demo（示範資料與示範帳號）";
+}
+
+bool install_translations() {
+  // Owned by the application for the whole run.
+  auto* translator = new QTranslator(qApp);
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::Taiwan), "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
+void prepare_application() {
+  install_fonts();
+  install_translations();
 }
