@@ -64,6 +64,17 @@ for db in vesk_dbase veskcc_db academic; do
 done
 run frobnicate >/dev/null 2>&1 && fail "an unknown command exits 0"
 
+# The installed client starts on that default database and stays up in its event loop.
+client() { (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$prefix/bin/cuili" "$@"); }
+version=$(client --version 2>/dev/null) || fail "cuili --version exits $?"
+grep -q '^cuili [0-9]' <<<"$version" || fail "cuili --version prints: $version"
+client >"$tmp/client.log" 2>&1 &
+pid=$!
+sleep 3
+kill -0 "$pid" 2>/dev/null || fail "the installed cuili ended at start-up: $(cat "$tmp/client.log")"
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+
 # The manual page renders without complaint and has an entry for every command
 # that the usage lists.
 page=$prefix/share/man/man1/cuili-admin.1.gz
