@@ -52,7 +52,7 @@ done
 
 # The installed tool runs from a folder of its own, with a home of its own.
 home=$tmp/home
-mkdir -p "$home"
+mkdir -p "$home" && mkdir -m 700 "$tmp/run"
 run() { (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C.UTF-8 "$prefix/bin/cuili-admin" "$@"); }
 for flag in --help -h; do
   usage=$(run "$flag" 2>&1) || fail "cuili-admin $flag exits $?"
@@ -65,7 +65,7 @@ done
 run frobnicate >/dev/null 2>&1 && fail "an unknown command exits 0"
 
 # The installed client starts on that default database and stays up in its event loop.
-client() { (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$prefix/bin/cuili" "$@"); }
+client() { (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$tmp/run" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$prefix/bin/cuili" "$@"); }
 version=$(client --version 2>/dev/null) || fail "cuili --version exits $?"
 grep -q '^cuili [0-9]' <<<"$version" || fail "cuili --version prints: $version"
 client >"$tmp/client.log" 2>&1 &
