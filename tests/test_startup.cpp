@@ -67,6 +67,29 @@ class TestStartup : public QObject {
     }
   }
 
+  // The message names the missing files and commands that can be pasted as they stand.
+  void missing_database_tells_how_to_create_it_data() {
+    QTest::addColumn<QString>("settings_file");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("default settings") << Settings::default_file() << "cuili-admin";
+    QTest::newRow("own settings") << "/srv/cuili/cuili.ini"
+                                  << "cuili-admin --settings /srv/cuili/cuili.ini";
+    QTest::newRow("relative") << "demo/cuili.ini"
+                              << "cuili-admin --settings " +
+                                     QDir::current().filePath("demo/cuili.ini");
+    QTest::newRow("shell quoting") << "/tmp/it's mine.ini"
+                                   << "cuili-admin --settings '/tmp/it'\\''s mine.ini'";
+  }
+
+  void missing_database_tells_how_to_create_it() {
+    QFETCH(QString, settings_file);
+    QFETCH(QString, command);
+    QCOMPARE(missing_database_text(settings_file, {"/x/vesk_dbase.db", "/x/academic.db"}),
+             "找不到資料庫檔案：\n/x/vesk_dbase.db\n/x/academic.db\n\n"
+             "請先在終端機執行下列指令之一建立資料庫，再開啟翠籬：\n" +
+                 command + " init（空白資料庫）\n" + command + " demo（示範資料與示範帳號）");
+  }
+
   void cancel_closes_without_touching_the_database() {
     ScriptedDialogs dialogs;
     Client client(settings(), dialogs);
