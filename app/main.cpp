@@ -6,6 +6,7 @@
 #include "datamodule/settings.h"
 #include "mainform/client.h"
 #include "ui/dialogs.h"
+#include "ui/window_state.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
@@ -45,6 +46,9 @@ int main(int argc, char* argv[]) {
   MessageBoxDialogs dialogs;
   Client client(settings, dialogs);
   dialogs.set_parent(&client.f_mirado);
+  window_state::restore(client.f_mirado);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                   [&client] { window_state::save(client.f_mirado); });
   client.f_mirado.show();
   return app.exec();
 }
