@@ -4,6 +4,7 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "datamodule/db_error.h"
 #include "mainform/client.h"
 #include "mainform/department_tree.h"
 #include "mainform_fixture.h"
@@ -353,6 +354,20 @@ class TestDepartmentTree : public QObject {
     QVERIFY(!s.w.Page_bs->isHidden());
     QCOMPARE(s.client.session.cur_depyr_code, QString("115TC01"));
     QVERIFY(s.dialogs.texts().isEmpty());
+  }
+
+  // An error of the fetch ends the click: the status line keeps the last scope.
+  void failing_fetch_ends_the_click() {
+    TestDatabase db(TestDatabase::Content::demo);
+    Session s(db);
+    s.sign_in("curric");
+    s.query("115");
+    s.click("中等學校教育學程");
+    db.admin().execute_direct("DROP TABLE vesk_dbase.rule_basic_definition");
+    s.w.tr_->setCurrentItem(fixture::node_named(s.w.tr_, "國民小學教育學程"));
+    QVERIFY_THROWS_EXCEPTION(DbError, s.w.department_tree->trClick());
+    QCOMPARE(s.client.session.cur_depyr_code, QString("115EP02"));
+    QCOMPARE(s.w.status_text(1), QString("EP__:115EP01:陳美玲"));
   }
 
   void mouse_clicks_in_the_tree() {
