@@ -11,6 +11,7 @@
 #include "mainform/client.h"
 #include "mainform/sign_in_panel.h"
 #include "ui/color_button.h"
+#include "support/scripted_dialogs.h"
 #include "ui/dialogs.h"
 
 // Start-up builds the data module and the main window exactly as the program does.

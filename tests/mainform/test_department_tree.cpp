@@ -9,8 +9,8 @@
 #include "mainform/department_tree.h"
 #include "mainform_fixture.h"
 #include "subjects/subject_line_screen.h"
+#include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
-#include "ui/dialogs.h"
 
 namespace {
 const QStringList admin_115{

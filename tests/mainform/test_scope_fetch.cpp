@@ -9,8 +9,8 @@
 #include "mainform/department_tree.h"
 #include "mainform/scope_fetch.h"
 #include "mainform_fixture.h"
+#include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
-#include "ui/dialogs.h"
 
 // The fetch of a working scope with its rights decision, and the logout.
 class TestScopeFetch : public QObject {

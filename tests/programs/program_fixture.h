@@ -4,8 +4,8 @@
 #include <QVariant>
 
 #include "mainform/client.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_database.h"
-#include "ui/dialogs.h"
 
 // A signed-in client on a fresh demo database of the backend under test, with
 // the working scope set as a tree click sets it.

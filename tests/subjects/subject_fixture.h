@@ -6,8 +6,8 @@
 
 #include "mainform/client.h"
 #include "subjects/subject_line_screen.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_database.h"
-#include "ui/dialogs.h"
 
 // Building blocks of the subject-line tests: a signed-in client on a scope and
 // fixture rows written as the administrator.
