@@ -116,8 +116,11 @@ Catalogue read_postgres(DataModule& dm) {
     c.tables << t[0].toString() + "." + t[1].toString();
   for (const QVariantList& col :
        rows(dm,
-            "SELECT table_schema, table_name, column_name, data_type, is_nullable "
-            "FROM information_schema.columns WHERE table_schema IN " +
+            "SELECT c.table_schema, c.table_name, c.column_name, c.data_type, "
+            "c.is_nullable FROM information_schema.columns c "
+            "JOIN information_schema.tables t ON t.table_schema = c.table_schema "
+            "AND t.table_name = c.table_name "
+            "WHERE t.table_type = 'BASE TABLE' AND c.table_schema IN " +
                 in_schemas))
     c.columns << column_fact(col[0].toString() + "." + col[1].toString(), col[2].toString(),
                              postgres_kind(col[3].toString()), col[4].toString() == "NO");
