@@ -59,7 +59,19 @@ struct Editor : Env {
   PrerequisiteScreen& p = *client.f_mirado.prerequisites;
   qlonglong chosen = 0;  // the program the subject-line page shows
 
-  Editor(const QString& account, const QString& depyr_code = "115EP01") {
+  // Through the sign-in panel, the year query and the tree click, or
+  // straight into the scope for tests of this page alone.
+  enum class Way { window, scope };
+  Editor(const QString& account, const QString& depyr_code = "115EP01", Way way = Way::scope) {
+    if (way == Way::window) {
+      sign_in(account, demo_password(account));
+      query_year("115");
+      fetch_unit("中等學校教育學程");
+      QVERIFY(!w.is_tab_visible(w.Tab_bs_pre_subj));
+      w.Page_bs->setCurrentWidget(w.Tab_bs);
+      w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+      return;
+    }
     open(account, "115", "EP__", depyr_code);
     // As the fetch leaves the rule tab: the prerequisite page hidden.
     w.set_tab_visible(w.Tab_bs_pre_subj, false);
@@ -119,7 +131,8 @@ class TestPrerequisiteEditor : public QObject {
 
   void stores_picked_entries() {
     QFETCH(QString, account);
-    Editor ed(account);
+    Editor ed(account, "115EP01", Editor::Way::window);
+    QCOMPARE(ed.client.session.cur_depyr_code, QString("115EP01"));
     ed.change(teaching, practicum);
     ed.dialogs.clear();
     ed.open_tab();
