@@ -1,19 +1,29 @@
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 
 #include "datamodule/settings.h"
 #include "mainform/client.h"
 #include "ui/dialogs.h"
+#include "ui/window_state.h"
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("cuili");
-  QApplication::setApplicationDisplayName("翠籬");
   QApplication::setApplicationVersion(CUILI_VERSION);
+  // Lets the desktop match the windows to the installed menu entry, cuili.desktop.
+  QApplication::setDesktopFileName("cuili");
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
+  QApplication::setWindowIcon(icon);
+  // Before the first message box, which would otherwise show in a fallback face.
+  prepare_application();
 
   QCommandLineParser parser;
   parser.addHelpOption();
+  parser.addVersionOption();
   parser.addOption({"settings", "Read the settings from FILE.", "FILE", Settings::default_file()});
   parser.process(app);
 
@@ -21,23 +31,24 @@ int main(int argc, char* argv[]) {
   try {
     settings = Settings::load(parser.value("settings"));
   } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, "翠籬", QString::fromUtf8(e.what()));
+    QMessageBox::critical(nullptr, dialog_caption, QString::fromUtf8(e.what()));
     return 1;
   }
 
   // A sign-in cannot say why it fails, so a missing embedded database is told now.
   const QStringList missing = DataModule::missing_embedded_files(settings);
   if (!missing.isEmpty()) {
-    QMessageBox::critical(nullptr, "翠籬",
-                          "找不到資料庫檔案：\n" + missing.join("\n") +
-                              "\n請先以 cuili-admin init（或 demo）建立資料庫。");
+    QMessageBox::critical(nullptr, dialog_caption,
+                          missing_database_text(parser.value("settings"), missing));
     return 1;
   }
 
-  install_fonts();
   MessageBoxDialogs dialogs;
   Client client(settings, dialogs);
   dialogs.set_parent(&client.f_mirado);
+  window_state::restore(client.f_mirado);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                   [&client] { window_state::save(client.f_mirado); });
   client.f_mirado.show();
   return app.exec();
 }

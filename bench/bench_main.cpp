@@ -41,6 +41,20 @@
 
 namespace {
 
+// Records every box instead of showing it; questions are answered Yes.
+class BenchDialogs : public Dialogs {
+ public:
+  void message(const QString& text) override { texts << text; }
+  void information(const QString& text) override { texts << text; }
+  void warning(const QString& text) override { texts << text; }
+  void error(const QString& text) override { texts << text; }
+  bool question(const QString& text) override {
+    texts << text;
+    return true;
+  }
+  QStringList texts;
+};
+
 int runs = 5;
 QTextStream out(stdout);
 
@@ -264,15 +278,15 @@ void choose(SubjectLineScreen& s, qlonglong program) {
   throw DbError("the chooser lacks program " + prefix);
 }
 
-void expect_quiet(ScriptedDialogs& dialogs) {
-  QStringList texts = dialogs.texts();
+void expect_quiet(BenchDialogs& dialogs) {
+  QStringList texts = dialogs.texts;
   texts.removeAll("新增完成!!");
   if (!texts.isEmpty()) throw DbError("unexpected message: " + texts.join(" | "));
-  dialogs.clear();
+  dialogs.texts.clear();
 }
 
 void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QString& phase) {
-  ScriptedDialogs dialogs;
+  BenchDialogs dialogs;
   Client client(b.settings, dialogs);
   Tf_mirado& w = client.f_mirado;
   w.resize(1280, 900);
@@ -398,7 +412,7 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
   if (mode == "start-client")
     dialogs = std::make_unique<MessageBoxDialogs>();
   else
-    dialogs = std::make_unique<ScriptedDialogs>();
+    dialogs = std::make_unique<BenchDialogs>();
   Client client(settings, *dialogs);
   client.f_mirado.show();
   QTimer::singleShot(0, &app, [&] {

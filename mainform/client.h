@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "datamodule/data_module.h"
+#include "datamodule/session_state.h"
 #include "datamodule/settings.h"
 #include "mainform/main_window.h"
-#include "datamodule/session_state.h"
 
 class Dialogs;
 
@@ -23,3 +23,13 @@ class Client {
 // Maps the Windows faces the screens and the report name to installed CJK fonts
 // and sets the window font.
 void install_fonts();
+// Qt's own texts (dialog buttons, context menus) in Traditional Chinese; false
+// when the translations are not installed.
+bool install_translations();
+// What start-up does before its first window or message box: fonts, then Qt's
+// translations.
+void prepare_application();
+
+// What start-up shows when the embedded database is missing: the missing files and
+// the commands that create them, with the settings file in use when it is not the default.
+QString missing_database_text(const QString& settings_file, const QStringList& missing);

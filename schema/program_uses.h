@@ -3,6 +3,8 @@
 #include <QString>
 #include <QVariant>
 
+#include "datamodule/scope.h"
+
 // The program uses of one scope as the derived table `a`: the owning
 // department's programs and the classes that use them, the class id standing
 // where the department stands, so a using class sees the program too. Each
@@ -23,13 +25,11 @@ inline QString program_uses_table(bool one_program) {
 }
 
 // The values program_uses_table() takes, in its order.
-inline QVariantList program_uses_params(const QVariant& rule_year, const QString& dep_id,
-                                        const QString& depyr_code) {
-  const QVariantList one{rule_year, dep_id, depyr_code};
+inline QVariantList program_uses_params(const Scope& scope) {
+  const QVariantList one = scope.params();
   return one + one;
 }
-inline QVariantList program_uses_params(const QVariant& rule_year, const QString& dep_id,
-                                        const QString& depyr_code, const QVariant& program_id) {
-  const QVariantList one{rule_year, dep_id, depyr_code, program_id};
+inline QVariantList program_uses_params(const Scope& scope, const QVariant& program_id) {
+  const QVariantList one = scope.params() << program_id;
   return one + one;
 }

@@ -21,11 +21,11 @@ inline const QString editing_in_progress =
 }  // namespace editor_texts
 
 struct EditorButtons {
-  QPushButton* add;
-  QPushButton* upd;
-  QPushButton* del;
-  QPushButton* sure;
-  QPushButton* cls;
+  QPushButton* add = nullptr;
+  QPushButton* upd = nullptr;
+  QPushButton* del = nullptr;
+  QPushButton* sure = nullptr;
+  QPushButton* cls = nullptr;
   // Browsing: add, change and delete enabled; confirm and cancel disabled.
   void browse() const;
   // Editing: the reverse.
@@ -39,8 +39,16 @@ struct EditorButtons {
 class EditorPattern {
  public:
   enum class Lock { read_only, disabled };
-  EditorPattern(EditorButtons buttons, QList<QWidget*> fields, Lock lock = Lock::read_only)
-      : buttons_(buttons), fields_(std::move(fields)), lock_(lock) {}
+  EditorPattern() = default;
+  EditorPattern(EditorButtons buttons, QList<QWidget*> fields, Lock lock = Lock::read_only) {
+    attach(buttons, std::move(fields), lock);
+  }
+  // For a screen that builds its widgets after its members.
+  void attach(EditorButtons buttons, QList<QWidget*> fields, Lock lock = Lock::read_only) {
+    buttons_ = buttons;
+    fields_ = std::move(fields);
+    lock_ = lock;
+  }
 
   EditMode mode = EditMode::idle;
   bool found = false;
@@ -64,7 +72,7 @@ class EditorPattern {
 
   EditorButtons buttons_;
   QList<QWidget*> fields_;
-  Lock lock_;
+  Lock lock_ = Lock::read_only;
   QStringList snapshot_;
 };
 

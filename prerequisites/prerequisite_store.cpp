@@ -1,0 +1,210 @@
+#include "prerequisites/prerequisite_store.h"
+
+#include <QSet>
+#include <utility>
+
+#include "datamodule/data_module.h"
+#include "datamodule/params.h"
+#include "datamodule/transaction.h"
+#include "schema/program_uses.h"
+#include "schema/schema_names.h"
+
+namespace {
+// The stored rows of the program's lines (of one line with `one_line`) with
+// their required subjects' names, for every user of the program in the year,
+// as long as the scope itself has prerequisite rows for the program or a
+// college use of it. Both checks read the scope's rows only, once per statement.
+QString stored_rows(bool one_line) {
+  return QStringLiteral(
+             "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, "
+             "             dpre.subject_sysno, dpre.pre_type, dpre.pre_subject_sysno, "
+             "             sb2.subject_name AS pre_subject_name "
+             "      FROM vesk_dbase.rule_subject_previous dpre "
+             "      JOIN vesk_dbase.rule_subject sb2 ON sb2.rule_year = dpre.rule_year "
+             "        AND sb2.subject_sysno = dpre.pre_subject_sysno "
+             "      WHERE (EXISTS (SELECT 1 FROM vesk_dbase.rule_subject_previous "
+             "                     WHERE rule_year = ? AND dep_id = ? AND depyr_code = ? "
+             "                       AND program_id = ?) "
+             "             OR EXISTS (SELECT 1 FROM vesk_dbase.rule_college_use "
+             "                        WHERE rule_year = ? AND class_id = ? AND depyr_code = ? "
+             "                          AND program_id = ?)) "
+             "        AND sb2.subject_name IS NOT NULL "
+             "        AND dpre.rule_year = ? AND dpre.program_id = ?") +
+         (one_line ? QStringLiteral(" AND dpre.subject_sysno = ?") : QString()) +
+         QStringLiteral(") f ");
+}
+
+// The program's uses in the scope (one row per use, as many as the scope has)
+// with the program's name, and the stored rows: for one line only while the
+// scope has that line; for the whole program keyed by the line's subject.
+// Either way, no statement reads beyond the year and the program.
+const QString uses_and_name =
+    QStringLiteral(
+        "SELECT f.subject_sysno, b.program_name, f.pre_subject_sysno, f.pre_type, "
+        "f.pre_subject_name, f.pre_seq FROM ") +
+    program_uses_table(true) +
+    // a holds the one program: naming it reads b by its key whatever the plan.
+    "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = ? "
+    "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id "
+    "  AND b.depyr_code = a.depyr_code ";
+
+// Within one type the stored row order (pre_seq) keeps the text stable, and the
+// same for a line whether it is read alone or with its whole program.
+const QString one_line =
+    uses_and_name +
+    "JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
+    "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year "
+    "  AND c.depyr_code = a.depyr_code AND c.subject_sysno = ? " +
+    stored_rows(true) +
+    "ON f.rule_year = c.rule_year AND f.program_id = c.program_id "
+    "  AND f.subject_sysno = c.subject_sysno ORDER BY f.pre_type, f.pre_seq";
+const QString whole_program = uses_and_name + stored_rows(false) +
+                              "ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
+                              "ORDER BY f.subject_sysno, f.pre_type, f.pre_seq";
+
+PreEntry entry(const Dataset& ds) {
+  return {ds.field_text("program_name"), ds.field_text("pre_subject_sysno"),
+          ds.field_text("pre_subject_name")};
+}
+
+// Adds the current row to its line's parts; the text is made when the line is complete.
+void add_row(const Dataset& ds, PreNames& names, QString& pre_part, QString& background_part) {
+  const QString name = ds.field_text("pre_subject_name");
+  if (ds.field_text("pre_type") == codes::prerequisite) {
+    names.pre << entry(ds);
+    pre_part += QString(codes::prerequisite) + name + "/";
+  } else {
+    names.background << entry(ds);
+    background_part += QString(codes::background) + name + "/";
+  }
+}
+
+void finish(PreNames& names, const QString& pre_part, const QString& background_part) {
+  names.text = pre_part + background_part;
+  names.text.chop(1);  // the final "/"
+}
+}  // namespace
+
+PreNames PrerequisiteStore::build_pre_name(const Scope& scope, const QString& program_id,
+                                           const QString& subject_sysno) {
+  const QVariant program = integer_param(program_id), sysno = integer_param(subject_sysno);
+  // The uses, the program's row and the line; the scope's checks take the
+  // uses' values again; then the program's rows of the line.
+  const QVariantList uses = program_uses_params(scope, program);
+  dm_.run_select(DatasetName::q_tmp1, one_line,
+                 uses + QVariantList{program, sysno} + uses +
+                     QVariantList{integer_param(scope.rule_year), program, sysno});
+  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
+  PreNames names;
+  QString pre_part, background_part;
+  for (ds.first_row(); !ds.at_end(); ds.next_row()) add_row(ds, names, pre_part, background_part);
+  finish(names, pre_part, background_part);
+  return names;
+}
+
+QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
+                                                          const QString& program_id) {
+  const QVariant program = integer_param(program_id);
+  const QVariantList uses = program_uses_params(scope, program);
+  dm_.run_select(DatasetName::q_tmp1, whole_program,
+                 uses + QVariantList{program} + uses +
+                     QVariantList{integer_param(scope.rule_year), program});
+  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
+  QHash<QString, PreNames> lines;
+  QHash<QString, std::pair<QString, QString>> parts;
+  for (ds.first_row(); !ds.at_end(); ds.next_row()) {
+    const QString sysno = ds.field_text("subject_sysno");
+    auto& [pre_part, background_part] = parts[sysno];
+    add_row(ds, lines[sysno], pre_part, background_part);
+  }
+  for (auto it = lines.begin(); it != lines.end(); ++it) {
+    const auto& [pre_part, background_part] = parts[it.key()];
+    finish(it.value(), pre_part, background_part);
+  }
+  return lines;
+}
+
+namespace {
+// Programs owned by the department or used by a class, with every line placed
+// in them; a program without lines gives one row without a subject.
+const QString search_select = QStringLiteral(
+    "SELECT a.rule_year, b.program_id, a.dep_id, e.short_name, a.program_credit, b.general_id, "
+    "b.program_type_id, b.program_name, c.subject_sysno, d.subject_name, d.subject_credit, "
+    "b.program_must_sele, b.program_memo, b.program_seq, b.program_note, b.unit_level "
+    "FROM (SELECT rule_year, program_id, dep_id, program_credit "
+    "      FROM vesk_dbase.rule_program_basic WHERE rule_year = ? "
+    "      UNION SELECT rule_year, program_id, class_id, program_credit "
+    "      FROM vesk_dbase.rule_college_use WHERE rule_year = ?) a "
+    "LEFT OUTER JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
+    "LEFT JOIN vesk_dbase.rule_program_relation c ON c.rule_year = b.rule_year "
+    "  AND c.dep_id = b.dep_id AND c.depyr_code = b.depyr_code AND c.program_id = a.program_id "
+    "LEFT JOIN vesk_dbase.rule_subject d ON d.subject_sysno = c.subject_sysno "
+    "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = a.dep_id "
+    "WHERE a.rule_year = ? AND b.dep_id = ? AND b.depyr_code = ? ");
+const QString search_order =
+    QStringLiteral("ORDER BY e.college, e.dep_level, b.program_seq, c.subject_seq");
+
+// The seven values that identify a stored entry.
+const QString entry_condition = QStringLiteral(
+    "rule_year = ? AND dep_id = ? AND depyr_code = ? AND program_id = ? AND subject_sysno = ? "
+    "AND pre_type = ? AND pre_subject_sysno = ?");
+const QString entry_columns = QStringLiteral(
+    "rule_year, dep_id, depyr_code, program_id, subject_sysno, pre_type, pre_subject_sysno");
+}  // namespace
+
+QList<PreEntry> PrerequisiteStore::search(const Scope& scope, const QString& name_part) {
+  // The year once for each side of the union, then the scope.
+  QVariantList params{integer_param(scope.rule_year), integer_param(scope.rule_year)};
+  params << scope.params();
+  QString sql = search_select;
+  if (!name_part.isEmpty()) {
+    sql += "AND d.subject_name LIKE ? ";
+    params << "%" + name_part + "%";
+  }
+  dm_.run_select(DatasetName::q_tmp, sql + search_order, params);
+  Dataset& ds = dm_.dataset(DatasetName::q_tmp);
+  QList<PreEntry> entries;
+  for (ds.first_row(); !ds.at_end(); ds.next_row())
+    entries.push_back({ds.field_text("program_name"), ds.field_text("subject_sysno"),
+                       ds.field_text("subject_name")});
+  return entries;
+}
+
+qint64 PrerequisiteStore::remove(const Scope& scope, const QString& program_id,
+                                 const QString& subject_sysno, const QString& pre_type,
+                                 const QString& pre_subject_sysno) {
+  dm_.run_exec(DatasetName::q_tmp,
+               "DELETE FROM vesk_dbase.rule_subject_previous WHERE " + entry_condition,
+               scope.params() << integer_param(program_id) << integer_param(subject_sysno)
+                              << pre_type << integer_param(pre_subject_sysno));
+  return dm_.rows_affected(DatasetName::q_tmp);
+}
+
+void PrerequisiteStore::store(const Scope& scope, const QString& program_id,
+                              const QString& subject_sysno, const QList<PreEntry>& pre,
+                              const QList<PreEntry>& background) {
+  // Every value is checked before anything is written.
+  const QVariantList line = scope.write_params() << required_integer(program_id, "課程代碼")
+                                                 << required_integer(subject_sysno, "科目系統號");
+  QVariantList params;
+  QStringList rows;
+  QSet<std::pair<QString, qlonglong>> seen;
+  auto add = [&](const QList<PreEntry>& entries, const QString& type) {
+    for (const PreEntry& e : entries) {
+      const qlonglong pre_sysno = required_integer(e.subject_sysno, "先修科目系統號");
+      if (seen.contains({type, pre_sysno})) continue;
+      seen.insert({type, pre_sysno});
+      rows << "(?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
+      params << line << type << pre_sysno;
+    }
+  };
+  add(pre, codes::prerequisite);
+  add(background, codes::background);
+  if (rows.isEmpty()) return;
+  dm_.run_transaction([&](Transaction& t) {
+    t.exec("INSERT INTO vesk_dbase.rule_subject_previous (" + entry_columns +
+               ", create_date, update_date) VALUES " + rows.join(", ") + " ON CONFLICT (" +
+               entry_columns + ") DO NOTHING",
+           params);
+  });
+}
