@@ -30,11 +30,14 @@
 #include "datamodule/db_error.h"
 #include "mainform/client.h"
 #include "mainform/department_tree.h"
+#include "mainform/department_tree_store.h"
 #include "mainform/main_window.h"
 #include "mainform/picture_code.h"
 #include "mainform/sign_in_panel.h"
+#include "prerequisites/prerequisite_store.h"
 #include "schema/schema_installer.h"
 #include "subjects/subject_line_screen.h"
+#include "subjects/subject_line_store.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"
@@ -310,6 +313,17 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   row("bare grid SELECT, 1,000 lines", bare_big);
   const Timing choose_big = measure(&dm, [&] { choose(s, scope.big_program); });
   row("choose a program, 1,000 lines", choose_big, &bare_big);
+  // What of it the statements take, read into values without a screen.
+  const Scope bench_scope{QString::number(scope.rule_year), scope.dep_id, scope.depyr_code};
+  const QString big_id = QString::number(scope.big_program);
+  const Timing stores_big = measure(&dm, [&] {
+    SubjectLineStore lines(dm, bench_scope);
+    const auto all = lines.lines(big_id);
+    PrerequisiteStore(dm).build_program(bench_scope, big_id);
+    lines.line(lines.newest_line(big_id));
+    PrerequisiteStore(dm).build_pre_name(bench_scope, big_id, all.last().subject_sysno);
+  });
+  row("  of which its statements, 1,000 lines", stores_big, &bare_big);
   expect_quiet(dialogs);
 
   // A line in the middle of the 200-line program: its row and its prerequisites.
@@ -373,6 +387,9 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     row(QString("bare tree SELECT, %1 units").arg(n), bare);
     const Timing tree = measure(&dm, [&] { year_query(w, year); });
     row(QString("year query (tree), %1 units").arg(n), tree, &bare);
+    const Timing units = measure(
+        &dm, [&] { DepartmentTreeStore(dm).year_units(QString::number(year), std::nullopt); });
+    row(QString("  of which its statement, %1 units").arg(n), units, &bare);
   }
   expect_quiet(dialogs);
 }

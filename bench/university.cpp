@@ -9,17 +9,21 @@ namespace {
 const QStringList dep_codes{"EP__", "ETH_", "TH__", "TC__", "CBTH"};
 constexpr int colleges = 40;
 
-// Multi-row inserts, a few hundred rows per statement, so that generating on
-// the server backend is not one round trip per row.
+// Multi-row inserts, so that generating on the server backend is not one round
+// trip per row (the embedded driver looks parameters up by name, which makes
+// long statements slow there: it takes fewer rows per statement).
 class RowWriter {
  public:
   RowWriter(DataModule& dm, QString table, QStringList columns)
-      : dm_(dm), table_(std::move(table)), columns_(std::move(columns)) {}
+      : dm_(dm),
+        table_(std::move(table)),
+        columns_(std::move(columns)),
+        batch_(dm.settings().backend == Backend::sqlite ? 10 : 200) {}
   ~RowWriter() = default;
 
   void add(const QVariantList& row) {
     values_ << row;
-    if (++rows_ == batch) flush();
+    if (++rows_ == batch_) flush();
   }
   void flush() {
     if (rows_ == 0) return;
@@ -34,10 +38,10 @@ class RowWriter {
   }
 
  private:
-  static constexpr int batch = 200;
   DataModule& dm_;
   QString table_;
   QStringList columns_;
+  int batch_;
   QVariantList values_;
   int rows_ = 0;
 };

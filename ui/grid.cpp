@@ -1,6 +1,7 @@
 #include "ui/grid.h"
 
 #include <QHeaderView>
+#include <QSignalBlocker>
 
 Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* parent)
     : QTableWidget(1, static_cast<int>(headers.size()), parent), headers_(headers) {
@@ -23,11 +24,22 @@ Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* pare
           [this](int row, int col) { emit dbl_click_cell(row + 1, col); });
 }
 
+void Grid::changed_all() {
+  if (rowCount() > 0 && columnCount() > 0)
+    emit model()->dataChanged(model()->index(0, 0),
+                              model()->index(rowCount() - 1, columnCount() - 1));
+}
+
 void Grid::clear_cells() {
   setHorizontalHeaderLabels(QStringList(columnCount(), QString()));
-  for (int row = 0; row < rowCount(); ++row)
-    for (int col = 0; col < columnCount(); ++col)
-      if (QTableWidgetItem* it = item(row, col)) it->setText(QString());
+  {
+    // One notice for the whole grid instead of one per cell.
+    const QSignalBlocker quiet(model());
+    for (int row = 0; row < rowCount(); ++row)
+      for (int col = 0; col < columnCount(); ++col)
+        if (QTableWidgetItem* it = item(row, col)) it->setText(QString());
+  }
+  changed_all();
 }
 
 void Grid::write_headers() {
@@ -65,6 +77,24 @@ void Grid::set_cell(int col, int row, const QString& text) {
     setItem(row - 1, col, it);
   }
   it->setText(text);
+}
+
+void Grid::set_rows(const QList<QStringList>& rows) {
+  setRowCount(static_cast<int>(rows.size()));
+  {
+    const QSignalBlocker quiet(model());
+    for (int row = 0; row < rowCount(); ++row) {
+      const QStringList& texts = rows[row];
+      for (int col = 0; col < columnCount(); ++col) {
+        const QString text = col < texts.size() ? texts[col] : QString();
+        if (QTableWidgetItem* it = item(row, col))
+          it->setText(text);
+        else if (!text.isEmpty())  // an empty cell needs no item
+          setItem(row, col, new QTableWidgetItem(text));
+      }
+    }
+  }
+  changed_all();
 }
 
 int Grid::current_row() const {

@@ -23,6 +23,10 @@ class Grid : public QTableWidget {
   int col_count() const { return columnCount(); }
   QString cell(int col, int row) const;
   void set_cell(int col, int row, const QString& text);
+  // Makes the data rows these texts (one per column from column 0; missing
+  // ones are empty), as set_cell would one by one, but telling the view once.
+  // The current row stays where it was when the grid still has it.
+  void set_rows(const QList<QStringList>& rows);
   // The row last clicked or moved to; 0 when no data row is chosen.
   int current_row() const;
   // Row 0 chooses no data row.
@@ -40,5 +44,8 @@ class Grid : public QTableWidget {
   void dbl_click_cell(int row, int col);
 
  private:
+  // Tells the view that every cell may have changed.
+  void changed_all();
+
   QStringList headers_;
 };
