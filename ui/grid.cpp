@@ -1,7 +1,9 @@
 #include "ui/grid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
 #include <QSignalBlocker>
+#include <QStyle>
 
 Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* parent)
     : QTableWidget(1, static_cast<int>(headers.size()), parent), headers_(headers) {
@@ -120,7 +122,21 @@ void Grid::select_row_with(int col, const QString& text) {
 }
 
 void Grid::fit_columns() {
-  resizeColumnsToContents();
+  // The texts' own widths in the grid's font, over the header and the first
+  // rows (a screenful and more): asking every cell for its size hint through
+  // the style would lay each one out.
+  constexpr int sample_rows = 50;
+  const QFontMetrics metrics(font());
+  const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
+                     (showGrid() ? 1 : 0);
+  const int rows = qMin(rowCount(), sample_rows);
+  for (int col = 0; col < columnCount(); ++col) {
+    int width = horizontalHeader()->sectionSizeHint(col);
+    for (int row = 0; row < rows; ++row)
+      if (const QTableWidgetItem* it = item(row, col))
+        width = qMax(width, metrics.horizontalAdvance(it->text()) + margin);
+    setColumnWidth(col, width);
+  }
 }
 
 void Grid::set_header_colors(const QColor& background, const QColor& text) {

@@ -34,7 +34,7 @@ class Grid : public QTableWidget {
   // Highlights the first data row whose cell in `col` holds `text`, so that
   // the highlighted row is the one an editor shows; none when no row holds it.
   void select_row_with(int col, const QString& text);
-  // Widens every column to its longest text.
+  // Widens every column to its longest text (of the header and the first rows).
   void fit_columns();
   // Colours of the header.
   void set_header_colors(const QColor& background, const QColor& text);
