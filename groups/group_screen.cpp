@@ -242,6 +242,8 @@ void GroupScreen::load_subjsel(const QString& id) {
     list_subj_nm->addItems(g->members);
     subjsel_found = true;
   }
+  // The highlighted grid row is the group the editor shows.
+  adg_subjsel->select_row_with(3, id);
   view_look();
   editor_.browse();
   subjsel_mode = EditMode::idle;
