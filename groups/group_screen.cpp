@@ -234,7 +234,8 @@ void GroupScreen::load_subjsel(const QString& id) {
   if (!g) {
     subjsel_found = false;  // the editor keeps its texts
   } else {
-    set_field_text(cmb_program_sel, g->program_id + ":" + g->program_name);
+    shown_program_ = g->program_id + ":" + g->program_name;
+    set_field_text(cmb_program_sel, shown_program_);
     e_sel_no->setText(g->subject_selmas_id);
     e_subjsel_n->setText(g->subject_n);
     e_subjsel_m->setText(g->subject_m);
@@ -260,6 +261,11 @@ void GroupScreen::clear_groups() {
   view_look();
   editor_.browse();
   show_candidates(false);
+}
+
+void GroupScreen::program_list_reloaded() {
+  if (subjsel_found && subjsel_mode != EditMode::adding)
+    set_field_text(cmb_program_sel, shown_program_);
 }
 
 void GroupScreen::btn_getseleClick() {

@@ -33,6 +33,9 @@ class GroupScreen : public QObject {
   void load_subjsel(const QString& id);
   // Empties the page for another scope or a logout.
   void clear_groups();
+  // The chooser's items were reloaded, which leaves it showing no program:
+  // a stored group in the editor shows its own program again.
+  void program_list_reloaded();
 
   // Handlers; the buttons call them, and so may code that presses a button.
   void btn_getseleClick();
@@ -104,5 +107,7 @@ class GroupScreen : public QObject {
 
   ScreenContext ctx_;
   GroupStore store_;
+  // The chooser item of the group in the editor, as last loaded.
+  QString shown_program_;
   EditorPattern editor_;
 };

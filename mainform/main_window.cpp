@@ -124,6 +124,8 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   cmb_program_sel = groups->cmb_program_sel;
   programs->program_list().bind(subject_lines->cmb_program_id);
   programs->program_list().bind(cmb_program_sel);
+  connect(&programs->program_list(), &QAbstractItemModel::modelReset, groups,
+          &GroupScreen::program_list_reloaded);
   rule_header = new RuleHeaderScreen(ctx, tab_bs_mas);
   // After every group store the subject-line grid shows the group's program.
   connect(groups, &GroupScreen::group_stored, this, [this](const QString& program_id) {

@@ -10,6 +10,7 @@
 #include "mainform/department_tree.h"
 #include "mainform/picture_code.h"
 #include "mainform/sign_in_panel.h"
+#include "programs/program_screen.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 #include "ui/editor_colors.h"
@@ -279,6 +280,24 @@ class TestGroups : public QObject {
     QCOMPARE(entries(g.list_subj_nm), demo_members + QStringList{"1150000021:教育研究法"});
     QCOMPARE(g.adg_subjsel->cell(1, 1), QString("4選3"));
     QVERIFY(browsing(g));
+  }
+
+  // The program page reloads the shared program list, which leaves every
+  // chooser empty; the group in the editor keeps its program for a change.
+  void a_reloaded_program_list_keeps_the_groups_program() {
+    GroupEnv env;
+    env.open();
+    GroupScreen& g = env.g;
+    env.client.f_mirado.programs->load_program_list();
+    QCOMPARE(g.cmb_program_sel->currentText(), QString("1150000002:教育基礎選修課程"));
+    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+    QCOMPARE(g.list_subj->count(), 4);
+    QTest::mouseClick(g.sel_btn_sure, Qt::LeftButton);
+    QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
+    // While adding, the user picks the program again.
+    env.start_adding(methods);
+    env.client.f_mirado.programs->load_program_list();
+    QCOMPARE(g.cmb_program_sel->currentText(), QString());
   }
 
   void deleting_data() {
