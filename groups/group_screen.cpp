@@ -159,6 +159,7 @@ GroupScreen::GroupScreen(ScreenContext ctx, QWidget* tab)
     const QList<QListWidgetItem*> picked = list_subj_nm->selectedItems();
     if (!picked.isEmpty()) e_subjnm->setText(picked.first()->text());
   });
+  list_subj->installEventFilter(this);
   list_subj_nm->installEventFilter(this);
 
   editor_.attach({sel_btn_add, sel_btn_upd, sel_btn_del, sel_btn_sure, sel_btn_cls},
@@ -169,9 +170,14 @@ GroupScreen::GroupScreen(ScreenContext ctx, QWidget* tab)
 }
 
 bool GroupScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched != list_subj_nm || event->type() != QEvent::KeyPress)
-    return QObject::eventFilter(watched, event);
+  if (event->type() != QEvent::KeyPress) return QObject::eventFilter(watched, event);
   const int key = static_cast<QKeyEvent*>(event)->key();
+  // Enter picks a candidate as a double click does.
+  if (watched == list_subj && (key == Qt::Key_Return || key == Qt::Key_Enter)) {
+    guarded(ctx_.dialogs, [this] { list_subjDblClick(); })();
+    return true;
+  }
+  if (watched != list_subj_nm) return QObject::eventFilter(watched, event);
   // Moving the focus on and pressing a modifier alone are no keys of the list.
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Shift ||
       key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)

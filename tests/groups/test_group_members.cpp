@@ -88,7 +88,9 @@ class TestGroupMembers : public QObject {
     env.pick(1150000001);
     QCOMPARE(env.dialogs.texts(), QStringList{"1150000001:教育概論[EP1001]重複選項，請確認!!"});
     QCOMPARE(g.e_subjsel_n->text(), QString("1"));
-    env.pick(1150000003);
+    // Enter picks as a double click does.
+    QVERIFY(env.select(g.list_subj, 1150000003));
+    QTest::keyClick(g.list_subj, Qt::Key_Return);
     QCOMPARE(entries(g.list_subj_nm),
              (QStringList{"1150000001:教育概論[EP1001]", "1150000003:教育社會學"}));
     QCOMPARE(g.e_subjsel_n->text(), QString("2"));
