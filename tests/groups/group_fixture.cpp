@@ -11,22 +11,12 @@
 namespace fixture {
 
 void GroupEnv::open(const QString& account, const QString& depyr_code) {
-  const QString password = account == "curric" ? "curric-demo-115" : "dept-demo-115";
-  if (!client.dm.connect_server(account, password)) QFAIL("sign-in refused");
-  SessionState& s = client.session;
-  s.user_is_admin = account == "curric";
-  s.plan_year = 115;
-  s.plan_control = "ON";
-  s.cur_dep_id = "EP__";
-  s.cur_depyr_code = depyr_code;
-  Tf_mirado& w = client.f_mirado;
+  enter_scope(account, {"115", "EP__", depyr_code});
+  client.session.plan_year = 115;
+  client.session.plan_control = "ON";
   w.e_rule_year->setEditText("115");
   w.login_dep->addItem("教育學程中心");
-  fetch();
-}
-
-void GroupEnv::fetch() {
-  client.f_mirado.scope_fetch->btn_getClick();
+  w.scope_fetch->btn_getClick();
 }
 
 void GroupEnv::choose(qlonglong program_id) {

@@ -5,9 +5,7 @@
 #include <QVariant>
 
 #include "groups/group_screen.h"
-#include "mainform/client.h"
-#include "support/test_database.h"
-#include "ui/dialogs.h"
+#include "support/screen_fixture.h"
 
 class QListWidget;
 
@@ -21,15 +19,11 @@ inline constexpr qlonglong electives = 1150000002;  // the demo group's program
 inline constexpr qlonglong methods = 1150000003;    // 教育方法課程, no group
 inline constexpr qlonglong first_new_group = 1150000101;  // 115 and the next key of the demo
 
-struct GroupEnv {
-  TestDatabase db{TestDatabase::Content::demo};
-  ScriptedDialogs dialogs;
-  Client client{db.settings(), dialogs};
-  GroupScreen& g = *client.f_mirado.groups;
+struct GroupEnv : ScreenFixture {
+  GroupScreen& g = *w.groups;
 
-  // Signs in with a demo account and fetches the scope as a tree click does.
+  // Enters a scope of 115 / EP__ with a demo account and fetches it as a tree click does.
   void open(const QString& account = "curric", const QString& depyr_code = "115EP01");
-  void fetch();
   // Shows the program's item in the chooser.
   void choose(qlonglong program_id);
   // Starts adding a group of the program.

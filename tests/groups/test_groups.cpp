@@ -2,14 +2,9 @@
 #include <QGroupBox>
 #include <QLineEdit>
 #include <QListWidget>
-#include <QTreeWidget>
-#include <QTreeWidgetItemIterator>
 #include <QtTest>
 
 #include "group_fixture.h"
-#include "mainform/department_tree.h"
-#include "mainform/picture_code.h"
-#include "mainform/sign_in_panel.h"
 #include "programs/program_screen.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
@@ -450,36 +445,23 @@ class TestGroups : public QObject {
   // first empties the page, so nothing of the previous scope stays; so does logout.
   void tree_click_and_logout_empty_the_page() {
     GroupEnv env;
-    Tf_mirado& w = env.client.f_mirado;
+    Tf_mirado& w = env.w;
     GroupScreen& g = env.g;
-    w.sign_in->e_account->setText("deptuser");
-    w.sign_in->e_pwd->setText("dept-demo-115");
-    w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
-    w.sign_in->ColorButton9->click();
-    w.btn_supper->click();
-    const auto click_node = [&w](const QString& caption) {
-      for (QTreeWidgetItemIterator it(w.tr_); *it; ++it) {
-        if ((*it)->text(0) == caption) {
-          w.tr_->setCurrentItem(*it);
-          w.department_tree->trClick();
-          return;
-        }
-      }
-      QFAIL(qPrintable("no node " + caption));
-    };
-    click_node("中等學校教育學程");
+    env.sign_in("deptuser", fixture::dept_pw);
+    env.query_year("115");
+    env.fetch_unit("中等學校教育學程");
     QVERIFY2(env.dialogs.shown.isEmpty(), qPrintable(env.dialogs.texts().join("|")));
     QCOMPARE(g.adg_subjsel->row_count(), 2);
     QCOMPARE(entries(g.list_subj_nm).size(), 3);
     QTest::mouseClick(g.sel_btn_add, Qt::LeftButton);  // an edit left open
-    click_node("國民小學教育學程");
+    env.fetch_unit("國民小學教育學程");
     QVERIFY(env.dialogs.shown.isEmpty());
     QCOMPARE(g.adg_subjsel->row_count(), 1);
     QCOMPARE(editor(g), (QStringList{"", "", "", "", ""}));
     QCOMPARE(g.list_subj_nm->count(), 0);
     QCOMPARE(g.subjsel_found, false);
     QVERIFY(browsing(g));
-    click_node("中等學校教育學程");
+    env.fetch_unit("中等學校教育學程");
     QCOMPARE(g.e_sel_no->text(), QString("1150000001"));
     w.btn_out->click();
     QCOMPARE(editor(g), (QStringList{"", "", "", "", ""}));
