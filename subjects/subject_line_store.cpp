@@ -116,22 +116,22 @@ bool SubjectLineStore::prerequisites_refer_to(const QString& subject_sysno,
                                               const QString& program_id) {
   const QVariant sysno = integer_param(subject_sysno);
   dm_.run_select(DS::q_relation,
-                 "SELECT * FROM vesk_dbase.rule_subject_previous "
+                 "SELECT 1 AS found FROM vesk_dbase.rule_subject_previous "
                  "WHERE ((subject_sysno = ? AND program_id = ?) OR pre_subject_sysno = ?) AND " +
-                     Scope::condition + " ORDER BY program_id",
+                     Scope::condition + " LIMIT 1",
                  QVariantList{sysno, integer_param(program_id), sysno} + scope_.params());
   return dm_.record_count(DS::q_relation) > 0;
 }
 
 QString SubjectLineStore::find_subject(const Entry& entry) {
   dm_.run_select(DS::q1,
-                 "SELECT a.* FROM vesk_dbase.rule_subject a "
+                 "SELECT a.subject_sysno FROM vesk_dbase.rule_subject a "
                  "JOIN academic.tbzt_depyear b ON a.depyr_code = b.depyr_code "
                  "JOIN academic.tbzt_depyear c ON b.parent = c.depyr_id "
                  "WHERE a.rule_year = ? AND a.dep_id = ? AND a.depyr_code = ? "
                  "AND a.subject_name = ? AND a.subject_credit = ? "
                  "AND (b.d_type = 'B' OR (b.d_type = 'G' AND c.d_type = 'B')) "
-                 "ORDER BY a.ident",
+                 "ORDER BY a.ident LIMIT 1",
                  scope_.write_params() << entry.name << required_number(entry.credit, "學分數"));
   if (dm_.record_count(DS::q1) == 0) return {};
   return dm_.field_text(DS::q1, "subject_sysno");
@@ -141,8 +141,8 @@ bool SubjectLineStore::line_exists(const QString& program_id, const QString& sub
   QVariantList params = scope_.write_params();
   params << required_program(program_id) << required_integer(subject_sysno, "科目系統號");
   dm_.run_select(DS::q2,
-                 "SELECT * FROM vesk_dbase.rule_program_relation WHERE " + Scope::condition +
-                     " AND program_id = ? AND subject_sysno = ?",
+                 "SELECT 1 AS found FROM vesk_dbase.rule_program_relation WHERE " +
+                     Scope::condition + " AND program_id = ? AND subject_sysno = ? LIMIT 1",
                  params);
   return dm_.record_count(DS::q2) > 0;
 }
