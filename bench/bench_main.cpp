@@ -30,7 +30,6 @@
 #include "datamodule/db_error.h"
 #include "mainform/client.h"
 #include "mainform/department_tree.h"
-#include "mainform/department_tree_store.h"
 #include "mainform/main_window.h"
 #include "mainform/picture_code.h"
 #include "mainform/sign_in_panel.h"
@@ -138,13 +137,6 @@ const QString bare_grid_sql = QStringLiteral(
     "AND d.subject_sysno = c.subject_sysno "
     "WHERE c.rule_year = ? AND c.dep_id = ? AND c.depyr_code = ? AND c.program_id = ? "
     "ORDER BY c.subject_seq, c.ident");
-
-const QString bare_tree_sql = QStringLiteral(
-    "SELECT d1.depyr_id, d1.dep_name, d1.d_type, d1.dep_level, d1.aa_flag, d1.dorder, "
-    "d1.parent, d.d_order, d1.depyr_code, d1.dep_code, d1.location "
-    "FROM academic.tbZT_DEPYEAR d1 "
-    "LEFT JOIN academic.tbZT_DEPYEAR_DTYPE d ON d.d_type = d1.d_type WHERE d1.year = ? "
-    "ORDER BY d1.dep_level, d1.parent, d.d_order, d1.dorder");
 
 // --- databases ---------------------------------------------------------------
 
@@ -305,14 +297,31 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
 
   out << "\n-- " << backend_name(b.settings.backend) << ", " << phase << "\n";
   header();
-  const Timing bare_small = bare_select(dm, bare_grid_sql, small);
+  // Baselines: the grid's own SELECT as the screen ran it, alone; and a plain
+  // join of the program's lines and subjects.
+  auto grid_statement = [&](qlonglong program) {
+    choose(s, program);
+    const DataModule::Statement st = dm.last_statement(DatasetName::q_bs_det);
+    return bare_select(dm, st.sql, st.params);
+  };
+  auto plain = [&](const QString& what, const Timing& action, const Timing& join) {
+    out << QString("  %1: %2x the plain join of lines and subjects (%3 ms)\n")
+               .arg(what)
+               .arg(action.median_ms / join.median_ms, 0, 'f', 2)
+               .arg(join.median_ms, 0, 'f', 1);
+  };
+  const Timing join_small = bare_select(dm, bare_grid_sql, small);
+  const Timing bare_small = grid_statement(scope.small_program);
   row("bare grid SELECT, 200 lines", bare_small);
   const Timing choose_small = measure(&dm, [&] { choose(s, scope.small_program); });
   row("choose a program, 200 lines", choose_small, &bare_small);
-  const Timing bare_big = bare_select(dm, bare_grid_sql, big);
+  plain("choosing 200 lines", choose_small, join_small);
+  const Timing join_big = bare_select(dm, bare_grid_sql, big);
+  const Timing bare_big = grid_statement(scope.big_program);
   row("bare grid SELECT, 1,000 lines", bare_big);
   const Timing choose_big = measure(&dm, [&] { choose(s, scope.big_program); });
   row("choose a program, 1,000 lines", choose_big, &bare_big);
+  plain("choosing 1,000 lines", choose_big, join_big);
   // What of it the statements take, read into values without a screen.
   const Scope bench_scope{QString::number(scope.rule_year), scope.dep_id, scope.depyr_code};
   const QString big_id = QString::number(scope.big_program);
@@ -376,7 +385,9 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   dm.execute("DELETE FROM vesk_dbase.rule_subject WHERE subject_name LIKE ?", {"新科目%"}).finish();
 
   for (int year : {112, 113, scope.rule_year}) {
-    const Timing bare = bare_select(dm, bare_tree_sql, {year});
+    year_query(w, year);
+    const DataModule::Statement st = dm.last_statement(DatasetName::q1);
+    const Timing bare = bare_select(dm, st.sql, st.params);
     QSqlQuery count(dm.connection());
     count.prepare("SELECT count(*) FROM academic.tbZT_DEPYEAR WHERE year = ?");
     count.addBindValue(year);
@@ -387,9 +398,6 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     row(QString("bare tree SELECT, %1 units").arg(n), bare);
     const Timing tree = measure(&dm, [&] { year_query(w, year); });
     row(QString("year query (tree), %1 units").arg(n), tree, &bare);
-    const Timing units = measure(
-        &dm, [&] { DepartmentTreeStore(dm).year_units(QString::number(year), std::nullopt); });
-    row(QString("  of which its statement, %1 units").arg(n), units, &bare);
   }
   expect_quiet(dialogs);
 }

@@ -294,6 +294,7 @@ void DataModule::run(DatasetName ds, const QString& sql, const QVariantList& par
   Dataset& set = dataset(ds);
   set.reset();
   rows_affected_[static_cast<int>(ds)] = 0;
+  last_statements_[static_cast<int>(ds)] = {sql, params};
   const StatementRun run = execute_prepared(sql, params);
   QSqlQuery& q = run.query();
   QStringList columns;

@@ -84,6 +84,15 @@ class DataModule {
   // Rows changed by the last run_exec on the dataset.
   qint64 rows_affected(DatasetName ds) const { return rows_affected_[static_cast<int>(ds)]; }
   const Dataset& dataset(DatasetName ds) const { return datasets_[static_cast<int>(ds)]; }
+  // The text and values last run on the dataset, so that a benchmark can time
+  // the bare statement beside the action that ran it.
+  struct Statement {
+    QString sql;
+    QVariantList params;
+  };
+  const Statement& last_statement(DatasetName ds) const {
+    return last_statements_[static_cast<int>(ds)];
+  }
   Dataset& dataset(DatasetName ds) { return datasets_[static_cast<int>(ds)]; }
 
   // The key issuer: for the same series and kind every call returns a key no
@@ -128,6 +137,7 @@ class DataModule {
   QString connection_name_;
   std::array<Dataset, dataset_count> datasets_;
   std::array<qint64, dataset_count> rows_affected_{};
+  std::array<Statement, dataset_count> last_statements_;
   qint64 statement_count_ = 0;
   bool in_transaction_ = false;
   std::vector<std::shared_ptr<PendingProbe>> probes_;
