@@ -17,11 +17,10 @@ namespace {
 // Keys hold 32-bit integers: year × 10000000 + key stays below 2^31 up to 214.
 constexpr int last_year = 214;
 
-int year_of(const QString& text, const QString& what) {
+int year_of(const QString& text) {
   bool ok = false;
   const int year = text.trimmed().toInt(&ok);
-  if (!ok || year < 1 || year > last_year) throw DbError("請填寫正確的『" + what + "』!!");
-  return year;
+  return ok && year >= 1 && year <= last_year ? year : 0;
 }
 
 QString scope_key(const QString& dep_id, const QString& depyr_code) {
@@ -203,6 +202,16 @@ QStringList YearCopyResult::lines() const {
   return out;
 }
 
+QString YearCopyStore::year_problem(const QString& from_year, const QString& to_year) {
+  if (from_year.trimmed().isEmpty()) return "請填寫『來源年度』!!";
+  if (to_year.trimmed().isEmpty()) return "請填寫『目標年度』!!";
+  const int from = year_of(from_year), to = year_of(to_year);
+  if (from == 0) return "『來源年度』須為 1 到 " + QString::number(last_year) + " 的整數!!";
+  if (to == 0) return "『目標年度』須為 1 到 " + QString::number(last_year) + " 的整數!!";
+  if (to <= from) return "『目標年度』須晚於『來源年度』!!";
+  return {};
+}
+
 void YearCopyStore::require_office() const {
   if (!session_.is_admin()) throw DbError("僅課務組可由前一年度複製課規!!");
 }
@@ -222,10 +231,11 @@ QStringList YearCopyStore::source_years() {
 YearCopyPlan YearCopyStore::plan(const QString& from_year, const QString& to_year,
                                  const QString& depyr_code) {
   require_office();
+  if (const QString problem = year_problem(from_year, to_year); !problem.isEmpty())
+    throw DbError(problem);
   YearCopyPlan plan;
-  plan.from_year = year_of(from_year, "來源年度");
-  plan.to_year = year_of(to_year, "目標年度");
-  if (plan.to_year <= plan.from_year) throw DbError("『目標年度』須晚於『來源年度』!!");
+  plan.from_year = year_of(from_year);
+  plan.to_year = year_of(to_year);
   const QString y1 = QString::number(plan.from_year), y2 = QString::number(plan.to_year);
 
   // What each scope of the source year holds.

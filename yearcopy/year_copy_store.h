@@ -72,6 +72,9 @@ class YearCopyStore {
  public:
   YearCopyStore(DataModule& dm, const SessionState& session) : dm_(dm), session_(session) {}
 
+  // What is wrong with a source and a target year, as the user is told;
+  // empty when a copy between them can be planned.
+  static QString year_problem(const QString& from_year, const QString& to_year);
   // The years that hold rules, newest first.
   QStringList source_years();
   // What a copy from one year into another would copy and skip; all scopes of
