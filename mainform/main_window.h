@@ -23,6 +23,7 @@ class ScreenHooks;
 class SignInFlow;
 class DepartmentTree;
 class ScopeFetch;
+class YearCopyDialog;
 
 // The main window: every screen is a tab of it. Controls carry the names the
 // screens and tests know them by (objectName and member alike).
@@ -34,6 +35,8 @@ class Tf_mirado : public QMainWindow {
   // Shows or hides a tab of Page_bs or an inner page of desg_bs_page.
   void set_tab_visible(QWidget* tab, bool visible);
   bool is_tab_visible(QWidget* tab) const;
+  // Opens the year copy dialog, for the office only.
+  void btn_copy_yearClick();
   QString status_text(int panel) const;
   void set_status_text(int panel, const QString& text);
 
@@ -46,6 +49,7 @@ class Tf_mirado : public QMainWindow {
   QComboBox* e_rule_year;
   ColorButton* btn_supper;
   QTreeWidget* tr_;  // the tree "tr" (QObject::tr takes the plain name)
+  ColorButton* btn_copy_year;  // the office's "由前一年度複製課規"
   // Top panel: the working scope and logout.
   QFrame* p_get;
   QComboBox* login_college;

@@ -10,6 +10,7 @@
 #include "mainform/picture_code.h"
 #include "mainform/sign_in_panel.h"
 #include "schema/schema_names.h"
+#include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "datamodule/trim_spaces.h"
 
@@ -111,5 +112,6 @@ void SignInFlow::sign_in() {
 
   w_.set_tab_visible(w_.Tab_login, false);
   w_.p_get->setVisible(true);
+  w_.btn_copy_year->setVisible(session.is_admin());
   w_.p_tr->setVisible(true);
 }
