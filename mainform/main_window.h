@@ -48,7 +48,7 @@ class Tf_mirado : public QMainWindow {
   QFrame* p_tr;
   QComboBox* e_rule_year;
   ColorButton* btn_supper;
-  QTreeWidget* tr_;  // the tree "tr" (QObject::tr takes the plain name)
+  QTreeWidget* tr_;            // the tree "tr" (QObject::tr takes the plain name)
   ColorButton* btn_copy_year;  // the office's "由前一年度複製課規"
   // Top panel: the working scope and logout.
   QFrame* p_get;

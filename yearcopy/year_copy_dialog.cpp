@@ -106,8 +106,7 @@ void YearCopyDialog::plan_outdated() {
 void YearCopyDialog::set_running(bool running) {
   running_ = running;
   for (QWidget* w : {static_cast<QWidget*>(cmb_copy_from), static_cast<QWidget*>(e_copy_to),
-                     static_cast<QWidget*>(cmb_copy_scope),
-                     static_cast<QWidget*>(btn_copy_preview),
+                     static_cast<QWidget*>(cmb_copy_scope), static_cast<QWidget*>(btn_copy_preview),
                      static_cast<QWidget*>(btn_copy_close)})
     w->setEnabled(!running);
   btn_copy_start->setEnabled(!running && plan_ && plan_->copy_count() > 0);
@@ -168,10 +167,9 @@ void YearCopyDialog::btn_copy_startClick() {
   // The copied scopes now hold rules: a new preview is needed before copying again.
   plan_.reset();
   set_running(false);
-  const bool cancelled =
-      std::any_of(result.outcomes.begin(), result.outcomes.end(), [](const YearCopyOutcome& o) {
-        return o.status == YearCopyOutcome::Status::cancelled;
-      });
+  const bool cancelled = std::any_of(
+      result.outcomes.begin(), result.outcomes.end(),
+      [](const YearCopyOutcome& o) { return o.status == YearCopyOutcome::Status::cancelled; });
   if (result.any_failed())
     dialogs_.warning("部分範圍複製失敗，已復原該範圍，請查看複製結果!!");
   else if (cancelled)

@@ -183,7 +183,8 @@ QString YearCopyOutcome::line() const {
     case Status::skipped:
       return "略過　" + scope.label() + "：" + message;
     case Status::failed:
-      return "失敗　" + scope.label() + "：" + message;
+      // The engine's text may run over several lines; a list shows one per scope.
+      return "失敗　" + scope.label() + "：" + message.simplified();
     case Status::cancelled:
       return "取消　" + scope.label() + "：未複製";
   }
