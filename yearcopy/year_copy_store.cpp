@@ -76,6 +76,17 @@ QString subjects_to_make() {
          "  WHERE c.rule_year = ? AND c.copied_from = s.subject_sysno)";
 }
 
+// A source row's program and subject in the target year: the rows copied from
+// them. The source rows drive and each copy is found by its copied_from index;
+// the fixed join order keeps SQLite from scanning the target year per row when
+// its statistics predate the copy.
+const QString copy_of_program = QStringLiteral(" CROSS JOIN vesk_dbase.rule_program_basic np ");
+const QString copy_of_subject = QStringLiteral(" CROSS JOIN vesk_dbase.rule_subject ns ");
+const QString program_copied =
+    QStringLiteral("np.rule_year = ? AND np.copied_from = %1.program_id AND ");
+const QString subject_copied =
+    QStringLiteral("ns.rule_year = ? AND ns.copied_from = %1.subject_sysno AND ");
+
 struct Job {
   const YearCopyPlan& plan;
   const YearCopyScope& scope;
@@ -444,13 +455,12 @@ YearCopyCounts YearCopyStore::copy_scope(const YearCopyPlan& plan, const YearCop
         "INSERT INTO vesk_dbase.rule_college_use (rule_year, program_id, class_id, depyr_code, "
         "program_credit) SELECT CAST(? AS integer), np.program_id, u.class_id, " +
             moved_code("u.depyr_code") +
-            ", u.program_credit FROM vesk_dbase.rule_college_use u "
-            "JOIN vesk_dbase.rule_program_basic p ON p.rule_year = u.rule_year "
-            "  AND p.program_id = u.program_id "
-            "JOIN vesk_dbase.rule_program_basic np ON np.rule_year = ? "
-            "  AND np.copied_from = p.program_id "
-            "WHERE " +
-            src("p") + " ORDER BY u.ident",
+            ", u.program_credit FROM vesk_dbase.rule_program_basic p"
+            " CROSS JOIN vesk_dbase.rule_college_use u" +
+            copy_of_program +
+            "WHERE u.rule_year = p.rule_year AND u.program_id = p.program_id "
+            "AND " +
+            program_copied.arg("p") + src("p") + " ORDER BY u.ident",
         QVariantList{plan.to_year} << moved_code_params(plan) << plan.to_year << job.source()));
 
     // Every program the scope's rows use must have its copy by now.
@@ -485,22 +495,14 @@ YearCopyCounts YearCopyStore::copy_scope(const YearCopyPlan& plan, const YearCop
         QVariantList{subject_base, plan.to_year} << moved_code_params(plan)
                                                  << job.subjects_to_make() << needs.subjects));
 
-    // The mapped program and subject of a source row: the rows copied from them.
-    const QString mapped_program =
-        " JOIN vesk_dbase.rule_program_basic np ON np.rule_year = ? "
-        "AND np.copied_from = %1.program_id ";
-    const QString mapped_subject =
-        " JOIN vesk_dbase.rule_subject ns ON ns.rule_year = ? AND ns.copied_from = "
-        "%1.subject_sysno ";
-
     done.lines = static_cast<int>(t.exec(
         "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, program_id, "
         "subject_sysno, subject_must_sele, subject_seq, subject_note) "
         "SELECT CAST(? AS integer), r.dep_id, CAST(? AS text), np.program_id, ns.subject_sysno, "
         "r.subject_must_sele, r.subject_seq, r.subject_note "
         "FROM vesk_dbase.rule_program_relation r" +
-            mapped_program.arg("r") + mapped_subject.arg("r") + "WHERE " + src("r") +
-            " ORDER BY r.ident",
+            copy_of_program + copy_of_subject + "WHERE " + program_copied.arg("r") +
+            subject_copied.arg("r") + src("r") + " ORDER BY r.ident",
         QVariantList{plan.to_year, scope.to_code, plan.to_year, plan.to_year} << job.source()));
 
     done.prerequisites = static_cast<int>(t.exec(
@@ -508,45 +510,46 @@ YearCopyCounts YearCopyStore::copy_scope(const YearCopyPlan& plan, const YearCop
         "program_id, subject_sysno, pre_type, pre_subject_sysno) "
         "SELECT CAST(? AS integer), x.dep_id, CAST(? AS text), np.program_id, ns.subject_sysno, "
         "x.pre_type, nq.subject_sysno FROM vesk_dbase.rule_subject_previous x" +
-            mapped_program.arg("x") + mapped_subject.arg("x") +
-            " JOIN vesk_dbase.rule_subject nq ON nq.rule_year = ? "
-            "AND nq.copied_from = x.pre_subject_sysno WHERE " +
-            src("x") + " ORDER BY x.ident",
+            copy_of_program + copy_of_subject + " CROSS JOIN vesk_dbase.rule_subject nq WHERE " +
+            program_copied.arg("x") + subject_copied.arg("x") +
+            "nq.rule_year = ? AND nq.copied_from = x.pre_subject_sysno AND " + src("x") +
+            " ORDER BY x.ident",
         QVariantList{plan.to_year, scope.to_code, plan.to_year, plan.to_year, plan.to_year}
             << job.source()));
 
-    done.groups = static_cast<int>(
-        t.exec("INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, rule_year, dep_id, "
-               "depyr_code, program_id, subject_n, subject_m, least_credit, copied_from) "
-               "SELECT CAST(? AS bigint) + s.rn, CAST(? AS integer), s.dep_id, CAST(? AS text), "
-               "s.new_program, s.subject_n, s.subject_m, s.least_credit, s.subject_selmas_id FROM ("
-               "  SELECT g.dep_id, g.subject_n, g.subject_m, g.least_credit, g.subject_selmas_id, "
-               "  np.program_id AS new_program, "
-               "  ROW_NUMBER() OVER (ORDER BY g.subject_selmas_id) AS rn "
-               "  FROM vesk_dbase.rule_subject_selmas g" +
-                   mapped_program.arg("g") + "WHERE " + src("g") + ") s WHERE s.rn <= ?",
-               QVariantList{group_base, plan.to_year, scope.to_code, plan.to_year}
-                   << job.source() << needs.groups));
+    done.groups = static_cast<int>(t.exec(
+        "INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, rule_year, dep_id, "
+        "depyr_code, program_id, subject_n, subject_m, least_credit, copied_from) "
+        "SELECT CAST(? AS bigint) + s.rn, CAST(? AS integer), s.dep_id, CAST(? AS text), "
+        "s.new_program, s.subject_n, s.subject_m, s.least_credit, s.subject_selmas_id FROM ("
+        "  SELECT g.dep_id, g.subject_n, g.subject_m, g.least_credit, g.subject_selmas_id, "
+        "  np.program_id AS new_program, "
+        "  ROW_NUMBER() OVER (ORDER BY g.subject_selmas_id) AS rn "
+        "  FROM vesk_dbase.rule_subject_selmas g" +
+            copy_of_program + "WHERE " + program_copied.arg("g") + src("g") + ") s WHERE s.rn <= ?",
+        QVariantList{group_base, plan.to_year, scope.to_code, plan.to_year} << job.source()
+                                                                            << needs.groups));
 
     done.members = static_cast<int>(t.exec(
         "INSERT INTO vesk_dbase.rule_subject_seldet (subject_selmas_id, rule_year, subject_sysno) "
         "SELECT ng.subject_selmas_id, CAST(? AS integer), ns.subject_sysno "
-        "FROM vesk_dbase.rule_subject_seldet m "
-        "JOIN vesk_dbase.rule_subject_selmas g ON g.subject_selmas_id = m.subject_selmas_id "
-        "JOIN vesk_dbase.rule_subject_selmas ng ON ng.rule_year = ? "
-        "  AND ng.copied_from = g.subject_selmas_id" +
-            mapped_subject.arg("m") + "WHERE " + src("g") + " ORDER BY m.ident",
+        "FROM vesk_dbase.rule_subject_selmas g CROSS JOIN vesk_dbase.rule_subject_seldet m "
+        "CROSS JOIN vesk_dbase.rule_subject_selmas ng" +
+            copy_of_subject +
+            "WHERE m.subject_selmas_id = g.subject_selmas_id AND ng.rule_year = ? "
+            "AND ng.copied_from = g.subject_selmas_id AND " +
+            subject_copied.arg("m") + src("g") + " ORDER BY m.ident",
         QVariantList{plan.to_year, plan.to_year, plan.to_year} << job.source()));
 
     done.group_details = static_cast<int>(t.exec(
         "INSERT INTO vesk_dbase.rule_program_seldet (rule_year, dep_id, depyr_code, program_id, "
         "subject_sysno) SELECT CAST(? AS integer), d.dep_id, CAST(? AS text), np.program_id, "
         "ns.subject_sysno FROM vesk_dbase.rule_program_seldet d" +
-            mapped_program.arg("d") +
+            copy_of_program +
             "LEFT JOIN vesk_dbase.rule_subject ns ON ns.rule_year = ? "
             "  AND ns.copied_from = d.subject_sysno "
             "WHERE " +
-            src("d") +
+            program_copied.arg("d") + src("d") +
             " AND (d.subject_sysno IS NULL OR ns.subject_sysno IS NOT NULL) ORDER BY d.ident",
         QVariantList{plan.to_year, scope.to_code, plan.to_year, plan.to_year} << job.source()));
   });

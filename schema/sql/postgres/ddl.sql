@@ -60,9 +60,11 @@ CREATE TABLE vesk_dbase.rule_program_basic (
 );
 
 -- One copy per program and year: a copy finds the program already copied, and two
--- copies of one scope at once cannot both succeed.
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
 CREATE UNIQUE INDEX ux_rule_program_basic_copied_from
-    ON vesk_dbase.rule_program_basic (rule_year, copied_from);
+    ON vesk_dbase.rule_program_basic (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 CREATE INDEX ix_rule_program_basic_scope
     ON vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, program_seq);
@@ -134,9 +136,11 @@ CREATE TABLE vesk_dbase.rule_subject (
 );
 
 -- One copy per subject and year: a copy finds the subject already copied, and two
--- copies of one scope at once cannot both succeed.
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
 CREATE UNIQUE INDEX ux_rule_subject_copied_from
-    ON vesk_dbase.rule_subject (rule_year, copied_from);
+    ON vesk_dbase.rule_subject (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 -- Existing-subject lookup by name and credits within a scope.
 CREATE INDEX ix_rule_subject_lookup
@@ -187,9 +191,11 @@ CREATE TABLE vesk_dbase.rule_subject_selmas (
 );
 
 -- One copy per group and year: a copy finds the group already copied, and two
--- copies of one scope at once cannot both succeed.
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
 CREATE UNIQUE INDEX ux_rule_subject_selmas_copied_from
-    ON vesk_dbase.rule_subject_selmas (rule_year, copied_from);
+    ON vesk_dbase.rule_subject_selmas (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 CREATE INDEX ix_rule_subject_selmas_scope
     ON vesk_dbase.rule_subject_selmas (rule_year, dep_id, depyr_code, program_id);

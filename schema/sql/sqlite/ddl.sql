@@ -59,9 +59,11 @@ CREATE INDEX vesk_dbase.ix_rule_program_basic_scope
     ON rule_program_basic (rule_year, dep_id, depyr_code, program_seq);
 
 -- One copy per program and year: a copy finds the program already copied, and two
--- copies of one scope at once cannot both succeed.
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
 CREATE UNIQUE INDEX vesk_dbase.ux_rule_program_basic_copied_from
-    ON rule_program_basic (rule_year, copied_from);
+    ON rule_program_basic (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 -- Programs that another department or class uses; class_id stands where
 -- the owner's dep_id stands in rule_program_basic.
@@ -134,9 +136,11 @@ CREATE INDEX vesk_dbase.ix_rule_subject_lookup
     ON rule_subject (rule_year, dep_id, depyr_code, subject_name);
 
 -- One copy per subject and year: a copy finds the subject already copied, and two
--- copies of one scope at once cannot both succeed.
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
 CREATE UNIQUE INDEX vesk_dbase.ux_rule_subject_copied_from
-    ON rule_subject (rule_year, copied_from);
+    ON rule_subject (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 -- Prerequisite ('*') and background ('#') subjects of a subject line.
 CREATE TABLE vesk_dbase.rule_subject_previous (
@@ -186,9 +190,11 @@ CREATE INDEX vesk_dbase.ix_rule_subject_selmas_scope
     ON rule_subject_selmas (rule_year, dep_id, depyr_code, program_id);
 
 -- One copy per group and year: a copy finds the group already copied, and two
--- copies of one scope at once cannot both succeed.
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
 CREATE UNIQUE INDEX vesk_dbase.ux_rule_subject_selmas_copied_from
-    ON rule_subject_selmas (rule_year, copied_from);
+    ON rule_subject_selmas (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 -- Members of a choose-M-of-N group; carries the rule year only.
 CREATE TABLE vesk_dbase.rule_subject_seldet (
