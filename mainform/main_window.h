@@ -17,13 +17,13 @@ class Dialogs;
 class SignInPanel;
 class ProgramScreen;
 class RuleHeaderScreen;
+class GroupScreen;
 class SubjectLineScreen;
 class PrerequisiteScreen;
 class ScreenHooks;
 class SignInFlow;
 class DepartmentTree;
 class ScopeFetch;
-class YearCopyDialog;
 
 // The main window: every screen is a tab of it. Controls carry the names the
 // screens and tests know them by (objectName and member alike).
@@ -78,6 +78,7 @@ class Tf_mirado : public QMainWindow {
   SubjectLineScreen* subject_lines;
   ProgramScreen* programs;
   RuleHeaderScreen* rule_header;
+  GroupScreen* groups;
 
   // The flows between the screens: sign-in, the tree, the fetch and logout;
   // screen_hooks is where they call into the screens.

@@ -41,6 +41,11 @@ class SubjectLineScreen : public QObject {
   void det_buttons_editing();
   void det_buttons_idle();
   QString department_short_name(const QString& dep_id);
+  // The system number of the line open in the editor; empty while one is added.
+  QString editor_subject_sysno() const;
+  // The prerequisite editor stored the open line's entries: their text, and
+  // the button hidden until the line is edited again.
+  void prerequisites_stored(const QString& pre_text);
 
   // Handlers, also pressed in code.
   void cmb_program_idChange();
@@ -118,6 +123,8 @@ class SubjectLineScreen : public QObject {
   void paint_header();
   void set_maintainer_from_loaded_line();
   void lock_subject_fields();
+  // After 修改 the cursor goes to the first field the user may change.
+  void focus_first_editable_field();
   QList<QWidget*> snapshot_fields() const;
   SubjectLineStore::Entry entry() const;
   void add_line();

@@ -77,6 +77,10 @@ int copy_year(DataModule& dm, const QStringList& rest, QTextStream& out, QTextSt
 
 }  // namespace
 
+QString admin_usage() {
+  return usage;
+}
+
 int run_admin_command(const Settings& settings, const QStringList& args, QTextStream& in,
                       QTextStream& out, QTextStream& err) {
   if (args.isEmpty()) return fail(err, QString("no command given\n") + usage);
