@@ -318,16 +318,6 @@ VALUES
     (114, 'ETH_', '114ET01', 1140000002, 1140000004, '*', 1140000003),
     (114, 'ETH_', '114ET01', 1140000003, 1140000006, '#', 1140000005);
 
-INSERT INTO vesk_dbase.rule_subject_selmas
-    (subject_selmas_id, rule_year, dep_id, depyr_code, program_id, subject_n, subject_m, least_credit)
-VALUES
-    (1140000001, 114, 'ETH_', '114ET01', 1140000003, 3, 2, 4);
-
-INSERT INTO vesk_dbase.rule_subject_seldet (subject_selmas_id, rule_year, subject_sysno) VALUES
-    (1140000001, 114, 1140000005),
-    (1140000001, 114, 1140000006),
-    (1140000001, 114, 1140000007);
-
 -- ---------------------------------------------------------------------------
 -- Key counters: the next keys lie above every key used above
 -- ---------------------------------------------------------------------------

@@ -46,7 +46,7 @@ class TestYearCopyDialog : public QObject {
 
   const QString copy_et01_115 =
       "複製　教育學系學士班 ETH_ 114ET01 → 115ET01：課規基本定義 1、課程課群 2、科目明細 5、"
-      "先修／背景科目 2、科目N選M 1、N選M科目 3";
+      "先修／背景科目 2";
 
  private slots:
   void office_copies_114_into_115() {
@@ -111,7 +111,7 @@ class TestYearCopyDialog : public QObject {
     d->btn_copy_preview->click();
     QCOMPARE(texts(d->list_copy_plan),
              QStringList({"複製　教育學系學士班 ETH_ 114ET01 → 116ET01：課規基本定義 1、課程課群 "
-                          "2、科目明細 5、先修／背景科目 2、科目N選M 1、N選M科目 3",
+                          "2、科目明細 5、先修／背景科目 2",
                           "略過　中等學校教育學程 EP__ 114EP01 → "
                           "116EP01：116年度的「116EP01」已有課規資料，不覆蓋"}));
     d->btn_copy_start->click();

@@ -4,6 +4,7 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/dataset.h"
+#include "groups/group_store.h"
 #include "prerequisites/prerequisite_store.h"
 #include "programs/program_store.h"
 #include "programs/rule_header_store.h"
@@ -214,27 +215,16 @@ QStringList screens(DataModule& dm, const Scope& scope) {
                  .join("|");
   }
 
-  dm.run_select(
-      DatasetName::q_tmp,
-      "SELECT p.program_name, g.subject_n, g.subject_m, g.least_credit, e.subject_name "
-      "FROM vesk_dbase.rule_subject_selmas g "
-      "JOIN vesk_dbase.rule_program_basic p ON p.rule_year = g.rule_year "
-      "  AND p.program_id = g.program_id "
-      "JOIN vesk_dbase.rule_subject_seldet c ON c.subject_selmas_id = g.subject_selmas_id "
-      "  AND c.rule_year = g.rule_year "
-      "JOIN vesk_dbase.rule_subject e ON e.rule_year = c.rule_year "
-      "  AND e.subject_sysno = c.subject_sysno "
-      "WHERE g.rule_year = ? AND g.dep_id = ? AND g.depyr_code = ? "
-      "ORDER BY p.program_seq, g.subject_n, e.subject_name",
-      scope.params());
-  for (dm.first_row(DatasetName::q_tmp); !dm.at_end(DatasetName::q_tmp);
-       dm.next_row(DatasetName::q_tmp))
-    out << QStringList{"group", dm.field_text(DatasetName::q_tmp, "program_name"),
-                       dm.field_text(DatasetName::q_tmp, "subject_n") + "選" +
-                           dm.field_text(DatasetName::q_tmp, "subject_m"),
-                       dm.field_text(DatasetName::q_tmp, "least_credit"),
-                       dm.field_text(DatasetName::q_tmp, "subject_name")}
+  // Groups as their list and editor show them; member entries without their keys.
+  GroupStore groups(dm);
+  for (const GroupRow& g : groups.list(scope)) {
+    QStringList members;
+    if (const auto detail = groups.find(scope, g.subject_selmas_id))
+      for (const QString& entry : detail->members) members << entry.section(':', 1);
+    out << QStringList{"group", g.program_name, g.subject_n + "選" + g.subject_m, g.least_credit,
+                       members.join(",")}
                .join("|");
+  }
   return out;
 }
 
