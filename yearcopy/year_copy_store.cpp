@@ -67,13 +67,15 @@ const QString referenced_subjects = QStringLiteral(
     "  WHERE %4 AND d.subject_sysno IS NOT NULL");
 
 // The source year's subjects a scope names that the target year has no copy
-// of yet, numbered for their new keys.
+// of yet, numbered for their new keys. The copies already made are taken away
+// as a set: a correlated lookup would be planned as a scan of the target year
+// per subject while the statistics still show that year empty.
 QString subjects_to_make() {
   return "SELECT s.*, ROW_NUMBER() OVER (ORDER BY s.subject_sysno) AS rn "
          "FROM vesk_dbase.rule_subject s WHERE s.rule_year = ? AND s.subject_sysno IN (" +
          referenced_subjects.arg(src("r"), src("x"), src("g"), src("d")) +
-         ") AND NOT EXISTS (SELECT 1 FROM vesk_dbase.rule_subject c "
-         "  WHERE c.rule_year = ? AND c.copied_from = s.subject_sysno)";
+         " EXCEPT SELECT c.copied_from FROM vesk_dbase.rule_subject c "
+         "  WHERE c.rule_year = ? AND c.copied_from IS NOT NULL)";
 }
 
 // A source row's program and subject in the target year: the rows copied from
