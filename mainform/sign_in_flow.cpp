@@ -12,6 +12,7 @@
 #include "mainform/sign_in_panel.h"
 #include "mainform/sign_in_store.h"
 #include "schema/schema_names.h"
+#include "ui/color_button.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -89,5 +90,6 @@ void SignInFlow::sign_in() {
 
   w_.set_tab_visible(w_.Tab_login, false);
   w_.p_get->setVisible(true);
+  w_.btn_copy_year->setVisible(session.is_admin());
   w_.p_tr->setVisible(true);
 }

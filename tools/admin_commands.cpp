@@ -4,7 +4,9 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "datamodule/session_state.h"
 #include "schema/schema_installer.h"
+#include "yearcopy/year_copy_store.h"
 
 namespace {
 
@@ -12,7 +14,10 @@ const char* const usage =
     "usage: cuili-admin [--settings FILE] COMMAND\n"
     "  init [--force]    create an empty database (--force replaces an existing one)\n"
     "  demo [--force]    create the database and load the demo data\n"
-    "  passwd ACCOUNT    set ACCOUNT's sign-in password, read from standard input\n";
+    "  passwd ACCOUNT    set ACCOUNT's sign-in password, read from standard input\n"
+    "  copy-year --from Y1 --to Y2 [--depyr CODE] [--dry-run]\n"
+    "                    open rule year Y2 from Y1: every scope of Y1, or the one of\n"
+    "                    department-year code CODE; --dry-run only lists the plan\n";
 
 int fail(QTextStream& err, const QString& text) {
   err << "cuili-admin: " << text << "\n";
@@ -24,6 +29,50 @@ QString where(const Settings& s) {
   return s.backend == Backend::sqlite
              ? "embedded database in " + s.path
              : QString("PostgreSQL database %1 on %2:%3").arg(s.name, s.host).arg(s.port);
+}
+
+// copy-year: lists the plan (--dry-run) or what the copy did; 1 when a scope failed.
+int copy_year(DataModule& dm, const QStringList& rest, QTextStream& out, QTextStream& err) {
+  QString from, to, depyr;
+  bool dry_run = false;
+  for (qsizetype i = 0; i < rest.size(); ++i) {
+    const QString& a = rest.at(i);
+    if (a == "--dry-run") {
+      dry_run = true;
+      continue;
+    }
+    QString* value = a == "--from" ? &from : a == "--to" ? &to : a == "--depyr" ? &depyr : nullptr;
+    if (!value || i + 1 >= rest.size()) return fail(err, "unexpected argument " + a + "\n" + usage);
+    *value = rest.at(++i);
+  }
+  if (from.isEmpty() || to.isEmpty())
+    return fail(err, QString("copy-year needs --from and --to\n") + usage);
+  dm.open_for_admin(false);
+  // The tool runs with the database owner's rights, which are the office's.
+  SessionState office;
+  office.user_is_admin = true;
+  YearCopyStore store(dm, office);
+  const YearCopyPlan plan = store.plan(from, to, depyr);
+  if (dry_run) {
+    for (const QString& line : plan.lines()) out << line << "\n";
+    out << QString("%1 個範圍將複製，%2 個略過\n")
+               .arg(plan.copy_count())
+               .arg(plan.scopes.size() - plan.copy_count());
+    return 0;
+  }
+  const YearCopyResult result = store.copy(plan);
+  int copied = 0, failed = 0;
+  for (const YearCopyOutcome& o : result.outcomes) {
+    out << o.line() << "\n";
+    copied += o.status == YearCopyOutcome::Status::copied;
+    failed += o.status == YearCopyOutcome::Status::failed;
+  }
+  out << QString("%1 個範圍已複製，%2 個失敗，%3 個略過\n")
+             .arg(copied)
+             .arg(failed)
+             .arg(result.outcomes.size() - copied - failed);
+  out.flush();
+  return result.any_failed() ? 1 : 0;
 }
 
 }  // namespace
@@ -64,6 +113,7 @@ int run_admin_command(const Settings& settings, const QStringList& args, QTextSt
       out << "password set for " << rest.first() << "\n";
       return 0;
     }
+    if (command == "copy-year") return copy_year(dm, rest, out, err);
     return fail(err, "unknown command " + command + "\n" + usage);
   } catch (const DbError& e) {
     return fail(err, e.message());
