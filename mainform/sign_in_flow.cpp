@@ -55,7 +55,17 @@ void SignInFlow::sign_in() {
     w_.dialogs.message("請填寫『密碼』");
     return;
   }
-  if (!dm.connect_server(account, password)) return;
+  if (!dm.connect_server(account, password)) {
+    // Never says which of the two was wrong, nor echoes either.
+    if (!dm.login_verified) {
+      w_.dialogs.message("帳號或密碼不正確，請確認!!");
+      panel.e_pwd->setFocus();
+      panel.e_pwd->selectAll();
+    } else {
+      w_.dialogs.error("無法連線到資料庫伺服器，請稍後再試或洽系統管理者!!");
+    }
+    return;
+  }
 
   SignInStore store(dm);
   const QString version = store.config_text(codes::config_version);
