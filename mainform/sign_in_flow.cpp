@@ -97,6 +97,10 @@ void SignInFlow::sign_in() {
 
   session.plan_control = trim_spaces(store.config_text(codes::config_plan_control));
 
+  // No scope is chosen yet: the top panel and the status line show none,
+  // whoever signed in before.
+  for (QComboBox* box : {w_.login_college, w_.login_dep, w_.login_class}) box->clear();
+  w_.set_status_text(1, QString());
   w_.set_tab_visible(w_.Tab_login, false);
   w_.p_get->setVisible(true);
   w_.p_tr->setVisible(true);

@@ -220,6 +220,7 @@ void ProgramScreen::btn_updClick() {
   enable_program_editor();
   set_program_buttons_editing();
   snapshot_program_editor();
+  e_program_must_sele->setFocus();  // as on add; the pressed button is disabled now
 }
 
 bool ProgramScreen::program_in_use() {

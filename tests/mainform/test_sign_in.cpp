@@ -282,6 +282,36 @@ class TestSignIn : public QObject {
     QVERIFY(panel.Captchar->check(panel.Captchar->code()));
   }
 
+  void enter_signs_in_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("in the picture-code box") << "edVerifyCode";
+    QTest::newRow("on 確定") << "ColorButton9";
+  }
+  void enter_signs_in() {
+    QFETCH(QString, where);
+    TestDatabase db(TestDatabase::Content::demo);
+    ScriptedDialogs dialogs;
+    Client client(db.settings(), dialogs);
+    Tf_mirado& w = client.f_mirado;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    SignInPanel& panel = *w.sign_in;
+    panel.e_account->setText("curric");
+    panel.e_pwd->setText(fixture::curric_pw);
+    panel.edVerifyCode->setText(panel.Captchar->code().left(3));
+    auto* target = panel.findChild<QWidget*>(where);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);  // the picture check runs first, as on a click
+    QCOMPARE(dialogs.texts(), QStringList{"驗證碼有誤"});
+    panel.edVerifyCode->setText(panel.Captchar->code());
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(dialogs.texts(), QStringList{"驗證碼有誤"});
+    QVERIFY(!w.is_tab_visible(w.Tab_login));
+    QCOMPARE(client.session.user_cname, QString("陳美玲"));
+  }
+
   void second_sign_in_of_the_run_starts_afresh() {
     TestDatabase db(TestDatabase::Content::demo);
     db.exec(

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "mainform/main_window.h"
 #include "program_fixture.h"
 #include "programs/program_screen.h"
 #include "ui/color_button.h"
@@ -267,6 +268,30 @@ class TestProgramScreen : public QObject {
     QCOMPARE(editor(p), QStringList({"必", "教材教法課程", "依任教學科選修", "1150000004"}));
     QCOMPARE(p.adg_program->cell(2, 4), QString("教材教法課程"));
     QVERIFY(browsing(p));
+  }
+
+  void add_and_change_start_in_the_first_field_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("新增") << "btn_add";
+    QTest::newRow("修改") << "btn_upd";
+  }
+  void add_and_change_start_in_the_first_field() {
+    QFETCH(QString, button);
+    ProgramFixture f;
+    f.fetch();
+    Tf_mirado& w = f.client.f_mirado;
+    ProgramScreen& p = *w.programs;
+    w.set_tab_visible(w.Tab_program, true);
+    w.Page_bs->setCurrentWidget(w.Tab_program);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* pressed = w.findChild<QPushButton*>(button);
+    QVERIFY(pressed);
+    pressed->setFocus();
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QVERIFY(editing(p));
+    QTRY_COMPARE(QApplication::focusWidget(), p.e_program_must_sele);
   }
 
   void update_then_cancel_shows_the_stored_values() {
