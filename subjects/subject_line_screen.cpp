@@ -368,6 +368,15 @@ QString SubjectLineScreen::department_short_name(const QString& dep_id) {
   return store().department_short_name(dep_id);
 }
 
+QString SubjectLineScreen::editor_subject_sysno() const {
+  return e_subject_sysno->text();
+}
+
+void SubjectLineScreen::prerequisites_stored(const QString& pre_text) {
+  e_pre_name->setText(pre_text);
+  btn_pre_subj->setVisible(false);
+}
+
 void SubjectLineScreen::e_subject_mustExit() {
   // A locked subject keeps its category locked, whatever the must/select.
   if (subject_locked_ || det_mode == EditMode::idle) return;

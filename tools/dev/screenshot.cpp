@@ -3,7 +3,7 @@
 // manager runs). The password is read from standard input.
 //
 //   cuili-screenshot --settings FILE --account A --unit CAPTION [--program N]
-//                    [--page program|mas|det|groups|prt] --out FILE.png < password
+//                    [--page program|mas|det|pre|groups|prt] --out FILE.png < password
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -42,7 +42,7 @@ int main(int argc, char* argv[]) {
                      {"account", "Account to sign in with.", "ACCOUNT"},
                      {"unit", "Caption of the tree node to open.", "CAPTION"},
                      {"program", "Index of the program to choose (0 = first).", "N", "0"},
-                     {"page", "Page to show: program, mas, det, groups, prt.", "PAGE", "det"},
+                     {"page", "Page to show: program, mas, det, pre, groups, prt.", "PAGE", "det"},
                      {"out", "Picture file to write.", "FILE"}});
   parser.process(app);
   const QString password = QTextStream(stdin).readLine();
@@ -69,7 +69,7 @@ int main(int argc, char* argv[]) {
 
   const QString page = parser.value("page");
   SubjectLineScreen& lines = *w.subject_lines;
-  if (page == "det" || page == "groups") {
+  if (page == "det" || page == "groups" || page == "pre") {
     lines.cmb_program_id->setCurrentIndex(parser.value("program").toInt());
     lines.cmb_program_idChange();
   }
@@ -80,6 +80,12 @@ int main(int argc, char* argv[]) {
     w.desg_bs_page->setCurrentWidget(page == "mas"   ? w.tab_bs_mas
                                      : page == "det" ? w.tab_bs_det
                                                      : w.TabSheet1);
+  }
+  if (page == "pre") {
+    w.Page_bs->setCurrentWidget(w.Tab_bs);
+    w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+    lines.det_btn_updClick();
+    lines.btn_pre_subj->click();
   }
   settle(700);
   return w.screen()->grabWindow(0).save(parser.value("out")) ? 0 : 1;
