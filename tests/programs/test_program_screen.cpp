@@ -192,6 +192,7 @@ class TestProgramScreen : public QObject {
                  .toInt(),
              0);
     QCOMPARE(f.dialogs.texts(), QStringList({"新增完成!!"}));
+    QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(editor(p), QStringList({"必", "教育議題專題", "應修2學分", QString::number(id)}));
     QCOMPARE(p.adg_program->cell(0, p.adg_program->row_count() - 1), QString::number(expected_seq));
     QCOMPARE(items(*f.client.f_mirado.cmb_program_sel).last(),
@@ -265,6 +266,7 @@ class TestProgramScreen : public QObject {
              QString("教材教法課程|必|依任教學科選修"));
     QCOMPARE(f.stored(program_of, {1150000001}).toString(), QString("教育基礎課程|必|應修8學分"));
     QCOMPARE(f.dialogs.texts(), QStringList({"修改完成!!"}));
+    QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(editor(p), QStringList({"必", "教材教法課程", "依任教學科選修", "1150000004"}));
     QCOMPARE(p.adg_program->cell(2, 4), QString("教材教法課程"));
     QVERIFY(browsing(p));
