@@ -96,7 +96,8 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   top->addStretch();
   btn_out = new ColorButton("btn_out", "登出系統", p_get);
   top->addWidget(btn_out);
-  right->addWidget(p_get);
+  // At the top also when a unit that is not a department hides the tabs below.
+  right->addWidget(p_get, 0, Qt::AlignTop);
 
   // Page control with the screens.
   Page_bs = named(new QTabWidget(central), "Page_bs");
@@ -177,9 +178,12 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   screen_hooks = new ScreenHooks(*this);
   sign_in_flow = new SignInFlow(*this);
   scope_fetch = new ScopeFetch(*this);
-  department_tree = new DepartmentTree(*this);  // watches clicks in the tree itself
+  department_tree = new DepartmentTree(*this);  // watches clicks and keys in the tree itself
 
   connect(sign_in->ColorButton9, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { sign_in_flow->ColorButton9Click(); }));
+  // Enter in the picture-code box signs in, as "確定&S" does.
+  connect(sign_in->edVerifyCode, &QLineEdit::returnPressed, this,
           guarded(dialogs, [this] { sign_in_flow->ColorButton9Click(); }));
   connect(sign_in->tbNewCaptchar, &QPushButton::clicked, this,
           guarded(dialogs, [this] { sign_in_flow->tbNewCaptcharClick(); }));
@@ -188,6 +192,8 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
           guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
   connect(btn_copy_year, &QPushButton::clicked, this,
           guarded(dialogs, [this] { btn_copy_yearClick(); }));
+  connect(e_rule_year->lineEdit(), &QLineEdit::returnPressed, this,
+          guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
   // Unguarded on purpose: the tree click runs inside a guarded handler already,
   // and a fetch that fails must end the click before it writes the status line.
   connect(department_tree, &DepartmentTree::department_chosen, scope_fetch,
