@@ -11,4 +11,4 @@ trap 'scripts/pg-test-cluster.sh stop "$pgdir"' EXIT
 port=$(scripts/pg-test-cluster.sh start "$pgdir")
 export CUILI_TEST_PGHOST=127.0.0.1 CUILI_TEST_PGPORT="$port" PGUSER=postgres
 
-ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "$(nproc)" "$@"
+ctest --test-dir "${BUILD_DIR:-build}" --output-on-failure -j "${JOBS:-$(nproc)}" "$@"

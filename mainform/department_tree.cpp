@@ -91,7 +91,7 @@ void DepartmentTree::btn_supperClick() {
       "WHERE d1.year = ? AND d1.d_type IN (?, ?, ?, ?, ?) ";
   QVariantList params{year};
   for (const QString& t : tree_types) params << t;
-  if (session.user_is_admin != "true") {
+  if (!session.is_admin()) {
     // Only the units assigned to this person as a department user in that year.
     sql +=
         "AND d1.depyr_code IN (SELECT pmd.DEPYR_CODE FROM veskcc_db.prog_role pr "

@@ -123,7 +123,9 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   const ScreenContext ctx{dm, dialogs, session};
   prerequisites = new PrerequisiteScreen(ctx, Tab_bs_pre_subj);
   subject_lines = new SubjectLineScreen(ctx, tab_bs_det, *prerequisites);
-  programs = new ProgramScreen(ctx, Tab_program, subject_lines->cmb_program_id, cmb_program_sel);
+  programs = new ProgramScreen(ctx, Tab_program);
+  programs->program_list().bind(subject_lines->cmb_program_id);
+  programs->program_list().bind(cmb_program_sel);
   rule_header = new RuleHeaderScreen(ctx, tab_bs_mas);
 
   auto* prt_layout = new QVBoxLayout(Tab_prt);

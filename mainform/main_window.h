@@ -2,7 +2,7 @@
 
 #include <QMainWindow>
 
-#include "mainform/session_state.h"
+#include "datamodule/session_state.h"
 
 class QComboBox;
 class QFrame;

@@ -32,7 +32,7 @@ void ScopeFetch::btn_getClick() {
   const QString plan_year = QString::number(session.plan_year);
   const bool plan_closed = session.plan_control == codes::plan_control_off;
   const bool maintain =
-      session.user_is_admin != "false" || (!plan_closed && plan_year == session.cur_rule_year);
+      !session.is_department_user() || (!plan_closed && plan_year == session.cur_rule_year);
 
   w_.set_tab_visible(w_.Tab_program, true);
   w_.set_tab_visible(w_.Tab_bs, true);

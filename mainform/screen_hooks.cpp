@@ -15,7 +15,7 @@ void ScreenHooks::reset_for_tree_click() {
   w_.subject_lines->clear_line_editor();
   w_.subject_lines->clear_line_grid();
   w_.prerequisites->clear_lists();
-  w_.subject_lines->det_maintainer = "true";
+  w_.subject_lines->det_maintainer = true;
 }
 
 void ScreenHooks::load_programs() {

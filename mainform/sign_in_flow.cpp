@@ -11,7 +11,7 @@
 #include "mainform/sign_in_panel.h"
 #include "schema/schema_names.h"
 #include "ui/dialogs.h"
-#include "ui/trim_spaces.h"
+#include "datamodule/trim_spaces.h"
 
 namespace {
 constexpr DatasetName q_tmp = DatasetName::q_tmp;
@@ -94,16 +94,16 @@ void SignInFlow::sign_in() {
   session.user_cname = dm.field_text(q_tmp, "p_cname");
 
   // Every role row overwrites the one before: the last row decides.
-  session.user_is_admin.clear();
+  session.user_is_admin.reset();
   dm.run_role_query(q_tmp, 0, session.user_ident.toLongLong());
   while (!dm.at_end(q_tmp)) {
     const QString role = dm.field_text(q_tmp, "role_name");
     if (role == codes::role_office || role == codes::role_programmer)
-      session.user_is_admin = "true";
+      session.user_is_admin = true;
     else if (role == codes::role_department_user)
-      session.user_is_admin = "false";
+      session.user_is_admin = false;
     else
-      session.user_is_admin.clear();
+      session.user_is_admin.reset();
     dm.next_row(q_tmp);
   }
 

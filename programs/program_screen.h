@@ -3,6 +3,8 @@
 #include <QObject>
 #include <QString>
 
+#include "programs/program_list.h"
+#include "programs/program_store.h"
 #include "ui/editor_mode.h"
 #include "ui/screen_context.h"
 
@@ -15,18 +17,19 @@ class ColorButton;
 class Grid;
 
 // The program list and editor of the tab "學程資料維護", with the ordering
-// buttons above its grid. Keeps the program choosers of the other tabs filled.
+// buttons above its grid. Its load also refills the list of programs that the
+// program choosers of the other pages show.
 class ProgramScreen : public QObject {
   Q_OBJECT
  public:
-  ProgramScreen(ScreenContext ctx, QWidget* tab, QComboBox* cmb_program_id,
-                QComboBox* cmb_program_sel);
+  ProgramScreen(ScreenContext ctx, QWidget* tab);
+
+  ProgramList& program_list() { return *program_list_; }
 
   // Loaders and resets the fetch, the tree click and the logout call.
   void load_program_list();
   void clear_program_editor();
-  // The largest program id of the scope (q_aprogram, str_program_id); empty
-  // when the scope has none.
+  // The largest program id of the scope; empty when the scope has none.
   QString load_newest_program_id();
   void show_program(const QString& program_id);
   void clear_program_grid();
@@ -50,14 +53,11 @@ class ProgramScreen : public QObject {
   void btn_program_downClick();
   void btn_saveClick();
 
-  // Editor state.
-  int program_edit_mode = editor_mode::idle;
-  QString program_found;  // "true" / "false"; empty until the first fetch
+  // Editor state (the shared pattern's mode and found flag).
+  EditMode& program_edit_mode;
+  bool& program_found;
   QString kept_program_id;
   QString kept_program_name;
-  struct Snapshot {
-    QString must_sele, name, note, id;
-  } program_editor_snapshot;
 
   // Controls.
   QFrame* p_btn_program;
@@ -84,11 +84,12 @@ class ProgramScreen : public QObject {
   // Refuses a delete while the program still has dependent rows; true when
   // one of the guards found some (its message has been shown).
   bool program_in_use();
-  EditorButtons buttons() const;
-  QList<QWidget*> editor_fields() const;
+  Scope scope() const;
 
   ScreenContext ctx_;
-  QWidget* tab_;
-  QComboBox* cmb_program_id_;
-  QComboBox* cmb_program_sel_;
+  ProgramStore store_;
+  ProgramList* program_list_;
+  // The program the editor shows, as last read.
+  std::optional<ProgramRow> shown_;
+  EditorPattern editor_;
 };

@@ -15,29 +15,14 @@
 #include <cmath>
 #include <optional>
 
-#include "datamodule/data_module.h"
 #include "datamodule/params.h"
-#include "mainform/session_state.h"
+#include "datamodule/session_state.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/named.h"
 
-using D = DatasetName;
-
 namespace {
-const QString select_sql =
-    "SELECT rule_year, dep_id, ep_must_credit, ep_sele_credit, graduate_credit, rule_memo "
-    "FROM vesk_dbase.rule_basic_definition WHERE rule_year = ? AND dep_id = ? AND depyr_code = ?";
-const QString update_sql =
-    "UPDATE vesk_dbase.rule_basic_definition SET ep_must_credit = ?, ep_sele_credit = ?, "
-    "graduate_credit = ?, rule_memo = ?, update_date = CURRENT_TIMESTAMP "
-    "WHERE rule_year = ? AND dep_id = ? AND depyr_code = ?";
-const QString insert_sql =
-    "INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
-    "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo, create_date, update_date) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
-
 QLineEdit* credit_edit(const QString& name, QWidget* parent) {
   auto* e = named(new QLineEdit("0", parent), name);
   e->setMaximumWidth(80);
@@ -46,7 +31,7 @@ QLineEdit* credit_edit(const QString& name, QWidget* parent) {
 }  // namespace
 
 RuleHeaderScreen::RuleHeaderScreen(ScreenContext ctx, QWidget* page)
-    : QObject(page), ctx_(ctx), page_(page) {
+    : QObject(page), ctx_(ctx), store_(ctx.dm) {
   auto* layout = new QVBoxLayout(page);
   Panel4 = new QFrame(page);
   Panel4->setObjectName("Panel4");
@@ -147,24 +132,18 @@ void RuleHeaderScreen::reset_rule_header() {
   set_memo(QString());
 }
 
-void RuleHeaderScreen::load_rule_header() {
-  const SessionState& s = ctx_.session;
-  ctx_.dm.run_select(D::q_title, select_sql,
-                     {integer_param(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code});
+std::optional<RuleHeader> RuleHeaderScreen::load_rule_header() {
+  return store_.find(ctx_.session.scope());
 }
 
 void RuleHeaderScreen::show_rule_header() {
   reset_rule_header();
-  load_rule_header();
-  DataModule& dm = ctx_.dm;
-  if (dm.record_count(D::q_title) == 0) {
-    reset_rule_header();
-    return;
-  }
-  e_ep_must_credit->setText(dm.field_text(D::q_title, "ep_must_credit"));
-  e_ep_sele_credit->setText(dm.field_text(D::q_title, "ep_sele_credit"));
-  e_graduate_credit->setText(dm.field_text(D::q_title, "graduate_credit"));
-  set_memo(dm.field_text(D::q_title, "rule_memo"));
+  const std::optional<RuleHeader> header = load_rule_header();
+  if (!header) return;
+  e_ep_must_credit->setText(header->ep_must_credit);
+  e_ep_sele_credit->setText(header->ep_sele_credit);
+  e_graduate_credit->setText(header->graduate_credit);
+  set_memo(header->rule_memo);
 }
 
 void RuleHeaderScreen::ColorButton17Click() {
@@ -191,19 +170,7 @@ void RuleHeaderScreen::ColorButton17Click() {
     numbers[i] = *n;
   }
 
-  const SessionState& s = ctx_.session;
-  DataModule& dm = ctx_.dm;
-  const QString memo = memo_text();
-  load_rule_header();
-  if (dm.record_count(D::q_title) > 0) {
-    dm.run_exec(D::q_tmp, update_sql,
-                {numbers[0], numbers[1], numbers[2], memo, integer_param(s.cur_rule_year),
-                 s.cur_dep_id, s.cur_depyr_code});
-    dialogs.message("修改成功");
-  } else {
-    dm.run_exec(D::q_tmp, insert_sql,
-                {rule_year_to_write(s.cur_rule_year), s.cur_dep_id, s.cur_depyr_code, numbers[0],
-                 numbers[1], numbers[2], memo});
-    dialogs.message("新增成功!!");
-  }
+  const RuleHeaderStore::Saved saved = store_.save(
+      ctx_.session.scope(), {numbers[0], numbers[1], numbers[2]}, memo_text());
+  dialogs.message(saved == RuleHeaderStore::Saved::updated ? "修改成功" : "新增成功!!");
 }

@@ -3,6 +3,7 @@
 #include <QObject>
 #include <QString>
 
+#include "programs/rule_header_store.h"
 #include "ui/screen_context.h"
 
 class QEvent;
@@ -20,8 +21,8 @@ class RuleHeaderScreen : public QObject {
   RuleHeaderScreen(ScreenContext ctx, QWidget* page);
 
   void reset_rule_header();
-  // The scope's header row into q_title.
-  void load_rule_header();
+  // The scope's header row; empty when the scope has none.
+  std::optional<RuleHeader> load_rule_header();
   void show_rule_header();
   void save_rule_header() { ColorButton17Click(); }
 
@@ -53,7 +54,7 @@ class RuleHeaderScreen : public QObject {
   QString memo_text() const;
 
   ScreenContext ctx_;
-  QWidget* page_;
+  RuleHeaderStore store_;
   // The memo as stored and as the editor first showed it: an untouched memo is
   // written back exactly as it was read.
   QString loaded_memo_;

@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
-# Configures and builds Cuili into build/.
+# Configures and builds Cuili into build/ (optimised, with debug information;
+# CMAKE_BUILD_TYPE=Debug for a debug build). JOBS lowers the parallelism.
 set -euo pipefail
 cd "$(dirname "$0")/.."
-cmake -S . -B "${BUILD_DIR:-build}" -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-Debug}" >/dev/null
-cmake --build "${BUILD_DIR:-build}" -j "$(nproc)"
+cmake -S . -B "${BUILD_DIR:-build}" -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
+cmake --build "${BUILD_DIR:-build}" -j "${JOBS:-$(nproc)}"

@@ -14,8 +14,9 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/dataset.h"
-#include "mainform/session_state.h"
+#include "datamodule/session_state.h"
 #include "prerequisites/pre_name_builder.h"
+#include "programs/order_store.h"
 #include "prerequisites/prerequisite_screen.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
@@ -26,7 +27,7 @@
 #include "ui/grid_order.h"
 #include "ui/guarded.h"
 #include "ui/named.h"
-#include "ui/trim_spaces.h"
+#include "datamodule/trim_spaces.h"
 
 namespace {
 using DS = DatasetName;
@@ -192,7 +193,12 @@ bool SubjectLineScreen::eventFilter(QObject* watched, QEvent* event) {
 }
 
 bool SubjectLineScreen::is_department_user() const {
-  return ctx_.session.user_is_admin == found_false;
+  return ctx_.session.is_department_user();
+}
+
+bool SubjectLineScreen::may_move() const {
+  if (!det_loaded) ctx_.dialogs.message(editor_texts::nothing_to_move);
+  return det_loaded;
 }
 
 QString SubjectLineScreen::combo_program_id(bool trimmed) const {
@@ -265,7 +271,7 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
   store_.select_line(rel_ident);
   Dataset& ds = ctx_.dm.dataset(DS::q_abs_det);
   if (ds.record_count() == 0) {
-    det_loaded = found_false;
+    det_loaded = false;
     for (QString* f :
          {&loaded_ident_, &loaded_dep_, &loaded_subj_dep_, &loaded_sysno_, &loaded_name_})
       f->clear();
@@ -296,11 +302,11 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
     if (category < 0) e_subject_eptype->setEditText(category_text);
     e_subject_note->setText(note_text);
     e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
-    det_loaded = found_true;
+    det_loaded = true;
   }
   lock_line_editor();
   det_buttons_idle();
-  det_mode = editor_mode::idle;
+  det_mode = EditMode::idle;
 }
 
 void SubjectLineScreen::clear_line_editor() {
@@ -318,11 +324,11 @@ void SubjectLineScreen::clear_line_editor() {
 void SubjectLineScreen::clear_line_grid() {
   adg_bs_det->clear_cells();
   // Nothing of the previous scope is left to change, delete or move.
-  det_loaded = found_false;
+  det_loaded = false;
 }
 
 void SubjectLineScreen::unlock_line_editor() {
-  const bool may_type_code = ctx_.session.user_is_admin == found_true;
+  const bool may_type_code = ctx_.session.is_admin();
   e_subject_id->setEnabled(may_type_code);
   e_subject_id->setReadOnly(!may_type_code);
   for (QWidget* w :
@@ -357,7 +363,7 @@ QString SubjectLineScreen::department_short_name(const QString& dep_id) {
 
 void SubjectLineScreen::e_subject_mustExit() {
   // A locked subject keeps its category locked, whatever the must/select.
-  if (subject_locked_ || det_mode == editor_mode::idle) return;
+  if (subject_locked_ || det_mode == EditMode::idle) return;
   e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
 }
 
@@ -377,19 +383,19 @@ void SubjectLineScreen::cmb_program_idChange() {
   if (ctx_.dm.record_count(DS::q_bs_det) > 0) {
     load_line(find_newest_line(program_id));
     // The grid has lines to move even when the newest one cannot be shown.
-    det_loaded = found_true;
+    det_loaded = true;
   } else {
     adg_bs_det->set_row_count(2);
     paint_header();
     ctx_.dialogs.message("目前『" + text + "』無科目資料!!");
-    det_loaded = found_false;
+    det_loaded = false;
   }
   prerequisites_.e_programid->setText(program_id);
 }
 
 void SubjectLineScreen::adg_bs_detClickCell(int row) {
   if (row <= 0) return;
-  if (det_mode != editor_mode::idle) {
+  if (det_mode != EditMode::idle) {
     ctx_.dialogs.message(editor_texts::editing_in_progress);
     return;
   }
@@ -397,9 +403,9 @@ void SubjectLineScreen::adg_bs_detClickCell(int row) {
 }
 
 void SubjectLineScreen::det_btn_addClick() {
-  det_mode = editor_mode::adding;
+  det_mode = EditMode::adding;
   btn_pre_subj->setVisible(!e_rel_ident->text().isEmpty());
-  edit_start_ident_ = det_loaded == found_true ? loaded_ident_ : QString();
+  edit_start_ident_ = det_loaded ? loaded_ident_ : QString();
   clear_line_editor();
   unlock_line_editor();
   det_buttons_editing();
@@ -408,7 +414,7 @@ void SubjectLineScreen::det_btn_addClick() {
 
 void SubjectLineScreen::set_maintainer_from_loaded_line() {
   if (is_department_user())
-    det_maintainer = loaded_dep_ == loaded_subj_dep_ ? found_true : found_false;
+    det_maintainer = loaded_dep_ == loaded_subj_dep_;
 }
 
 void SubjectLineScreen::lock_subject_fields() {
@@ -426,11 +432,11 @@ QList<QWidget*> SubjectLineScreen::snapshot_fields() const {
 }
 
 void SubjectLineScreen::det_btn_updClick() {
-  if (det_loaded == found_false) {
+  if (!det_loaded) {
     ctx_.dialogs.message(editor_texts::nothing_to_change);
     return;
   }
-  det_mode = editor_mode::changing;
+  det_mode = EditMode::changing;
   det_rel_ident = e_rel_ident->text();
   det_sysno = e_subject_sysno->text();
   unlock_line_editor();
@@ -449,7 +455,7 @@ void SubjectLineScreen::det_btn_updClick() {
       editor_colors::apply(e_subject_id, false);
       editor_colors::apply(e_subject_credit, false);
       // Another department's subject: the save writes none of its fields.
-      if (det_maintainer == found_false) lock_subject_fields();
+      if (!det_maintainer) lock_subject_fields();
     } else {
       editor_colors::apply(e_subject_id, true);
       editor_colors::apply(e_subject_credit, true);
@@ -457,7 +463,7 @@ void SubjectLineScreen::det_btn_updClick() {
       e_subject_engname->setReadOnly(false);
     }
   } else if (department_user) {
-    if (det_maintainer == found_false) {
+    if (!det_maintainer) {
       ctx_.dialogs.message(
           "此科目有多系所共同使用(overlap)，科目代碼、科目名稱、科目英文名稱、學分四欄位由『" +
           department_short_name(loaded_subj_dep_) +
@@ -473,11 +479,11 @@ void SubjectLineScreen::det_btn_updClick() {
 }
 
 void SubjectLineScreen::det_btn_delClick() {
-  if (det_loaded == found_false) {
+  if (!det_loaded) {
     ctx_.dialogs.message(editor_texts::nothing_to_delete);
     return;
   }
-  det_mode = editor_mode::deleting;
+  det_mode = EditMode::deleting;
   det_sysno = loaded_sysno_;
   det_subject_name = loaded_name_;
   set_maintainer_from_loaded_line();
@@ -489,14 +495,14 @@ void SubjectLineScreen::det_btn_delClick() {
   const QString& n = det_subject_name;
   ctx_.dialogs.message("課規科目先修明細已維護『" + n + "』資料，不可刪除!!\n\r若想刪除『" + n +
                        "』，\n\r請先刪除『" + n + "』先修科目相關資料!!");
-  det_mode = editor_mode::idle;
+  det_mode = EditMode::idle;
 }
 
 void SubjectLineScreen::det_btn_clsClick() {
-  const int mode = det_mode;
-  if (mode == editor_mode::adding) {
+  const EditMode mode = det_mode;
+  if (mode == EditMode::adding) {
     clear_line_editor();
-  } else if (mode == editor_mode::changing) {
+  } else if (mode == EditMode::changing) {
     const QList<QWidget*> fields = snapshot_fields();
     for (int i = 0; i < fields.size() && i < det_snapshot.size(); ++i) {
       if (auto* e = qobject_cast<QLineEdit*>(fields[i])) {
@@ -511,9 +517,9 @@ void SubjectLineScreen::det_btn_clsClick() {
   det_buttons_idle();
   // A cancelled change shows its line again; a cancelled addition or deletion
   // shows the line that was loaded when it started.
-  load_line(mode == editor_mode::changing ? det_rel_ident : edit_start_ident_);
+  load_line(mode == EditMode::changing ? det_rel_ident : edit_start_ident_);
   btn_pre_subj->setVisible(false);
-  det_mode = editor_mode::idle;
+  det_mode = EditMode::idle;
 }
 
 // --- Saving ------------------------------------------------------------------
@@ -545,13 +551,13 @@ void SubjectLineScreen::det_btn_sureClick() {
     }
   }
   switch (det_mode) {
-    case editor_mode::adding:
+    case EditMode::adding:
       add_line();
       return;
-    case editor_mode::changing:
+    case EditMode::changing:
       change_line();
       return;
-    case editor_mode::deleting:
+    case EditMode::deleting:
       delete_line();
       return;
     default:
@@ -563,7 +569,7 @@ void SubjectLineScreen::add_line() {
   const QString program_id = combo_program_id(true);
   SubjectLineStore::Entry e = entry();
   // Only the office types a code for a new subject.
-  if (ctx_.session.user_is_admin != found_true) e.code.clear();
+  if (!ctx_.session.is_admin()) e.code.clear();
   const QString sysno = store_.find_subject(e);
   qint64 rel_ident = 0;
   if (!sysno.isEmpty()) {
@@ -588,7 +594,7 @@ void SubjectLineScreen::change_line() {
   const QString program_id = combo_program_id(true);
   SubjectLineStore::SubjectWrite write = SubjectLineStore::SubjectWrite::everything;
   if (is_department_user())
-    write = det_maintainer == found_true ? SubjectLineStore::SubjectWrite::all_but_code
+    write = det_maintainer ? SubjectLineStore::SubjectWrite::all_but_code
                                          : SubjectLineStore::SubjectWrite::nothing;
   store_.change(program_id, det_rel_ident, det_sysno, trim_spaces(e_subj_ident->text()), write,
                 entry());
@@ -602,10 +608,10 @@ void SubjectLineScreen::delete_line() {
   const QString program_id = combo_program_id(true);
   if (!ctx_.dialogs.question("確定要刪除『" + det_subject_name + "』資料嗎??")) {
     det_buttons_idle();
-    det_mode = editor_mode::idle;
+    det_mode = EditMode::idle;
     return;
   }
-  const bool may_delete_subject = !(is_department_user() && det_maintainer == found_false);
+  const bool may_delete_subject = !(is_department_user() && !det_maintainer);
   store_.delete_line(program_id, det_sysno, trim_spaces(e_rel_ident->text()),
                      trim_spaces(e_subj_ident->text()), may_delete_subject);
   ctx_.dialogs.information("刪除完成!!");
@@ -617,25 +623,25 @@ void SubjectLineScreen::delete_line() {
 void SubjectLineScreen::common_end() {
   lock_line_editor();
   det_buttons_idle();
-  det_mode = editor_mode::idle;
+  det_mode = EditMode::idle;
 }
 
 // --- Order -------------------------------------------------------------------
 
 void SubjectLineScreen::btn_det_upClick() {
-  if (!grid_order::may_move(ctx_.dialogs, det_loaded)) return;
+  if (!may_move()) return;
   grid_order::move_up(*adg_bs_det);
 }
 
 void SubjectLineScreen::btn_det_downClick() {
-  if (!grid_order::may_move(ctx_.dialogs, det_loaded)) return;
+  if (!may_move()) return;
   grid_order::move_down(*adg_bs_det);
 }
 
 void SubjectLineScreen::btn_det_saveClick() {
-  if (!grid_order::may_move(ctx_.dialogs, det_loaded)) return;
+  if (!may_move()) return;
   const QString program_id = combo_program_id();
-  grid_order::save(ctx_.dm, *adg_bs_det, grid_order::subject_lines);
+  OrderStore(ctx_.dm).save_line_order(grid_order::keys(*adg_bs_det, rel));
   ctx_.dialogs.message(grid_order::saved);
   load_subject_lines(program_id);
 }

@@ -5,6 +5,7 @@
 #include <QStringList>
 
 #include "subjects/subject_line_store.h"
+#include "ui/editor_mode.h"
 #include "ui/screen_context.h"
 
 class QComboBox;
@@ -87,10 +88,10 @@ class SubjectLineScreen : public QObject {
   QLineEdit* e_rel_ident;   // hidden
   QLineEdit* e_subj_ident;  // hidden
 
-  int det_mode = 0;
-  QString det_loaded = QStringLiteral("false");
-  // "true" while the signed-in user maintains the line's subject.
-  QString det_maintainer = QStringLiteral("true");
+  EditMode det_mode = EditMode::idle;
+  bool det_loaded = false;
+  // While the signed-in user maintains the line's subject.
+  bool det_maintainer = true;
   QString det_rel_ident;
   QString det_sysno;
   QString det_subject_name;
@@ -105,6 +106,8 @@ class SubjectLineScreen : public QObject {
 
  private:
   bool is_department_user() const;
+  // The guard of the order buttons.
+  bool may_move() const;
   void paint_header();
   void set_maintainer_from_loaded_line();
   void lock_subject_fields();

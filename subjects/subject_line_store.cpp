@@ -6,10 +6,10 @@
 #include "datamodule/db_error.h"
 #include "datamodule/params.h"
 #include "datamodule/transaction.h"
-#include "mainform/session_state.h"
+#include "datamodule/session_state.h"
 #include "schema/program_uses.h"
 #include "schema/schema_names.h"
-#include "ui/trim_spaces.h"
+#include "datamodule/trim_spaces.h"
 
 namespace {
 using DS = DatasetName;

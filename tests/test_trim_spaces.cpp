@@ -1,6 +1,6 @@
 #include <QtTest>
 
-#include "ui/trim_spaces.h"
+#include "datamodule/trim_spaces.h"
 
 class TestTrimSpaces : public QObject {
   Q_OBJECT

@@ -333,7 +333,7 @@ class TestDepartmentTree : public QObject {
     QVERIFY(!w.Page_bs->isHidden());
     for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt}) QVERIFY(w.is_tab_visible(tab));
     QCOMPARE(w.Page_bs->currentWidget(), w.Tab_program);
-    QCOMPARE(w.subject_lines->det_maintainer, QString("true"));
+    QCOMPARE(w.subject_lines->det_maintainer, true);
   }
 
   void click_on_a_unit_that_is_not_a_department_hides_the_tabs() {
@@ -342,12 +342,12 @@ class TestDepartmentTree : public QObject {
     s.sign_in("curric");
     s.query("115");
     s.click("中等學校教育學程");
-    s.w.subject_lines->det_maintainer = "false";
+    s.w.subject_lines->det_maintainer = false;
     s.click("教育學院");
     QVERIFY(s.w.Page_bs->isHidden());
     QCOMPARE(s.client.session.cur_dep_id, QString("EP__"));  // kept
     QCOMPARE(s.client.session.cur_depyr_code, QString(""));
-    QCOMPARE(s.w.subject_lines->det_maintainer, QString("true"));  // the resets ran
+    QCOMPARE(s.w.subject_lines->det_maintainer, true);  // the resets ran
     QCOMPARE(s.w.status_text(1), QString("EP__:115EP01:陳美玲"));
     s.click("特殊教育學程");
     QVERIFY(!s.w.Page_bs->isHidden());

@@ -95,7 +95,7 @@ class TestScopeFetch : public QObject {
     TestDatabase db(TestDatabase::Content::demo);
     Fetching f(db);
     Tf_mirado& w = f.w;
-    f.client.session.user_is_admin = user_is_admin;
+    f.client.session.user_is_admin = admin_flag(user_is_admin);
     f.client.session.plan_control = plan_control;
     w.show1->setText("(untouched)");
     w.e_rule_year->setCurrentText(year);
@@ -148,7 +148,7 @@ class TestScopeFetch : public QObject {
     TestDatabase db(TestDatabase::Content::demo);
     Fetching f(db);
     Tf_mirado& w = f.w;
-    f.client.session.user_is_admin = user_is_admin;
+    f.client.session.user_is_admin = admin_flag(user_is_admin);
     f.client.session.plan_control = "ON";
     w.e_rule_year->setCurrentText(year);
     db.admin().execute_direct("DROP TABLE vesk_dbase." + table);
@@ -185,7 +185,7 @@ class TestScopeFetch : public QObject {
     TestDatabase db(TestDatabase::Content::demo);
     Fetching f(db);
     Tf_mirado& w = f.w;
-    f.client.session.user_is_admin = "true";
+    f.client.session.user_is_admin = true;
     f.client.session.cur_rule_year = "114";
     w.login_dep->clear();
     if (!department.isEmpty()) w.login_dep->addItem(department);

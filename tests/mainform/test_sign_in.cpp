@@ -226,7 +226,7 @@ class TestSignIn : public QObject {
     QCOMPARE(fixture::items(w.e_rule_year), outcome.years);
     QCOMPARE(w.e_rule_year->currentText(), outcome.years.value(0));
     QCOMPARE(client.session.user_ident, outcome.user_ident);
-    QCOMPARE(client.session.user_is_admin, outcome.user_is_admin);
+    QCOMPARE(admin_text(client.session.user_is_admin), outcome.user_is_admin);
     QCOMPARE(client.session.plan_control, outcome.plan_control);
     QCOMPARE(panel.Captchar->code(), code);  // never redrawn by a sign-in
     if (setup.code == Code::wrong) QCOMPARE(w.focusWidget(), panel.edVerifyCode);
@@ -268,7 +268,7 @@ class TestSignIn : public QObject {
     Tf_mirado& w = client.f_mirado;
 
     fixture::sign_in(w, "curric", fixture::curric_pw);
-    QCOMPARE(client.session.user_is_admin, QString("true"));
+    QCOMPARE(admin_text(client.session.user_is_admin), QString("true"));
     w.btn_out->click();
     QVERIFY(w.is_tab_visible(w.Tab_login));
     QCOMPARE(w.sign_in->e_account->text(), QString("curric"));  // kept for the next sign-in
@@ -282,7 +282,7 @@ class TestSignIn : public QObject {
     QCOMPARE(w.e_rule_year->currentText(), QString("116"));
     QCOMPARE(client.session.plan_year, 116);
     QCOMPARE(client.session.user_ident, QString("1004"));
-    QCOMPARE(client.session.user_is_admin, QString(""));
+    QCOMPARE(admin_text(client.session.user_is_admin), QString(""));
   }
 
   void second_press_while_signing_in_does_nothing() {

@@ -1,7 +1,10 @@
+#include <QPushButton>
 #include <QtTest>
 
 #include "datamodule/db_error.h"
 #include "program_fixture.h"
+#include "programs/order_store.h"
+#include "ui/editor_mode.h"
 #include "ui/grid.h"
 #include "ui/grid_order.h"
 
@@ -41,9 +44,9 @@ class TestGridOrder : public QObject {
     fill(grid, keys);
     const bool fails = expected == "1,2,3";
     if (fails)
-      QVERIFY_THROWS_EXCEPTION(DbError, grid_order::save(f.client.dm, grid, grid_order::programs));
+      QVERIFY_THROWS_EXCEPTION(DbError, OrderStore(f.client.dm).save_program_order(grid_order::keys(grid, 1)));
     else
-      grid_order::save(f.client.dm, grid, grid_order::programs);
+      OrderStore(f.client.dm).save_program_order(grid_order::keys(grid, 1));
     QStringList stored;
     for (int n = 1; n <= 3; ++n)
       stored << f.stored(
@@ -55,17 +58,19 @@ class TestGridOrder : public QObject {
   }
 
   void may_move_refuses_only_on_false_data() {
-    QTest::addColumn<QString>("found");
+    QTest::addColumn<bool>("found");
     QTest::addColumn<bool>("allowed");
-    QTest::newRow("true") << "true" << true;
-    QTest::newRow("false") << "false" << false;
-    QTest::newRow("not yet set") << "" << true;
+    QTest::newRow("true") << true << true;
+    QTest::newRow("false") << false << false;
   }
   void may_move_refuses_only_on_false() {
-    QFETCH(QString, found);
+    QFETCH(bool, found);
     QFETCH(bool, allowed);
     ScriptedDialogs dialogs;
-    QCOMPARE(grid_order::may_move(dialogs, found), allowed);
+    QPushButton a, u, d, s, c;
+    EditorPattern editor({&a, &u, &d, &s, &c}, {});
+    editor.found = found;
+    QCOMPARE(editor.may_move(dialogs), allowed);
     QCOMPARE(dialogs.texts(), allowed ? QStringList() : QStringList({"目前無移動科目!!"}));
   }
 };

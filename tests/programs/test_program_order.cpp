@@ -110,7 +110,7 @@ class TestProgramOrder : public QObject {
     p.adg_program->set_current_row(2);
     p.btn_program_upClick();
     QCOMPARE(column(*p.adg_program, 2), QStringList({"B", "A", "C"}));
-    QCOMPARE(p.program_edit_mode, 1);
+    QCOMPARE(p.program_edit_mode, EditMode(1));
   }
 
   // A row that is gone from the database, or a grid row without a usable key,

@@ -74,8 +74,8 @@ class TestProgramScreen : public QObject {
              QStringList({"課程課群序號", "課程課群代碼", "科目名稱", "必選修", "科目備註"}));
     QCOMPARE(editor(p),
              QStringList({"選", "教材教法及教學實習課程", "依任教學科選修", "1150000004"}));
-    QCOMPARE(p.program_found, QString("true"));
-    QCOMPARE(p.program_edit_mode, 0);
+    QCOMPARE(p.program_found, true);
+    QCOMPARE(p.program_edit_mode, EditMode(0));
     QVERIFY(browsing(p));
     QVERIFY(fields_editable(p, false));
     QVERIFY(f.dialogs.shown.isEmpty());
@@ -142,7 +142,7 @@ class TestProgramScreen : public QObject {
     ProgramScreen& p = *f.client.f_mirado.programs;
     QCOMPARE(p.adg_program->row_count(), 1);
     QCOMPARE(p.adg_program->cell(0, 0), QString("課程課群序號"));
-    QCOMPARE(p.program_found, QString("false"));
+    QCOMPARE(p.program_found, false);
     QCOMPARE(editor(p), QStringList({"", "", "", ""}));
     QCOMPARE(f.client.f_mirado.cmb_program_sel->count(), 0);
     QTest::mouseClick(p.btn_upd, Qt::LeftButton);
@@ -151,7 +151,7 @@ class TestProgramScreen : public QObject {
     QTest::mouseClick(p.btn_save, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList({"目前無修改資料!!", "目前無刪除資料!!",
                                              "目前無移動科目!!", "目前無移動科目!!"}));
-    QCOMPARE(p.program_edit_mode, 0);
+    QCOMPARE(p.program_edit_mode, EditMode(0));
     QVERIFY(browsing(p));
   }
 
@@ -168,7 +168,7 @@ class TestProgramScreen : public QObject {
     f.fetch();
     ProgramScreen& p = *f.client.f_mirado.programs;
     QTest::mouseClick(p.btn_add, Qt::LeftButton);
-    QCOMPARE(p.program_edit_mode, 1);
+    QCOMPARE(p.program_edit_mode, EditMode(1));
     QVERIFY(editing(p));
     QVERIFY(fields_editable(p, true));
     QCOMPARE(editor(p), QStringList({"", "", "", ""}));
@@ -195,7 +195,7 @@ class TestProgramScreen : public QObject {
     QCOMPARE(p.adg_program->cell(0, p.adg_program->row_count() - 1), QString::number(expected_seq));
     QCOMPARE(items(*f.client.f_mirado.cmb_program_sel).last(),
              QString::number(id) + ":教育議題專題");
-    QCOMPARE(p.program_edit_mode, 0);
+    QCOMPARE(p.program_edit_mode, EditMode(0));
     QVERIFY(browsing(p));
     QVERIFY(fields_editable(p, false));
   }
@@ -240,7 +240,7 @@ class TestProgramScreen : public QObject {
     p.e_program_note->setText("備註");
     p.btn_sureClick();
     QCOMPARE(f.dialogs.texts(), QStringList({message}));
-    QCOMPARE(p.program_edit_mode, 1);
+    QCOMPARE(p.program_edit_mode, EditMode(1));
     QVERIFY(editing(p));
     QCOMPARE(p.e_program_note->text(), QString("備註"));
     QCOMPARE(f.stored("SELECT COUNT(*) FROM vesk_dbase.rule_program_basic WHERE depyr_code = ?",
@@ -254,7 +254,7 @@ class TestProgramScreen : public QObject {
     f.fetch();
     ProgramScreen& p = *f.client.f_mirado.programs;
     QTest::mouseClick(p.btn_upd, Qt::LeftButton);
-    QCOMPARE(p.program_edit_mode, 2);
+    QCOMPARE(p.program_edit_mode, EditMode(2));
     QVERIFY(editing(p));
     p.e_program_id->setText(demo_first);  // another program's id
     p.e_program_name->setText(" 教材教法課程 ");
@@ -281,7 +281,7 @@ class TestProgramScreen : public QObject {
     p.e_program_id->setText("1");
     QTest::mouseClick(p.btn_cls, Qt::LeftButton);
     QCOMPARE(editor(p), before);
-    QCOMPARE(p.program_edit_mode, 0);
+    QCOMPARE(p.program_edit_mode, EditMode(0));
     QVERIFY(browsing(p));
     QVERIFY(fields_editable(p, false));
     QCOMPARE(f.stored(program_of, {1150000004}).toString(),
@@ -298,7 +298,7 @@ class TestProgramScreen : public QObject {
     p.e_program_name->setText("半途");
     p.btn_clsClick();
     QCOMPARE(editor(p), before);
-    QCOMPARE(p.program_edit_mode, 0);
+    QCOMPARE(p.program_edit_mode, EditMode(0));
     QVERIFY(browsing(p));
   }
 
@@ -337,7 +337,7 @@ class TestProgramScreen : public QObject {
     QTest::mouseClick(p.btn_del, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList({message}));
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::message);
-    QCOMPARE(p.program_edit_mode, 0);
+    QCOMPARE(p.program_edit_mode, EditMode(0));
     QVERIFY(browsing(p));
     QCOMPARE(
         f.stored("SELECT COUNT(*) FROM vesk_dbase.rule_program_basic WHERE program_id = 1150000099")
@@ -357,7 +357,7 @@ class TestProgramScreen : public QObject {
     f.fetch();
     ProgramScreen& p = *f.client.f_mirado.programs;
     QTest::mouseClick(p.btn_del, Qt::LeftButton);
-    QCOMPARE(p.program_edit_mode, 3);
+    QCOMPARE(p.program_edit_mode, EditMode(3));
     QVERIFY(editing(p));
     QVERIFY(fields_editable(p, false));
     f.dialogs.answers = {answer};
@@ -365,7 +365,7 @@ class TestProgramScreen : public QObject {
     const int left =
         f.stored("SELECT COUNT(*) FROM vesk_dbase.rule_program_basic WHERE program_id = 1150000099")
             .toInt();
-    QCOMPARE(p.program_edit_mode, 0);
+    QCOMPARE(p.program_edit_mode, EditMode(0));
     QVERIFY(browsing(p));
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::question);
     QCOMPARE(f.dialogs.shown.first().text, QString("確定要刪除『待刪課群』資料嗎??"));
@@ -391,7 +391,7 @@ class TestProgramScreen : public QObject {
     ProgramScreen& p = *f.client.f_mirado.programs;
     p.btn_delClick();
     p.btn_clsClick();
-    QCOMPARE(p.program_edit_mode, 0);
+    QCOMPARE(p.program_edit_mode, EditMode(0));
     QVERIFY(browsing(p));
     QVERIFY(f.dialogs.shown.isEmpty());
     QCOMPARE(
@@ -409,13 +409,13 @@ class TestProgramScreen : public QObject {
     p.adg_programClickCell(2, 2);
     QCOMPARE(editor(p),
              QStringList({"選", "教育基礎選修課程", "科目3選2，至少修習4學分", "1150000002"}));
-    QCOMPARE(p.program_found, QString("true"));
+    QCOMPARE(p.program_found, true);
 
     p.btn_addClick();
     p.e_program_name->setText("半途");
     p.adg_programClickCell(1, 1);
     QCOMPARE(f.dialogs.texts(), QStringList({"目前正在編緝中，請按『確定』編緝或『取消』編緝"}));
-    QCOMPARE(p.program_edit_mode, 1);
+    QCOMPARE(p.program_edit_mode, EditMode(1));
     QCOMPARE(p.e_program_name->text(), QString("半途"));
     QVERIFY(editing(p));
   }

@@ -14,7 +14,7 @@ void sign_in(Client& client, const QString& account, const QString& rule_year,
              const QString& dep_id, const QString& depyr_code) {
   const QString password = account == curric ? "curric-demo-115" : "dept-demo-115";
   if (!client.dm.connect_server(account, password)) QFAIL("sign-in refused");
-  client.session.user_is_admin = account == curric ? "true" : "false";
+  client.session.user_is_admin = account == curric;
   client.session.cur_rule_year = rule_year;
   client.session.cur_dep_id = dep_id;
   client.session.cur_depyr_code = depyr_code;

@@ -75,8 +75,8 @@ class TestSubjectLines : public QObject {
     // The newest line is the one inserted last.
     QCOMPARE(s.e_subject_name->text(), QString("數學概論"));
     QCOMPARE(s.e_subject_sysno->text(), QString("1150000019"));
-    QCOMPARE(s.det_loaded, QString("true"));
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_loaded, true);
+    QCOMPARE(s.det_mode, EditMode(0));
     QCOMPARE(env.client.f_mirado.prerequisites->e_programid->text(), QString("1150000004"));
     QVERIFY(s.e_subject_name->isReadOnly());
     QVERIFY(!s.e_subject_must->isEnabled());
@@ -176,11 +176,11 @@ class TestSubjectLines : public QObject {
     QCOMPARE(s.e_subject_name->text(), QString("教育哲學"));
     s.adg_bs_det->set_cell(10, 1, QString());
     emit s.adg_bs_det->click_cell(1, 1);
-    QCOMPARE(s.det_loaded, QString("false"));
+    QCOMPARE(s.det_loaded, false);
     QCOMPARE(s.e_subject_name->text(), QString("教育哲學"));
     s.det_btn_updClick();
     QCOMPARE(env.dialogs.last_text(), QString("目前無修改資料!!"));
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_mode, EditMode(0));
   }
 
   void program_without_lines() {
@@ -193,7 +193,7 @@ class TestSubjectLines : public QObject {
     QCOMPARE(s.adg_bs_det->row_count(), 2);
     QCOMPARE(s.adg_bs_det->cell(2, 0), QString("科目名稱"));
     QCOMPARE(s.adg_bs_det->cell(2, 1), QString());
-    QCOMPARE(s.det_loaded, QString("false"));
+    QCOMPARE(s.det_loaded, false);
     QCOMPARE(s.e_subject_credit->text(), QString("0"));
     QCOMPARE(env.client.f_mirado.prerequisites->e_programid->text(), QString("1150000101"));
     env.dialogs.clear();
@@ -203,7 +203,7 @@ class TestSubjectLines : public QObject {
     s.btn_det_saveClick();
     QCOMPARE(env.dialogs.texts(), (QStringList{"目前無修改資料!!", "目前無刪除資料!!",
                                                "目前無移動科目!!", "目前無移動科目!!"}));
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_mode, EditMode(0));
   }
 
   void emptied_chooser() {
@@ -222,7 +222,7 @@ class TestSubjectLines : public QObject {
       s.cmb_program_id->setEditText(typed);
       s.cmb_program_idChange();
       QCOMPARE(env.dialogs.texts(), QStringList{"目前『" + typed + "』無科目資料!!"});
-      QCOMPARE(s.det_loaded, QString("false"));
+      QCOMPARE(s.det_loaded, false);
     }
     QCOMPARE(s.cmb_program_id->count(), 4);
     // Typing a whole item chooses it.
@@ -243,14 +243,14 @@ class TestSubjectLines : public QObject {
     QCOMPARE(s.e_subject_name->text(), QString("教育哲學"));
     // A program without lines empties the editor; the edit stays open.
     choose(s, empty_program);
-    QCOMPARE(s.det_mode, 2);
+    QCOMPARE(s.det_mode, EditMode(2));
     QVERIFY(s.det_btn_sure->isEnabled());
     QCOMPARE(s.e_subject_name->text(), QString());
     // A program with lines ends the edit without a word.
     env.dialogs.clear();
     choose(s, 1150000003);
     QVERIFY(env.dialogs.shown.isEmpty());
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_mode, EditMode(0));
     QVERIFY(s.det_btn_add->isEnabled());
     QVERIFY(!s.det_btn_sure->isEnabled());
     QCOMPARE(s.e_subject_name->text(), QString("教育測驗與評量"));
@@ -264,15 +264,15 @@ class TestSubjectLines : public QObject {
     choose(s, 1150000001);
     emit s.adg_bs_det->click_cell(2, 1);
     s.det_btn_addClick();
-    QCOMPARE(s.det_mode, 1);
+    QCOMPARE(s.det_mode, EditMode(1));
     QVERIFY(s.btn_pre_subj->isVisibleTo(s.p_bs_det));
     QVERIFY(!s.e_subject_name->isReadOnly());
     QCOMPARE(s.e_subject_name->text(), QString());
     s.e_subject_name->setText("打到一半");
     s.det_btn_clsClick();
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_mode, EditMode(0));
     QCOMPARE(s.e_subject_name->text(), QString("教育心理學"));
-    QCOMPARE(s.det_loaded, QString("true"));
+    QCOMPARE(s.det_loaded, true);
     QVERIFY(!s.btn_pre_subj->isVisibleTo(s.p_bs_det));
     // A cancelled change puts the remembered texts back and reloads the line.
     s.det_btn_updClick();
@@ -296,8 +296,8 @@ class TestSubjectLines : public QObject {
     s.e_subject_name->setText("新科目");
     s.det_btn_clsClick();
     QCOMPARE(s.e_subject_name->text(), QString());
-    QCOMPARE(s.det_loaded, QString("false"));
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_loaded, false);
+    QCOMPARE(s.det_mode, EditMode(0));
   }
 
   void moves_and_saves_the_order() {

@@ -18,6 +18,11 @@ struct Typed {
   QString eptype, note, code;
 };
 
+}  // namespace
+
+Q_DECLARE_METATYPE(Typed)
+
+namespace {
 void type_in(SubjectLineScreen& s, const Typed& t) {
   s.e_subject_id->setText(t.code);
   s.e_subject_name->setText(t.name);
@@ -114,7 +119,7 @@ class TestSubjectSave : public QObject {
     press_sure(s);
     QCOMPARE(env.dialogs.texts(), QStringList{message});
     QCOMPARE(env.client.dm.statement_count(), 0);
-    QCOMPARE(s.det_mode, 1);
+    QCOMPARE(s.det_mode, EditMode(1));
     QVERIFY(s.det_btn_sure->isEnabled());
     QCOMPARE(s.e_subject_name->text(), typed.name);
     QTRY_COMPARE(
@@ -175,7 +180,7 @@ class TestSubjectSave : public QObject {
     QCOMPARE(line.mid(1), (QStringList{"選", "併入", "10"}));
     QCOMPARE(s.e_rel_ident->text(), line[0]);
     QCOMPARE(s.e_subject_sysno->text(), made);
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_mode, EditMode(0));
     QVERIFY(s.e_subject_name->isReadOnly());
     QVERIFY(s.det_btn_add->isEnabled());
     QCOMPARE(grid_column(s, 2), QStringList{"教育概論"});
@@ -193,7 +198,7 @@ class TestSubjectSave : public QObject {
     QCOMPARE(env.dialogs.texts(),
              QStringList{"115年度教育基礎課程學程教育概論科目已維護，請確認!!"});
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_program_relation"), lines);
-    QCOMPARE(s.det_mode, 1);
+    QCOMPARE(s.det_mode, EditMode(1));
     QVERIFY(!s.e_subject_name->isReadOnly());
     QVERIFY(s.det_btn_sure->isEnabled());
     QCOMPARE(s.e_subject_name->text(), QString("教育概論"));
@@ -290,7 +295,7 @@ class TestSubjectSave : public QObject {
                    "WHERE program_id = ?",
                    {new_program}),
              1);
-    QCOMPARE(s.det_mode, 1);
+    QCOMPARE(s.det_mode, EditMode(1));
     QVERIFY(s.det_btn_sure->isEnabled());
     QCOMPARE(s.e_subject_name->text(), QString("新科目"));
   }
@@ -306,7 +311,7 @@ class TestSubjectSave : public QObject {
     press_sure(s);
     QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::error);
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject"), subjects);
-    QCOMPARE(s.det_mode, 1);
+    QCOMPARE(s.det_mode, EditMode(1));
   }
 
   // A department user changing another department's subject sees whose it is
@@ -333,7 +338,7 @@ class TestSubjectSave : public QObject {
                          QString(known_department ? "教育系" : "") +
                          "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考overlap資料或洽課"
                          "務組!!"});
-    QCOMPARE(s.det_maintainer, QString("false"));
+    QCOMPARE(s.det_maintainer, false);
     for (QLineEdit* e : {s.e_subject_id, s.e_subject_name, s.e_subject_engname, s.e_subject_credit})
       QVERIFY2(e->isReadOnly(), qPrintable(e->objectName()));
     QVERIFY(!s.e_subject_eptype->isEnabled());
@@ -353,7 +358,7 @@ class TestSubjectSave : public QObject {
     QCOMPARE(line_row(env.db, "115EP01", 1150000002, 1150000021).mid(1, 2),
              (QStringList{"必", "新註"}));
     QCOMPARE(s.e_subject_name->text(), QString("教育研究法"));
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_mode, EditMode(0));
   }
 
   void changing_the_own_subject_never_writes_the_code() {
@@ -364,7 +369,7 @@ class TestSubjectSave : public QObject {
     click_subject(s, "教育社會學");
     s.det_btn_updClick();
     QVERIFY(env.dialogs.shown.isEmpty());
-    QCOMPARE(s.det_maintainer, QString("true"));
+    QCOMPARE(s.det_maintainer, true);
     QVERIFY(!s.e_subject_id->isEnabled());
     QVERIFY(!s.e_subject_name->isReadOnly());
     QVERIFY(!s.e_subject_credit->isReadOnly());
@@ -422,7 +427,7 @@ class TestSubjectSave : public QObject {
     click_subject(s, "教育社會學");
     s.det_btn_updClick();
     choose(s, new_program);
-    QCOMPARE(s.det_mode, 2);
+    QCOMPARE(s.det_mode, EditMode(2));
     type_in(s, {"改名", "Renamed", "3", 1, "", "新註", ""});
     env.dialogs.clear();
     press_sure(s);
@@ -437,7 +442,7 @@ class TestSubjectSave : public QObject {
         count(env.db, "SELECT count(*) FROM vesk_dbase.rule_program_relation WHERE program_id = ?",
               {new_program}),
         0);
-    QCOMPARE(s.det_mode, 2);
+    QCOMPARE(s.det_mode, EditMode(2));
     QVERIFY(s.det_btn_cls->isEnabled());
   }
 
@@ -457,7 +462,7 @@ class TestSubjectSave : public QObject {
     QCOMPARE(subject_row(env.db, 1150000003), before);
     QCOMPARE(line_row(env.db, "115EP01", 1150000001, 1150000003)[2],
              QString("原名「教育社會學導論」"));
-    QCOMPARE(s.det_mode, 2);
+    QCOMPARE(s.det_mode, EditMode(2));
   }
 
   void changing_an_opened_course_data() {
@@ -497,7 +502,7 @@ class TestSubjectSave : public QObject {
     QCOMPARE(s.e_subject_name->isReadOnly(), names_locked);
     QCOMPARE(s.e_subject_engname->isReadOnly(), names_locked);
     QCOMPARE(s.e_subject_eptype->isEnabled(), !names_locked);
-    QCOMPARE(s.det_mode, 2);
+    QCOMPARE(s.det_mode, EditMode(2));
   }
 
   void the_office_writes_the_code() {
@@ -521,7 +526,7 @@ class TestSubjectSave : public QObject {
   void an_unrestricted_user_without_the_office_right() {
     Env env;
     env.open(curric, "115", "EP__", "115EP01");
-    env.client.session.user_is_admin.clear();
+    env.client.session.user_is_admin.reset();
     SubjectLineScreen& s = env.s;
     choose(s, 1150000002);
     click_subject(s, "教育研究法");
@@ -569,7 +574,7 @@ class TestSubjectSave : public QObject {
     QCOMPARE(env.dialogs.texts(),
              QStringList{"課規科目先修明細已維護『" + subject + "』資料，不可刪除!!\n\r若想刪除『" +
                          subject + "』，\n\r請先刪除『" + subject + "』先修科目相關資料!!"});
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_mode, EditMode(0));
     QVERIFY(s.det_btn_add->isEnabled());
     QVERIFY(!s.det_btn_sure->isEnabled());
   }
@@ -611,7 +616,7 @@ class TestSubjectSave : public QObject {
     const int rows = s.adg_bs_det->row_count();
     click_subject(s, name);
     s.det_btn_delClick();
-    QCOMPARE(s.det_mode, 3);
+    QCOMPARE(s.det_mode, EditMode(3));
     QVERIFY(s.det_btn_sure->isEnabled());
     QVERIFY(s.e_subject_name->isReadOnly());
     env.dialogs.answers = {true};
@@ -626,8 +631,8 @@ class TestSubjectSave : public QObject {
              subject_removed ? 0 : 1);
     QCOMPARE(s.adg_bs_det->row_count(), rows - 1);
     QVERIFY(!grid_column(s, 2).contains(name));
-    QCOMPARE(s.det_loaded, QString("true"));
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_loaded, true);
+    QCOMPARE(s.det_mode, EditMode(0));
     QVERIFY(s.det_btn_add->isEnabled());
   }
 
@@ -654,7 +659,7 @@ class TestSubjectSave : public QObject {
     choose(s, program);
     click_subject(s, subject_row(env.db, sysno)[2]);
     s.det_btn_delClick();
-    QCOMPARE(s.det_mode, 3);
+    QCOMPARE(s.det_mode, EditMode(3));
     env.db.exec("DELETE FROM vesk_dbase.rule_program_relation WHERE ident = ?",
                 {s.e_rel_ident->text().toLongLong()});
     env.dialogs.clear();
@@ -666,7 +671,7 @@ class TestSubjectSave : public QObject {
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject WHERE subject_sysno = ?",
                    {sysno}),
              1);
-    QCOMPARE(s.det_mode, 3);
+    QCOMPARE(s.det_mode, EditMode(3));
     QVERIFY(s.det_btn_cls->isEnabled());
   }
 
@@ -680,7 +685,7 @@ class TestSubjectSave : public QObject {
     press_sure(s);  // the queue is empty: No
     QCOMPARE(env.dialogs.texts(), QStringList{"確定要刪除『教育社會學』資料嗎??"});
     QVERIFY(!line_row(env.db, "115EP01", 1150000001, 1150000003)[0].isEmpty());
-    QCOMPARE(s.det_mode, 0);
+    QCOMPARE(s.det_mode, EditMode(0));
     QVERIFY(s.det_btn_del->isEnabled());
     QVERIFY(!s.det_btn_sure->isEnabled());
   }
@@ -698,7 +703,7 @@ class TestSubjectSave : public QObject {
     press_sure(s);
     QCOMPARE(env.dialogs.texts(), QStringList{"請填寫『科目英文名稱』!!"});
     QVERIFY(!line_row(env.db, "115EP01", 1150000001, 1150000004)[0].isEmpty());
-    QCOMPARE(s.det_mode, 3);
+    QCOMPARE(s.det_mode, EditMode(3));
   }
 
   void deleting_the_last_line_of_a_program() {
@@ -714,13 +719,12 @@ class TestSubjectSave : public QObject {
     press_sure(s);
     QCOMPARE(env.dialogs.last_text(), QString("刪除完成!!"));
     QCOMPARE(s.adg_bs_det->row_count(), 1);
-    QCOMPARE(s.det_loaded, QString("false"));
+    QCOMPARE(s.det_loaded, false);
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject WHERE subject_sysno = ?",
                    {1150000500LL}),
              0);
   }
 };
 
-Q_DECLARE_METATYPE(Typed)
 QTEST_MAIN(TestSubjectSave)
 #include "test_subject_save.moc"

@@ -78,3 +78,13 @@ QVariant TestDatabase::value(const QString& sql, const QVariantList& params) {
 void TestDatabase::add_account(const QString& u_id, const QString& password) {
   SchemaInstaller(*admin_).set_password(u_id, password);
 }
+
+std::optional<bool> admin_flag(const QString& text) {
+  if (text == "true") return true;
+  if (text == "false") return false;
+  return std::nullopt;
+}
+
+QString admin_text(std::optional<bool> flag) {
+  return flag ? (*flag ? "true" : "false") : "";
+}

@@ -4,6 +4,7 @@
 #include <QTemporaryDir>
 #include <QVariant>
 #include <memory>
+#include <optional>
 
 #include "datamodule/data_module.h"
 #include "datamodule/settings.h"
@@ -33,3 +34,8 @@ class TestDatabase {
   QTemporaryDir folder_;
   std::unique_ptr<DataModule> admin_;
 };
+
+// The administrator flag of the session as the role rows give it: "true",
+// "false" or empty; the tables of cases keep these texts.
+std::optional<bool> admin_flag(const QString& text);
+QString admin_text(std::optional<bool> flag);

@@ -1,4 +1,4 @@
-#include "ui/trim_spaces.h"
+#include "datamodule/trim_spaces.h"
 
 QString trim_right_spaces(const QString& text) {
   qsizetype end = text.size();

@@ -1,0 +1,108 @@
+#include "programs/program_store.h"
+
+#include "datamodule/data_module.h"
+#include "datamodule/db_error.h"
+#include "datamodule/params.h"
+#include "datamodule/transaction.h"
+#include "schema/schema_names.h"
+
+using D = DatasetName;
+
+namespace {
+const QString columns = QStringLiteral(
+    "program_seq, program_id, program_name, program_must_sele, program_note "
+    "FROM vesk_dbase.rule_program_basic WHERE ");
+
+ProgramRow row_of(const DataModule& dm, D ds) {
+  return {dm.field_text(ds, "program_seq"), dm.field_text(ds, "program_id"),
+          dm.field_text(ds, "program_name"), dm.field_text(ds, "program_must_sele"),
+          dm.field_text(ds, "program_note")};
+}
+}  // namespace
+
+QList<ProgramRow> ProgramStore::list(const Scope& scope) {
+  dm_.run_select(D::q_program,
+                 "SELECT " + columns + Scope::condition + " ORDER BY program_seq, program_id",
+                 scope.params());
+  QList<ProgramRow> rows;
+  for (dm_.first_row(D::q_program); !dm_.at_end(D::q_program); dm_.next_row(D::q_program))
+    rows << row_of(dm_, D::q_program);
+  return rows;
+}
+
+QString ProgramStore::newest_program_id(const Scope& scope) {
+  dm_.run_select(D::q_aprogram,
+                 "SELECT MAX(program_id) AS str_program_id FROM vesk_dbase.rule_program_basic "
+                 "WHERE " +
+                     Scope::condition,
+                 scope.params());
+  return dm_.field_text(D::q_aprogram, "str_program_id");
+}
+
+std::optional<ProgramRow> ProgramStore::find(const Scope& scope, const QString& program_id) {
+  dm_.run_select(D::q_aprogram,
+                 "SELECT " + columns + Scope::condition + " AND program_id = ? ORDER BY program_seq",
+                 scope.params() << integer_param(program_id));
+  if (dm_.record_count(D::q_aprogram) == 0) return std::nullopt;
+  return row_of(dm_, D::q_aprogram);
+}
+
+ProgramStore::Use ProgramStore::first_use(const QString& program_id) {
+  const struct {
+    const char* table;
+    Use use;
+  } uses[] = {{"vesk_dbase.rule_program_relation", Use::lines},
+              {"vesk_dbase.rule_program_seldet", Use::group_details},
+              {"vesk_dbase.rule_subject_previous", Use::prerequisites}};
+  for (const auto& u : uses) {
+    dm_.run_select(D::q_relation,
+                   QString("SELECT * FROM %1 WHERE program_id = ? ORDER BY program_id").arg(u.table),
+                   {integer_param(program_id)});
+    if (dm_.record_count(D::q_relation) > 0) return u.use;
+  }
+  return Use::none;
+}
+
+void ProgramStore::add(const Scope& scope, const Fields& fields) {
+  const QVariantList where = scope.write_params();
+  const qint64 year = scope.year_to_write();
+  dm_.run_transaction([&](Transaction& t) {
+    const qint64 seq =
+        t.select_value("SELECT MAX(program_seq) AS str_m FROM vesk_dbase.rule_program_basic "
+                       "WHERE " +
+                           Scope::condition,
+                       where)
+            .toLongLong() +
+        10;
+    const qint64 key = t.unique_key(key_series::program.series, key_series::program.kind);
+    const qint64 program_id = year * key_series::year_factor + key;
+    t.exec(
+        "INSERT INTO vesk_dbase.rule_program_basic (program_id, rule_year, dep_id, depyr_code, "
+        "program_must_sele, program_name, program_note, program_seq, create_date, update_date) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
+        QVariantList{program_id} + where +
+            QVariantList{fields.must_sele, fields.name, fields.note, seq},
+        RowCheck::exactly_one);
+  });
+}
+
+void ProgramStore::change(const Scope& scope, const QString& program_id, const Fields& fields) {
+  dm_.run_exec(D::q_tmp,
+               "UPDATE vesk_dbase.rule_program_basic SET program_must_sele = ?, program_name = ?, "
+               "program_note = ? WHERE " +
+                   Scope::condition + " AND program_id = ?",
+               QVariantList{fields.must_sele, fields.name, fields.note} + scope.params() +
+                   QVariantList{integer_param(program_id)});
+  if (dm_.rows_affected(D::q_tmp) == 0)
+    throw DbError("『" + program_id + "』已不存在，無法修改，請重新取出資料!!");
+}
+
+void ProgramStore::remove(const Scope& scope, const QString& program_id,
+                          const QString& program_name) {
+  dm_.run_exec(D::q_tmp,
+               "DELETE FROM vesk_dbase.rule_program_basic WHERE program_id = ? AND " +
+                   Scope::condition,
+               QVariantList{integer_param(program_id)} + scope.params());
+  if (dm_.rows_affected(D::q_tmp) == 0)
+    throw DbError("『" + program_name + "』已不存在，請重新取出資料!!");
+}

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <optional>
+
+#include "datamodule/scope.h"
+
+class DataModule;
+
+// One program of a scope, as the list and the editor show it.
+struct ProgramRow {
+  QString program_seq;
+  QString program_id;
+  QString program_name;
+  QString program_must_sele;
+  QString program_note;
+  // The chooser item of the program: id, ":" and name.
+  QString chooser_item() const { return program_id + ":" + program_name; }
+};
+
+// The statements of the program list and editor.
+class ProgramStore {
+ public:
+  explicit ProgramStore(DataModule& dm) : dm_(dm) {}
+
+  // The scope's programs in program order.
+  QList<ProgramRow> list(const Scope& scope);
+  // The largest program id of the scope; empty when it has none.
+  QString newest_program_id(const Scope& scope);
+  std::optional<ProgramRow> find(const Scope& scope, const QString& program_id);
+
+  // What still refers to a program, in the order a delete checks it.
+  enum class Use { none, lines, group_details, prerequisites };
+  Use first_use(const QString& program_id);
+
+  struct Fields {
+    QString must_sele, name, note;
+  };
+  // A new program at the end of the scope's order, with a new id; the
+  // sequence, the key and the row are taken together or not at all.
+  void add(const Scope& scope, const Fields& fields);
+  // Both raise DbError when the program no longer exists.
+  void change(const Scope& scope, const QString& program_id, const Fields& fields);
+  void remove(const Scope& scope, const QString& program_id, const QString& program_name);
+
+ private:
+  DataModule& dm_;
+};
