@@ -14,6 +14,10 @@ struct PreNames {
   QStringList background;  // entries of every other row
 };
 
+inline QString scope_line_key(const QString& program_id, const QString& subject_sysno) {
+  return program_id + ':' + subject_sysno;
+}
+
 // Reads the stored prerequisite rows of subject lines. A row stored for a
 // program counts for every department or class that uses the same program in
 // that year; rows whose required subject no longer exists are left out.
@@ -28,6 +32,10 @@ class PreNameBuilder {
   // number; each value equals what build() gives for that line.
   QHash<QString, PreNames> build_program(const QString& rule_year, const QString& dep_id,
                                          const QString& depyr_code, const QString& program_id);
+  // Every line of the scope in one statement, by scope_line_key(program id,
+  // subject system number); each value equals what build() gives for that line.
+  QHash<QString, PreNames> build_scope(const QString& rule_year, const QString& dep_id,
+                                       const QString& depyr_code);
 
  private:
   DataModule& dm_;
