@@ -125,8 +125,7 @@ QHash<QString, PreNames> PreNameBuilder::build_program(const QString& rule_year,
 QHash<QString, PreNames> PreNameBuilder::build_scope(const QString& rule_year,
                                                      const QString& dep_id,
                                                      const QString& depyr_code) {
-  dm_.run_select(DatasetName::q_tmp1, whole_scope,
-                 {integer_param(rule_year), dep_id, depyr_code});
+  dm_.run_select(DatasetName::q_tmp1, whole_scope, {integer_param(rule_year), dep_id, depyr_code});
   return build_lines(dm_.dataset(DatasetName::q_tmp1), [](const Dataset& ds) {
     return scope_line_key(ds.field_text("program_id"), ds.field_text("subject_sysno"));
   });

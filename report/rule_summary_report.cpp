@@ -3,7 +3,9 @@
 #include <QFont>
 
 // Outside any namespace, as the resource initialiser is declared there.
-static void init_report_resources() { Q_INIT_RESOURCE(report); }
+static void init_report_resources() {
+  Q_INIT_RESOURCE(report);
+}
 
 namespace rule_summary {
 namespace {

@@ -40,14 +40,16 @@ const QString report_select = QStringLiteral(
     "  c.subject_seq NULLS FIRST");
 
 // An engine field reference, replaced by the record's value when the band prints.
-QString field(const char* name) { return QStringLiteral("[frxDBDataset1.\"%1\"]").arg(name); }
+QString field(const char* name) {
+  return QStringLiteral("[frxDBDataset1.\"%1\"]").arg(name);
+}
 
 }  // namespace
 
 QString RuleSummary::value(int row, const QString& column) const {
   const qsizetype at = columns.indexOf(column);
   return at < 0 || row < 0 || row >= static_cast<int>(rows.size()) ? QString()
-                                                                     : rows[row].value(at);
+                                                                   : rows[row].value(at);
 }
 
 QString RuleSummaryStore::program_kind_title(const QString& class_text) {
@@ -81,7 +83,7 @@ std::vector<std::pair<QString, QString>> RuleSummaryStore::texts(
 }
 
 RuleSummary RuleSummaryStore::load(const Scope& scope, const QString& class_text,
-                                   const QString& memo) {
+                                   const std::optional<QString>& memo) {
   dm_.run_select(D::q_det_prt, report_select, scope.params());
   Dataset& ds = dm_.dataset(D::q_det_prt);
   RuleSummary out;
@@ -93,11 +95,13 @@ RuleSummary RuleSummaryStore::load(const Scope& scope, const QString& class_text
     QStringList row;
     for (const QString& column : out.columns) row << ds.field_text(column);
     out.rows.push_back(std::move(row));
-    out.prerequisites << pre.value(
-        scope_line_key(ds.field_text("program_id"), ds.field_text("subject_sysno"))).text;
+    out.prerequisites << pre.value(scope_line_key(ds.field_text("program_id"),
+                                                  ds.field_text("subject_sysno")))
+                             .text;
   }
   out.texts = texts(scope.rule_year, class_text, out.value(0, "graduate_credit"),
-                    out.value(0, "ep_must_credit"), out.value(0, "ep_sele_credit"), memo);
+                    out.value(0, "ep_must_credit"), out.value(0, "ep_sele_credit"),
+                    memo ? *memo : out.value(0, "rule_memo"));
   ds.first_row();
   return out;
 }
@@ -109,4 +113,12 @@ bool RuleSummaryStore::scope_exists(const Scope& scope) {
                      Scope::condition,
                  scope.params() + scope.params());
   return dm_.record_count(D::q_tmp) > 0;
+}
+
+QString RuleSummaryStore::class_text(const Scope& scope) {
+  dm_.run_select(D::q_tmp,
+                 "SELECT dep_name FROM academic.tbZT_DEPYEAR WHERE year = ? AND dep_code = ? "
+                 "AND depyr_code = ? ORDER BY depyr_id",
+                 scope.params());
+  return dm_.field_text(D::q_tmp, "dep_name");
 }

@@ -12,7 +12,9 @@ const char* const usage =
     "usage: cuili-admin [--settings FILE] COMMAND\n"
     "  init [--force]    create an empty database (--force replaces an existing one)\n"
     "  demo [--force]    create the database and load the demo data\n"
-    "  passwd ACCOUNT    set ACCOUNT's sign-in password, read from standard input\n";
+    "  passwd ACCOUNT    set ACCOUNT's sign-in password, read from standard input\n"
+    "  report --year Y --dep D --depyr C --pdf FILE | --html FILE | --rtf FILE\n"
+    "                    write the rule summary of a scope, without a display\n";
 
 int fail(QTextStream& err, const QString& text) {
   err << "cuili-admin: " << text << "\n";

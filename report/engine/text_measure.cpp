@@ -133,7 +133,7 @@ QString sanitize_html(const QString& text) {
       out += "&amp;";
     } else if (c == '"') {
       out += "&quot;";
-    } else if (c == '\n') {
+    } else if (c == '\n' || c == QChar::LineSeparator || c == QChar::ParagraphSeparator) {
       out += "<br/>";
     } else {
       out += c;
