@@ -56,7 +56,7 @@ class TestRuleSummaryScreen : public QObject {
   void a_failing_statement_shows_its_error_and_no_report() {
     ProgramFixture f;
     f.fetch();
-    f.db.exec("DROP TABLE vesk_dbase.rule_subject_seldet");
+    f.db.admin().execute_direct("DROP TABLE vesk_dbase.rule_subject_seldet");
     RuleSummaryScreen& screen = *f.client.f_mirado.rule_summary;
     screen.ColorButton14->click();
     QCOMPARE(f.dialogs.shown.size(), 1);
