@@ -1,7 +1,7 @@
 #include "report/rule_summary_store.h"
 
 #include "datamodule/data_module.h"
-#include "prerequisites/pre_name_builder.h"
+#include "prerequisites/prerequisite_store.h"
 
 using D = DatasetName;
 
@@ -89,8 +89,7 @@ RuleSummary RuleSummaryStore::load(const Scope& scope, const QString& class_text
   RuleSummary out;
   out.columns = ds.columns();
   // Every line's prerequisite text at once, as the line-by-line builder gives it.
-  const QHash<QString, PreNames> pre =
-      PreNameBuilder(dm_).build_scope(scope.rule_year, scope.dep_id, scope.depyr_code);
+  const QHash<QString, PreNames> pre = PrerequisiteStore(dm_).build_scope(scope);
   for (ds.first_row(); !ds.at_end(); ds.next_row()) {
     QStringList row;
     for (const QString& column : out.columns) row << ds.field_text(column);

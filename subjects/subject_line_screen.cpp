@@ -10,14 +10,15 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
-#include "datamodule/data_module.h"
-#include "datamodule/dataset.h"
+#include "datamodule/dataset.h"  // number_text
 #include "datamodule/session_state.h"
-#include "prerequisites/pre_name_builder.h"
-#include "programs/order_store.h"
+#include "datamodule/trim_spaces.h"
 #include "prerequisites/prerequisite_screen.h"
+#include "prerequisites/prerequisite_store.h"
+#include "programs/order_store.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -27,11 +28,8 @@
 #include "ui/grid_order.h"
 #include "ui/guarded.h"
 #include "ui/named.h"
-#include "datamodule/trim_spaces.h"
 
 namespace {
-using DS = DatasetName;
-
 const QStringList grid_headers{"科目序號",  "科目代碼",  "科目名稱", "科目英文名稱", "學分數",
                                "必選修",    "先修科目",  "科目分類", "備註",         "課程分類",
                                "rel流水號", "sub流水號", QString()};
@@ -47,11 +45,7 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 
 SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
                                      PrerequisiteScreen& prerequisites)
-    : QObject(page),
-      ctx_(ctx),
-      page_(page),
-      prerequisites_(prerequisites),
-      store_(ctx.dm, ctx.session) {
+    : QObject(page), ctx_(ctx), page_(page), prerequisites_(prerequisites) {
   auto* layout = new QVBoxLayout(page);
 
   Panel13 = named(new QFrame(page), "Panel13");
@@ -74,14 +68,17 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   bar->addStretch();
   layout->addWidget(Panel13);
 
-  adg_bs_det = new Grid("adg_bs_det", grid_headers, page);
+  // Grid above, editor below; the user may move the line between them.
+  auto* split = named(new QSplitter(Qt::Vertical, page), "split_bs_det");
+  split->setChildrenCollapsible(false);
+  adg_bs_det = new Grid("adg_bs_det", grid_headers, split);
   QPalette grid_palette = adg_bs_det->palette();
   grid_palette.setColor(QPalette::Text, QColor(0, 0, 255));
   adg_bs_det->setPalette(grid_palette);
   paint_header();
-  layout->addWidget(adg_bs_det, 1);
+  split->addWidget(adg_bs_det);
 
-  p_det = named(new QFrame(page), "p_det");
+  p_det = named(new QFrame(split), "p_det");
   auto* det_layout = new QVBoxLayout(p_det);
   p_btn_det = named(new QFrame(p_det), "p_btn_det");
   auto* buttons = new QHBoxLayout(p_btn_det);
@@ -128,32 +125,47 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   e_subj_ident = edit("e_subj_ident");
   e_subj_ident->setVisible(false);
 
+  // Two fields a row where they are short, so that the grid keeps the room.
   add_row(0, "科目系統號", e_subject_sysno);
-  add_row(1, "科目代碼", e_subject_id);
-  add_row(2, "科目名稱", e_subject_name);
+  fields->addWidget(new QLabel("科目代碼", p_bs_det), 0, 2);
+  fields->addWidget(e_subject_id, 0, 3);
+  add_row(1, "科目名稱", e_subject_name);
   lbl_name_hint =
       named(new QLabel("(如科目名稱異動，沿用原科目代碼，請於\"備註\"欄位註記原科目名稱，"
                        "以利日後查詢)",
                        p_bs_det),
             "lbl_name_hint");
   lbl_name_hint->setStyleSheet("QLabel { background-color: #008000; color: #ffff00; }");
-  fields->addWidget(lbl_name_hint, 2, 2);
-  add_row(3, "科目英文名稱", e_subject_engname);
-  add_row(4, "學分數", e_subject_credit);
-  add_row(5, "必選修", e_subject_must);
-  add_row(6, "科目分類", e_subject_eptype);
-  add_row(7, "備  註", e_subject_note);
-  add_row(8, "先修科目", e_pre_name);
+  lbl_name_hint->setWordWrap(true);
+  fields->addWidget(lbl_name_hint, 1, 2, 1, 4);
+  add_row(2, "科目英文名稱", e_subject_engname);
+  fields->addWidget(new QLabel("學分數", p_bs_det), 2, 2);
+  fields->addWidget(e_subject_credit, 2, 3);
+  add_row(3, "必選修", e_subject_must);
+  fields->addWidget(new QLabel("科目分類", p_bs_det), 3, 2);
+  fields->addWidget(e_subject_eptype, 3, 3);
+  add_row(4, "備  註", e_subject_note);
+  fields->addWidget(new QLabel("先修科目", p_bs_det), 4, 2);
+  fields->addWidget(e_pre_name, 4, 3, 1, 2);
   btn_pre_subj = new ColorButton("btn_pre_subj", "先修科目維護", p_bs_det, QColor(128, 0, 128));
   btn_pre_subj->setVisible(false);
-  fields->addWidget(btn_pre_subj, 8, 2);
-  fields->addWidget(e_rel_ident, 9, 0);
-  fields->addWidget(e_subj_ident, 9, 1);
+  fields->addWidget(btn_pre_subj, 4, 5);
+  fields->addWidget(e_rel_ident, 5, 0);
+  fields->addWidget(e_subj_ident, 5, 1);
   fields->setColumnStretch(1, 1);
+  fields->setColumnStretch(3, 1);
   det_layout->addWidget(p_bs_det);
-  layout->addWidget(p_det);
+  det_layout->addStretch();
+  split->addWidget(p_det);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  layout->addWidget(split, 1);
   p_det->setVisible(false);  // until a program is first chosen
 
+  det_editor_.attach(
+      {det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls},
+      {e_subject_sysno, e_subject_id, e_subject_name, e_subject_engname, e_subject_credit,
+       e_pre_name, e_subject_note, e_subject_eptype, e_subject_must});
   lock_line_editor();
   det_buttons_idle();
 
@@ -161,7 +173,8 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   // Only the user's own changes of the chooser count, not the program screen filling it.
   connect(cmb_program_id, &QComboBox::activated, this,
           guarded(dialogs, [this] { cmb_program_idChange(); }));
-  connect(cmb_program_id->lineEdit(), &QLineEdit::textEdited, this,
+  // A typed program counts once the user presses Enter, not at every keystroke.
+  connect(cmb_program_id->lineEdit(), &QLineEdit::returnPressed, this,
           guarded(dialogs, [this] { cmb_program_idChange(); }));
   connect(adg_bs_det, &Grid::click_cell, this, [this, &dialogs](int row, int) {
     guarded(dialogs, [this, row] { adg_bs_detClickCell(row); })();
@@ -196,9 +209,8 @@ bool SubjectLineScreen::is_department_user() const {
   return ctx_.session.is_department_user();
 }
 
-bool SubjectLineScreen::may_move() const {
-  if (!det_loaded) ctx_.dialogs.message(editor_texts::nothing_to_move);
-  return det_loaded;
+SubjectLineStore SubjectLineScreen::store() const {
+  return SubjectLineStore(ctx_.dm, ctx_.session.scope());
 }
 
 QString SubjectLineScreen::combo_program_id(bool trimmed) const {
@@ -216,86 +228,77 @@ QString SubjectLineScreen::combo_program_name(bool trimmed) const {
 }
 
 void SubjectLineScreen::paint_header() {
-  for (int col = 0; col < adg_bs_det->col_count(); ++col) {
-    QTableWidgetItem* it = adg_bs_det->item(0, col);
-    if (!it) continue;
-    it->setBackground(QColor(0, 128, 0));
-    it->setForeground(QColor(255, 255, 0));
-  }
+  adg_bs_det->set_header_colors(QColor(0, 128, 0), QColor(255, 255, 0));
 }
 
 // --- Grid and editor ---------------------------------------------------------
 
-void SubjectLineScreen::load_subject_lines(const QString& program_id) {
-  store_.select_lines(program_id);
-  Dataset& ds = ctx_.dm.dataset(DS::q_bs_det);
+bool SubjectLineScreen::load_subject_lines(const QString& program_id) {
+  const QList<SubjectLineStore::Line> lines = store().lines(program_id);
   adg_bs_det->clear_cells();
-  adg_bs_det->set_row_count(ds.record_count() + 1);
+  adg_bs_det->set_row_count(int(lines.size()) + 1);
   adg_bs_det->write_headers();
   paint_header();
-  if (ds.record_count() > 0) {
+  if (!lines.isEmpty()) {
     // Every line's prerequisite text from one statement; all lines share the
     // scope and program the texts are built for.
-    ds.first_row();
-    const QHash<QString, PreNames> names = PreNameBuilder(ctx_.dm).build_program(
-        ds.field_text("rule_year"), ds.field_text("dep_id"), ds.field_text("depyr_code"),
-        ds.field_text("program_id"));
-    QString last_sysno;
+    const SubjectLineStore::Line& first = lines.first();
+    const QHash<QString, PreNames> names = PrerequisiteStore(ctx_.dm).build_program(
+        Scope{first.rule_year, first.dep_id, first.depyr_code}, first.program_id);
     int row = 1;
-    for (ds.first_row(); !ds.at_end(); ds.next_row(), ++row) {
-      last_sysno = ds.field_text("subject_sysno");
-      adg_bs_det->set_cell(seq, row, ds.field_text("subject_seq"));
-      adg_bs_det->set_cell(code, row, ds.field_text("subject_id"));
-      adg_bs_det->set_cell(name, row, ds.field_text("subject_name"));
-      adg_bs_det->set_cell(engname, row, ds.field_text("subject_engname"));
-      adg_bs_det->set_cell(credit, row, number_text(ds.field_float("subject_credit")));
-      adg_bs_det->set_cell(must, row, ds.field_text("subject_must_sele"));
-      adg_bs_det->set_cell(pre, row, names.value(last_sysno).text);
-      adg_bs_det->set_cell(eptype, row, ds.field_text("subject_eptype"));
-      adg_bs_det->set_cell(note, row, ds.field_text("subject_note"));
-      adg_bs_det->set_cell(program, row, ds.field_text("program_id"));
-      adg_bs_det->set_cell(rel, row, ds.field_text("rel_ident"));
-      adg_bs_det->set_cell(subj, row, ds.field_text("subj_ident"));
+    for (const SubjectLineStore::Line& l : lines) {
+      adg_bs_det->set_cell(seq, row, l.subject_seq);
+      adg_bs_det->set_cell(code, row, l.subject_id);
+      adg_bs_det->set_cell(name, row, l.subject_name);
+      adg_bs_det->set_cell(engname, row, l.subject_engname);
+      adg_bs_det->set_cell(credit, row, number_text(l.subject_credit));
+      adg_bs_det->set_cell(must, row, l.subject_must_sele);
+      adg_bs_det->set_cell(pre, row, names.value(l.subject_sysno).text);
+      adg_bs_det->set_cell(eptype, row, l.subject_eptype);
+      adg_bs_det->set_cell(note, row, l.subject_note);
+      adg_bs_det->set_cell(program, row, l.program_id);
+      adg_bs_det->set_cell(rel, row, l.rel_ident);
+      adg_bs_det->set_cell(subj, row, l.subj_ident);
+      ++row;
     }
     // As after building line by line: the entry lists hold the last line's.
-    prerequisites_.show_entries(names.value(last_sysno));
+    prerequisites_.show_entries(names.value(lines.last().subject_sysno));
   }
   adg_bs_det->fit_columns();
+  return !lines.isEmpty();
 }
 
 QString SubjectLineScreen::find_newest_line(const QString& program_id) {
-  return store_.newest_line(program_id);
+  return store().newest_line(program_id);
 }
 
 void SubjectLineScreen::load_line(const QString& rel_ident) {
-  store_.select_line(rel_ident);
-  Dataset& ds = ctx_.dm.dataset(DS::q_abs_det);
-  if (ds.record_count() == 0) {
+  const std::optional<SubjectLineStore::Line> line = store().line(rel_ident);
+  if (!line) {
     det_loaded = false;
     for (QString* f :
          {&loaded_ident_, &loaded_dep_, &loaded_subj_dep_, &loaded_sysno_, &loaded_name_})
       f->clear();
   } else {
-    ds.first_row();
-    e_rel_ident->setText(ds.field_text("rel_ident"));
-    e_subj_ident->setText(ds.field_text("subj_ident"));
-    e_subject_sysno->setText(ds.field_text("subject_sysno"));
-    e_subject_id->setText(ds.field_text("subject_id"));
-    e_subject_name->setText(ds.field_text("subject_name"));
-    e_subject_engname->setText(ds.field_text("subject_engname"));
-    e_subject_credit->setText(number_text(ds.field_float("subject_credit")));
-    e_subject_must->setCurrentIndex(e_subject_must->findText(ds.field_text("subject_must_sele")));
-    loaded_ident_ = ds.field_text("rel_ident");
-    loaded_dep_ = ds.field_text("dep_id");
-    loaded_subj_dep_ = ds.field_text("subj_dep");
-    loaded_sysno_ = ds.field_text("subject_sysno");
-    loaded_name_ = ds.field_text("subject_name");
-    const QString note_text = ds.field_text("subject_note");
-    const QString category_text = ds.field_text("subject_eptype");
+    const SubjectLineStore::Line& l = *line;
+    e_rel_ident->setText(l.rel_ident);
+    e_subj_ident->setText(l.subj_ident);
+    e_subject_sysno->setText(l.subject_sysno);
+    e_subject_id->setText(l.subject_id);
+    e_subject_name->setText(l.subject_name);
+    e_subject_engname->setText(l.subject_engname);
+    e_subject_credit->setText(number_text(l.subject_credit));
+    e_subject_must->setCurrentIndex(e_subject_must->findText(l.subject_must_sele));
+    loaded_ident_ = l.rel_ident;
+    loaded_dep_ = l.dep_id;
+    loaded_subj_dep_ = l.subj_dep;
+    loaded_sysno_ = l.subject_sysno;
+    loaded_name_ = l.subject_name;
+    const QString& note_text = l.subject_note;
+    const QString& category_text = l.subject_eptype;
     const int category = e_subject_eptype->findText(category_text);
-    e_pre_name->setText(prerequisites_.build_pre_name(
-        ds.field_text("rule_year"), ds.field_text("dep_id"), ds.field_text("depyr_code"),
-        ds.field_text("program_id"), ds.field_text("subject_sysno")));
+    e_pre_name->setText(prerequisites_.build_pre_name(l.rule_year, l.dep_id, l.depyr_code,
+                                                      l.program_id, l.subject_sysno));
     e_subject_eptype->setCurrentIndex(category);
     // A category typed in earlier is no item, yet it is the subject's: shown as
     // text, so that saving the line does not erase it.
@@ -304,6 +307,8 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
     e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
     det_loaded = true;
   }
+  // The highlighted grid row is the line the editor shows.
+  adg_bs_det->select_row_with(rel, rel_ident);
   lock_line_editor();
   det_buttons_idle();
   det_mode = EditMode::idle;
@@ -317,8 +322,7 @@ void SubjectLineScreen::clear_line_editor() {
   e_subject_must->setCurrentIndex(-1);
   e_subject_eptype->setCurrentIndex(-1);
   e_subject_eptype->setEditText(QString());
-  prerequisites_.list_pre_subj2->clear();
-  prerequisites_.list_pre_subj3->clear();
+  prerequisites_.clear_entries();
 }
 
 void SubjectLineScreen::clear_line_grid() {
@@ -329,8 +333,8 @@ void SubjectLineScreen::clear_line_grid() {
 
 void SubjectLineScreen::unlock_line_editor() {
   const bool may_type_code = ctx_.session.is_admin();
+  editor_colors::apply(e_subject_id, may_type_code);
   e_subject_id->setEnabled(may_type_code);
-  e_subject_id->setReadOnly(!may_type_code);
   for (QWidget* w :
        {static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
         static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_subject_must),
@@ -340,31 +344,26 @@ void SubjectLineScreen::unlock_line_editor() {
 }
 
 void SubjectLineScreen::lock_line_editor() {
-  for (QWidget* w :
-       {static_cast<QWidget*>(e_subject_sysno), static_cast<QWidget*>(e_subject_id),
-        static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
-        static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_pre_name),
-        static_cast<QWidget*>(e_subject_note), static_cast<QWidget*>(e_subject_eptype),
-        static_cast<QWidget*>(e_subject_must)})
-    editor_colors::apply(w, false);
+  det_editor_.lock();
 }
 
 void SubjectLineScreen::det_buttons_editing() {
-  EditorButtons{det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls}.edit();
+  det_editor_.edit();
 }
 
 void SubjectLineScreen::det_buttons_idle() {
-  EditorButtons{det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls}.browse();
+  det_editor_.browse();
 }
 
 QString SubjectLineScreen::department_short_name(const QString& dep_id) {
-  return store_.department_short_name(dep_id);
+  return store().department_short_name(dep_id);
 }
 
 void SubjectLineScreen::e_subject_mustExit() {
   // A locked subject keeps its category locked, whatever the must/select.
   if (subject_locked_ || det_mode == EditMode::idle) return;
-  e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
+  // Coloured as well as disabled, so that a category that cannot be chosen looks it.
+  editor_colors::apply(e_subject_eptype, e_subject_must->currentText() != codes::select);
 }
 
 // --- Handlers ----------------------------------------------------------------
@@ -379,8 +378,7 @@ void SubjectLineScreen::cmb_program_idChange() {
     return;
   }
   const QString program_id = combo_program_id();
-  load_subject_lines(program_id);
-  if (ctx_.dm.record_count(DS::q_bs_det) > 0) {
+  if (load_subject_lines(program_id)) {
     load_line(find_newest_line(program_id));
     // The grid has lines to move even when the newest one cannot be shown.
     det_loaded = true;
@@ -390,15 +388,12 @@ void SubjectLineScreen::cmb_program_idChange() {
     ctx_.dialogs.message("目前『" + text + "』無科目資料!!");
     det_loaded = false;
   }
-  prerequisites_.e_programid->setText(program_id);
+  prerequisites_.set_program(program_id);
 }
 
 void SubjectLineScreen::adg_bs_detClickCell(int row) {
   if (row <= 0) return;
-  if (det_mode != EditMode::idle) {
-    ctx_.dialogs.message(editor_texts::editing_in_progress);
-    return;
-  }
+  if (!det_editor_.may_browse(ctx_.dialogs)) return;
   load_line(adg_bs_det->cell(rel, row));
 }
 
@@ -413,8 +408,7 @@ void SubjectLineScreen::det_btn_addClick() {
 }
 
 void SubjectLineScreen::set_maintainer_from_loaded_line() {
-  if (is_department_user())
-    det_maintainer = loaded_dep_ == loaded_subj_dep_;
+  if (is_department_user()) det_maintainer = loaded_dep_ == loaded_subj_dep_;
 }
 
 void SubjectLineScreen::lock_subject_fields() {
@@ -432,10 +426,7 @@ QList<QWidget*> SubjectLineScreen::snapshot_fields() const {
 }
 
 void SubjectLineScreen::det_btn_updClick() {
-  if (!det_loaded) {
-    ctx_.dialogs.message(editor_texts::nothing_to_change);
-    return;
-  }
+  if (!det_editor_.may_change(ctx_.dialogs)) return;
   det_mode = EditMode::changing;
   det_rel_ident = e_rel_ident->text();
   det_sysno = e_subject_sysno->text();
@@ -476,18 +467,29 @@ void SubjectLineScreen::det_btn_updClick() {
         editor_colors::apply(w, true);
     }
   }
+  focus_first_editable_field();
+}
+
+void SubjectLineScreen::focus_first_editable_field() {
+  for (QWidget* w :
+       {static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
+        static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_subject_must),
+        static_cast<QWidget*>(e_subject_eptype), static_cast<QWidget*>(e_subject_note)}) {
+    const auto* edit = qobject_cast<QLineEdit*>(w);
+    if (w->isEnabled() && !(edit && edit->isReadOnly())) {
+      w->setFocus();
+      return;
+    }
+  }
 }
 
 void SubjectLineScreen::det_btn_delClick() {
-  if (!det_loaded) {
-    ctx_.dialogs.message(editor_texts::nothing_to_delete);
-    return;
-  }
+  if (!det_editor_.may_delete(ctx_.dialogs)) return;
   det_mode = EditMode::deleting;
   det_sysno = loaded_sysno_;
   det_subject_name = loaded_name_;
   set_maintainer_from_loaded_line();
-  if (!store_.prerequisites_refer_to(det_sysno, combo_program_id())) {
+  if (!store().prerequisites_refer_to(det_sysno, combo_program_id())) {
     edit_start_ident_ = loaded_ident_;
     det_buttons_editing();
     return;
@@ -570,17 +572,18 @@ void SubjectLineScreen::add_line() {
   SubjectLineStore::Entry e = entry();
   // Only the office types a code for a new subject.
   if (!ctx_.session.is_admin()) e.code.clear();
-  const QString sysno = store_.find_subject(e);
+  SubjectLineStore lines = store();
+  const QString sysno = lines.find_subject(e);
   qint64 rel_ident = 0;
   if (!sysno.isEmpty()) {
-    if (store_.line_exists(program_id, sysno)) {
-      ctx_.dialogs.message(trim_spaces(ctx_.session.cur_rule_year) + "年度" +
+    if (lines.line_exists(program_id, sysno)) {
+      ctx_.dialogs.message(trim_spaces(ctx_.session.scope().rule_year) + "年度" +
                            combo_program_name(true) + "學程" + e.name + "科目已維護，請確認!!");
       return;
     }
-    rel_ident = store_.add_line(program_id, sysno, e);
+    rel_ident = lines.add_line(program_id, sysno, e);
   } else {
-    rel_ident = store_.add_subject_and_line(program_id, e);
+    rel_ident = lines.add_subject_and_line(program_id, e);
   }
   load_subject_lines(program_id);
   // The line this insert made, not the newest of the program, which under
@@ -595,9 +598,9 @@ void SubjectLineScreen::change_line() {
   SubjectLineStore::SubjectWrite write = SubjectLineStore::SubjectWrite::everything;
   if (is_department_user())
     write = det_maintainer ? SubjectLineStore::SubjectWrite::all_but_code
-                                         : SubjectLineStore::SubjectWrite::nothing;
-  store_.change(program_id, det_rel_ident, det_sysno, trim_spaces(e_subj_ident->text()), write,
-                entry());
+                           : SubjectLineStore::SubjectWrite::nothing;
+  store().change(program_id, det_rel_ident, det_sysno, trim_spaces(e_subj_ident->text()), write,
+                 entry());
   load_subject_lines(program_id);
   load_line(det_rel_ident);
   ctx_.dialogs.information("修改完成!!");
@@ -612,8 +615,8 @@ void SubjectLineScreen::delete_line() {
     return;
   }
   const bool may_delete_subject = !(is_department_user() && !det_maintainer);
-  store_.delete_line(program_id, det_sysno, trim_spaces(e_rel_ident->text()),
-                     trim_spaces(e_subj_ident->text()), may_delete_subject);
+  store().delete_line(program_id, det_sysno, trim_spaces(e_rel_ident->text()),
+                      trim_spaces(e_subj_ident->text()), may_delete_subject);
   ctx_.dialogs.information("刪除完成!!");
   load_subject_lines(program_id);
   load_line(find_newest_line(program_id));
@@ -629,17 +632,17 @@ void SubjectLineScreen::common_end() {
 // --- Order -------------------------------------------------------------------
 
 void SubjectLineScreen::btn_det_upClick() {
-  if (!may_move()) return;
+  if (!det_editor_.may_move(ctx_.dialogs)) return;
   grid_order::move_up(*adg_bs_det);
 }
 
 void SubjectLineScreen::btn_det_downClick() {
-  if (!may_move()) return;
+  if (!det_editor_.may_move(ctx_.dialogs)) return;
   grid_order::move_down(*adg_bs_det);
 }
 
 void SubjectLineScreen::btn_det_saveClick() {
-  if (!may_move()) return;
+  if (!det_editor_.may_move(ctx_.dialogs)) return;
   const QString program_id = combo_program_id();
   OrderStore(ctx_.dm).save_line_order(grid_order::keys(*adg_bs_det, rel));
   ctx_.dialogs.message(grid_order::saved);

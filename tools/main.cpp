@@ -48,6 +48,10 @@ int main(int argc, char* argv[]) {
   std::unique_ptr<QCoreApplication> app(report ? new QGuiApplication(argc, argv)
                                                : new QCoreApplication(argc, argv));
   QStringList args = app->arguments().mid(1);
+  if (args.contains("--help") || args.contains("-h")) {
+    fputs(qPrintable(admin_usage()), stdout);
+    return 0;
+  }
   QString settings_file = Settings::default_file();
   const qsizetype at = args.indexOf("--settings");
   if (at >= 0) {

@@ -11,11 +11,11 @@
 #include <vector>
 
 #include "datamodule/data_module.h"
+#include "prerequisites/prerequisite_store.h"
 #include "report/engine/report_output.h"
 #include "report/rule_summary_report.h"
 #include "report/rule_summary_store.h"
 #include "schema/schema_installer.h"
-#include "prerequisites/pre_name_builder.h"
 
 namespace {
 
@@ -27,45 +27,51 @@ void fill(DataModule& dm, int lines) {
   const QString numbers =
       "WITH RECURSIVE n(i) AS (SELECT 0 UNION ALL SELECT i + 1 FROM n WHERE i < CAST(? AS "
       "integer) - 1) ";
-  dm.execute("INSERT INTO vesk_dbase.sub_class (class_id, short_name, college, dep_level) "
-             "VALUES ('EP__', '教育學程', '師資培育學院', 5)");
-  dm.execute("INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
-             "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) VALUES "
-             "(97, 'EP__', '97EP01', 28, 12, 40, '1.注意事項一\n2.注意事項二\n3.注意事項三')");
+  dm.execute(
+      "INSERT INTO vesk_dbase.sub_class (class_id, short_name, college, dep_level) "
+      "VALUES ('EP__', '教育學程', '師資培育學院', 5)");
+  dm.execute(
+      "INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
+      "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) VALUES "
+      "(97, 'EP__', '97EP01', 28, 12, 40, '1.注意事項一\n2.注意事項二\n3.注意事項三')");
   for (int p = 0; p < 4; ++p)
-    dm.execute("INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, "
-               "program_id, program_seq, program_name, program_must_sele) VALUES "
-               "(97, 'EP__', '97EP01', ?, ?, ?, ?)",
-               {970000001 + p, 10 * (p + 1), QString("課程群組%1").arg(p + 1),
-                p % 2 ? "選" : "必"});
-  dm.execute("INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
-             "subject_id, subject_name, subject_credit) " +
-                 numbers +
-                 "SELECT 970100000 + i, 97, 'EP__', '97EP01', 'EP' || CAST(i AS text), "
-                 "'教育專業科目' || CAST(i AS text), 2 FROM n",
-             {lines});
-  dm.execute("INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
-             "program_id, subject_sysno, subject_must_sele, subject_seq, subject_note) " +
-                 numbers +
-                 "SELECT 97, 'EP__', '97EP01', 970000001 + i % 4, 970100000 + i, '必', i, "
-                 "'備註' || CAST(i AS text) FROM n",
-             {lines});
-  dm.execute("INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, "
-             "program_id, subject_sysno, pre_type, pre_subject_sysno) " +
-                 numbers +
-                 "SELECT 97, 'EP__', '97EP01', 970000001 + i % 4, 970100000 + i, '*', "
-                 "970100000 FROM n WHERE i % 10 = 9",
-             {lines});
+    dm.execute(
+        "INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, "
+        "program_id, program_seq, program_name, program_must_sele) VALUES "
+        "(97, 'EP__', '97EP01', ?, ?, ?, ?)",
+        {970000001 + p, 10 * (p + 1), QString("課程群組%1").arg(p + 1), p % 2 ? "選" : "必"});
+  dm.execute(
+      "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
+      "subject_id, subject_name, subject_credit) " +
+          numbers +
+          "SELECT 970100000 + i, 97, 'EP__', '97EP01', 'EP' || CAST(i AS text), "
+          "'教育專業科目' || CAST(i AS text), 2 FROM n",
+      {lines});
+  dm.execute(
+      "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
+      "program_id, subject_sysno, subject_must_sele, subject_seq, subject_note) " +
+          numbers +
+          "SELECT 97, 'EP__', '97EP01', 970000001 + i % 4, 970100000 + i, '必', i, "
+          "'備註' || CAST(i AS text) FROM n",
+      {lines});
+  dm.execute(
+      "INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, "
+      "program_id, subject_sysno, pre_type, pre_subject_sysno) " +
+          numbers +
+          "SELECT 97, 'EP__', '97EP01', 970000001 + i % 4, 970100000 + i, '*', "
+          "970100000 FROM n WHERE i % 10 = 9",
+      {lines});
   for (int p = 0; p < 4; ++p) {
-    dm.execute("INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, rule_year, "
-               "dep_id, depyr_code, program_id, subject_n, subject_m, least_credit) VALUES "
-               "(?, 97, 'EP__', '97EP01', ?, ?, 2, 4)",
-               {970000001 + p, 970000001 + p, lines / 16});
-    dm.execute("INSERT INTO vesk_dbase.rule_subject_seldet (subject_selmas_id, rule_year, "
-               "subject_sysno) " +
-                   numbers +
-                   "SELECT ?, 97, 970100000 + i FROM n WHERE i % 4 = ? AND (i / 4) % 4 = 0",
-               {lines, 970000001 + p, p});
+    dm.execute(
+        "INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, rule_year, "
+        "dep_id, depyr_code, program_id, subject_n, subject_m, least_credit) VALUES "
+        "(?, 97, 'EP__', '97EP01', ?, ?, 2, 4)",
+        {970000001 + p, 970000001 + p, lines / 16});
+    dm.execute(
+        "INSERT INTO vesk_dbase.rule_subject_seldet (subject_selmas_id, rule_year, "
+        "subject_sysno) " +
+            numbers + "SELECT ?, 97, 970100000 + i FROM n WHERE i % 4 = ? AND (i / 4) % 4 = 0",
+        {lines, 970000001 + p, p});
   }
 }
 
@@ -75,8 +81,9 @@ QString html_table(const RuleSummary& s) {
   for (const auto& [name, text] : s.texts)
     if (name.startsWith("memo_t")) html += "<p align=center>" + text.toHtmlEscaped() + "</p>";
   html += "<table border=1 cellspacing=0 cellpadding=2 width=100%>";
-  html += "<tr><th width=36%>科目</th><th width=6%>學分</th><th width=26%>*先修科目或#背景科目"
-          "</th><th width=9%>科目代碼</th><th width=23%>備註</th></tr>";
+  html +=
+      "<tr><th width=36%>科目</th><th width=6%>學分</th><th width=26%>*先修科目或#背景科目"
+      "</th><th width=9%>科目代碼</th><th width=23%>備註</th></tr>";
   for (int r = 0; r < int(s.rows.size()); ++r)
     html += "<tr><td>" + s.value(r, "subject_name").toHtmlEscaped() + "</td><td align=center>" +
             s.value(r, "subject_credit") + "</td><td>" + s.prerequisites.at(r).toHtmlEscaped() +
@@ -114,8 +121,9 @@ int main(int argc, char* argv[]) {
     t.start();
     const RuleSummary summary = RuleSummaryStore(dm).load(scope, "中等學校教育學程", {});
     if (qEnvironmentVariableIsSet("BENCH_SPLIT")) {
-      QElapsedTimer u; u.start();
-      PreNameBuilder(dm).build_scope("97", "EP__", "97EP01");
+      QElapsedTimer u;
+      u.start();
+      PrerequisiteStore(dm).build_scope(scope);
       fprintf(stderr, "prereq %.1f ms\n", u.nsecsElapsed() / 1e6);
     }
     load_ms.push_back(t.nsecsElapsed() / 1e6);

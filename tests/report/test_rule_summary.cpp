@@ -6,7 +6,7 @@
 #include <QtTest>
 
 #include "datamodule/data_module.h"
-#include "prerequisites/pre_name_builder.h"
+#include "prerequisites/prerequisite_store.h"
 #include "report/engine/report_output.h"
 #include "report/rule_summary_report.h"
 #include "summary_fixture.h"
@@ -185,12 +185,13 @@ class TestRuleSummary : public QObject {
     const Scope scope{"115", "EP__", "115EP01"};
     const RuleSummary s = RuleSummaryStore(db.admin()).load(scope, "中等學校教育學程", {});
     QCOMPARE(s.rows.size(), size_t(21));
-    PreNameBuilder builder(db.admin());
+    PrerequisiteStore builder(db.admin());
     int with_text = 0;
     for (int row = 0; row < int(s.rows.size()); ++row) {
-      const PreNames one = builder.build(s.value(row, "rule_year"), s.value(row, "dep_id"),
-                                         s.value(row, "depyr_code"), s.value(row, "program_id"),
-                                         s.value(row, "subject_sysno"));
+      const Scope line_scope{s.value(row, "rule_year"), s.value(row, "dep_id"),
+                             s.value(row, "depyr_code")};
+      const PreNames one = builder.build_pre_name(line_scope, s.value(row, "program_id"),
+                                                  s.value(row, "subject_sysno"));
       QCOMPARE(s.prerequisites.at(row), one.text);
       with_text += !one.text.isEmpty();
     }
