@@ -2,6 +2,7 @@
 // Qt's own QTextDocument printing the same table to PDF, as a ratio.
 #include <QApplication>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QPrinter>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -11,7 +12,6 @@
 #include <vector>
 
 #include "datamodule/data_module.h"
-#include "prerequisites/prerequisite_store.h"
 #include "report/engine/report_output.h"
 #include "report/rule_summary_report.h"
 #include "report/rule_summary_store.h"
@@ -92,6 +92,12 @@ QString html_table(const RuleSummary& s) {
   return html + "</table></body></html>";
 }
 
+int pdf_pages(const QString& path) {
+  QFile f(path);
+  if (!f.open(QIODevice::ReadOnly)) return 0;
+  return static_cast<int>(f.readAll().count("/Type /Page\n"));
+}
+
 double median(std::vector<double> v) {
   std::sort(v.begin(), v.end());
   return v[v.size() / 2];
@@ -120,12 +126,6 @@ int main(int argc, char* argv[]) {
     dm.reset_statement_count();
     t.start();
     const RuleSummary summary = RuleSummaryStore(dm).load(scope, "中等學校教育學程", {});
-    if (qEnvironmentVariableIsSet("BENCH_SPLIT")) {
-      QElapsedTimer u;
-      u.start();
-      PrerequisiteStore(dm).build_scope(scope);
-      fprintf(stderr, "prereq %.1f ms\n", u.nsecsElapsed() / 1e6);
-    }
     load_ms.push_back(t.nsecsElapsed() / 1e6);
     statements = dm.statement_count();
 
@@ -144,7 +144,7 @@ int main(int argc, char* argv[]) {
     printer.setPageSize(QPageSize(QPageSize::A4));
     doc.print(&printer);
     qt_ms.push_back(t.nsecsElapsed() / 1e6);
-    qt_pages = doc.pageCount();
+    qt_pages = pdf_pages(dir.filePath("qt.pdf"));
   }
   QTextStream out(stdout);
   out << "rule summary of " << lines << " lines, median of " << runs << " runs\n"
