@@ -117,6 +117,67 @@ bool Engine::print_band(const Band& band, int row, int pass, int page, int total
   return true;
 }
 
+namespace {
+
+// The parts of an item cut `cut` mm below its band's top, between lines of
+// text: the head keeps what fits above the cut, the tail (moved to the top of
+// its band) the rest. The cut edge has no frame line.
+std::pair<PageItem, PageItem> split_item(const PageItem& item, double cut) {
+  PageItem head = item, tail = item;
+  const double t = item.rect.top();
+  head.rect.setHeight(cut - t);
+  head.frame &= ~unsigned(bottom_side);
+  tail.frame &= ~unsigned(top_side);
+  tail.rect.moveTop(0);
+  const double room = cut - t;
+  if (item.html.isEmpty()) {
+    const double first = first_line_top(item);
+    size_t fit = 0;
+    while (fit < item.lines.size() && first + (fit + 1) * item.line_height <= room + 1e-6) ++fit;
+    head.lines.assign(item.lines.begin(), item.lines.begin() + fit);
+    tail.lines.assign(item.lines.begin() + fit, item.lines.end());
+  } else {
+    const QStringList parts = html_lines(item.html);
+    double used = item.html_top;
+    qsizetype fit = 0;
+    while (fit < parts.size()) {
+      const double h = measure_html(parts[fit], item.font, item.rect.width());
+      if (used + h > room + 1e-6) break;
+      used += h;
+      ++fit;
+    }
+    head.html = parts.mid(0, fit).join("<br/>");
+    tail.html = parts.mid(fit).join("<br/>");
+    if (head.html.isEmpty()) head.html = QStringLiteral(" ");
+    if (tail.html.isEmpty()) tail.html = QStringLiteral(" ");
+  }
+  tail.rect.setHeight(std::max(item.rect.bottom() - cut, content_height(tail)));
+  place_text(tail);
+  return {head, tail};
+}
+
+}  // namespace
+
+std::pair<Engine::Instance, Engine::Instance> Engine::split(const Instance& inst, double cut) {
+  Instance head, tail;
+  head.height = cut;
+  tail.height = inst.height - cut;
+  for (PageItem item : inst.items) {
+    if (item.rect.bottom() <= cut + 1e-6) {
+      head.items.push_back(std::move(item));
+    } else if (item.rect.top() >= cut - 1e-6) {
+      item.rect.translate(0, -cut);
+      tail.items.push_back(std::move(item));
+    } else {
+      auto [h, t] = split_item(item, cut);
+      head.items.push_back(std::move(h));
+      tail.height = std::max(tail.height, t.rect.bottom());
+      tail.items.push_back(std::move(t));
+    }
+  }
+  return {std::move(head), std::move(tail)};
+}
+
 std::vector<std::vector<Engine::Instance>> Engine::paginate(std::vector<Instance>& body,
                                                             double page_footer) {
   const PageSetup& pg = template_.page;
@@ -130,8 +191,16 @@ std::vector<std::vector<Engine::Instance>> Engine::paginate(std::vector<Instance
     for (size_t k = from; k <= to && k < body.size(); ++k) h += body[k].height;
     return h;
   };
+  auto new_page = [&] {
+    pages.emplace_back();
+    y = top;
+  };
+  auto place = [&](Instance&& inst) {
+    for (PageItem& item : inst.items) item.rect.translate(0, y);
+    y += inst.height;
+    pages.back().push_back(std::move(inst));
+  };
   for (size_t i = 0; i < body.size(); ++i) {
-    const bool empty = pages.back().empty();
     double need = body[i].height;
     if (body[i].keep_until > static_cast<int>(i)) {
       const double span = height_of(i, body[i].keep_until);
@@ -143,14 +212,23 @@ std::vector<std::vector<Engine::Instance>> Engine::paginate(std::vector<Instance
       const double chain = height_of(i, j);
       if (chain <= room) need = std::max(need, chain);
     }
-    if (y + need > bottom + 1e-6 && !empty) {
-      pages.emplace_back();
-      y = top;
+    // A band taller than a whole page starts where it is and continues on the
+    // next pages; any other band that does not fit starts a new page.
+    const bool oversize = body[i].height > room + 1e-6;
+    if (!oversize && y + need > bottom + 1e-6 && !pages.back().empty()) new_page();
+    Instance inst = std::move(body[i]);
+    while (inst.height > bottom - y + 1e-6) {
+      auto [head, tail] = split(inst, bottom - y);
+      if (tail.height >= inst.height - 1e-6) {  // no line fits above the cut
+        if (pages.back().empty()) break;        // not even on a page of its own: print it whole
+        new_page();
+        continue;
+      }
+      place(std::move(head));
+      new_page();
+      inst = std::move(tail);
     }
-    Instance placed = std::move(body[i]);
-    for (PageItem& item : placed.items) item.rect.translate(0, y);
-    y += placed.height;
-    pages.back().push_back(std::move(placed));
+    place(std::move(inst));
   }
   return pages;
 }

@@ -87,6 +87,7 @@ class Engine {
   struct Instance;
   bool print_band(const Band& band, int row, int pass, int page, int total, Instance& out);
   void run_hook(const QString& name, PrintContext& ctx);
+  static std::pair<Instance, Instance> split(const Instance& inst, double cut);
   std::vector<std::vector<Instance>> paginate(std::vector<Instance>& body, double page_footer);
 
   Template template_;

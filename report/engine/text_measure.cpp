@@ -144,6 +144,33 @@ QString sanitize_html(const QString& text) {
   return out;
 }
 
+QStringList html_lines(const QString& html) {
+  static const QRegularExpression token(QStringLiteral("<br/>|<(/?)(b|i|u|sub|sup|font)[^>]*>"));
+  QStringList parts;
+  QStringList open;  // the opening tags in force
+  QString current;
+  qsizetype last = 0;
+  for (auto it = token.globalMatch(html); it.hasNext();) {
+    const QRegularExpressionMatch m = it.next();
+    current += html.mid(last, m.capturedStart() - last);
+    last = m.capturedEnd();
+    if (m.captured(0) == QLatin1String("<br/>")) {
+      for (qsizetype k = open.size(); k-- > 0;)
+        current += "</" + open[k].mid(1).section(QRegularExpression("[ >]"), 0, 0) + ">";
+      parts << current;
+      current = open.join(QString());
+    } else {
+      current += m.captured(0);
+      if (m.captured(1).isEmpty())
+        open << m.captured(0);
+      else if (!open.isEmpty())
+        open.removeLast();
+    }
+  }
+  parts << current + html.mid(last);
+  return parts;
+}
+
 double measure_html(const QString& html, const FontSpec& font, double width) {
   QTextDocument doc;
   html_document(doc, html, font, width);

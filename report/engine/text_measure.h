@@ -2,6 +2,7 @@
 
 #include <QFont>
 #include <QString>
+#include <QStringList>
 #include <vector>
 
 #include "report/engine/prepared_report.h"
@@ -30,6 +31,8 @@ MeasuredText measure_plain(const QString& text, const FontSpec& font, double wra
 // Keeps the simple tags (b, i, u, sub, sup, br, font color), escapes every
 // other markup, turns line breaks into <br/>; the result is well formed.
 QString sanitize_html(const QString& text);
+// A sanitised text cut at its line breaks, each part with its own tags balanced.
+QStringList html_lines(const QString& html);
 double measure_html(const QString& html, const FontSpec& font, double width);  // mm high
 
 // Content height the item needs (mm), including the gaps.

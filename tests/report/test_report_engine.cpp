@@ -231,6 +231,39 @@ class TestReportEngine : public QObject {
     QVERIFY(r.page_text(1).startsWith("A=2"));
   }
 
+  // Bands taller than a page continue on the next pages, cut between lines.
+  void oversized_bands_continue_on_next_pages() {
+    Engine engine(Template::from_json(small_template()));
+    QStringList row, memo;
+    for (int i = 1; i <= 40; ++i) row << QString("r%1").arg(i);
+    for (int i = 1; i <= 60; ++i) memo << QString("<b>m%1</b>").arg(i);
+    engine.report_template().find_object("f1")->text = memo.join("\n");
+    const TableData data = rows({{"1", "x", row.join("\n")}});
+    engine.set_data(&data);
+    const PreparedReport r = *engine.prepare();
+    QVERIFY(r.page_count() >= 3);
+    QStringList rows_seen, memo_seen;
+    for (int p = 0; p < r.page_count(); ++p)
+      for (const PageItem& i : r.pages[p].items) {
+        if (i.name == "m1") rows_seen << i.text().split('\n', Qt::SkipEmptyParts);
+        if (i.name == "f1") memo_seen << i.text().split('\n', Qt::SkipEmptyParts);
+        if (!i.name.startsWith("pf")) QVERIFY2(i.rect.bottom() <= 80.001, qPrintable(i.name));
+      }
+    QCOMPARE(rows_seen, row);
+    QCOMPARE(memo_seen.join(','), QString(memo.join(',')).remove("<b>").remove("</b>"));
+    // The cut edges carry no frame line; the outer edges keep theirs.
+    const PageItem* first = find(r.pages[0], "m1");
+    QCOMPARE(first->frame, unsigned(left_side | right_side | top_side));
+    QCOMPARE(find(r.pages[1], "m1")->frame & top_side, 0u);
+  }
+
+  void html_lines_keep_tags_balanced() {
+    QCOMPARE(html_lines("a<b>b<br/>c</b>d<br/><i>e</i>"),
+             QStringList({"a<b>b</b>", "<b>c</b>d", "<i>e</i>"}));
+    QCOMPARE(html_lines(sanitize_html("<font color=red>x\ny</font>")),
+             QStringList({"<font color=\"red\">x</font>", "<font color=\"red\">y</font>"}));
+  }
+
   void empty_data_prints_title_footer_and_page_footer() {
     Engine engine(Template::from_json(small_template()));
     const TableData data = rows({});

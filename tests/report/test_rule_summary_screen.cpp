@@ -23,8 +23,10 @@ class TestRuleSummaryScreen : public QObject {
     QCOMPARE(screen.ColorButton14->text(), QString("列印學程總表"));
     w.rule_header->e_rule_memo->setPlainText("尚未儲存的事項\n第二行");
 
+    f.client.dm.reset_statement_count();
     screen.ColorButton14->click();
     QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.last_text()));
+    QCOMPARE(f.client.dm.statement_count(), qint64(2));
     report::PreviewWindow* preview = screen.preview();
     QVERIFY(preview && preview->isVisible());
     QCOMPARE(preview->windowTitle(), QString("115學年度教育專業課程規劃表"));
