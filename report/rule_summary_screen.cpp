@@ -28,8 +28,10 @@ void RuleSummaryScreen::ColorButton14Click() {
   if (!prepared) return;  // cancelled
   // Each run replaces the previous result.
   if (preview_) preview_->deleteLater();
-  preview_ = new report::PreviewWindow(std::move(*prepared), rule_summary::title(summary),
-                                       rule_summary::load_template().preview_zoom, page_->window());
+  const report::Template layout = rule_summary::load_template();
+  preview_ =
+      new report::PreviewWindow(std::move(*prepared), rule_summary::title(summary),
+                                layout.preview_zoom, layout.preview_buttons, page_->window());
   preview_->setAttribute(Qt::WA_DeleteOnClose);
   Dialogs& dialogs = ctx_.dialogs;
   preview_->set_error_sink([&dialogs](const QString& text) { dialogs.error(text); });

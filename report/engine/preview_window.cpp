@@ -32,7 +32,7 @@ Progress progress_window(QWidget* parent, const QString& label) {
 }
 
 PreviewWindow::PreviewWindow(PreparedReport report, const QString& title, int zoom_percent,
-                             QWidget* parent)
+                             const QStringList& buttons, QWidget* parent)
     : QDialog(parent),
       report_(std::move(report)),
       title_(title),
@@ -54,32 +54,40 @@ PreviewWindow::PreviewWindow(PreparedReport report, const QString& title, int zo
 
   auto* bar = new QToolBar(this);
   bar->setObjectName("preview_tools");
+  QString group;  // the tool group of the actions that follow
   auto add = [&](const QString& name, const QString& text, auto slot) {
     QAction* a = bar->addAction(text, this, slot);
     a->setObjectName(name);
+    a->setProperty("group", group);
     return a;
   };
+  auto add_widget = [&](QWidget* w) { bar->addWidget(w)->setProperty("group", group); };
+  group = "print";
   add("act_print", QStringLiteral("列印"), [this] { print_dialog(); });
+  group = "page_setup";
   add("act_page_setup", QStringLiteral("版面設定"), [this] { page_setup(); });
   bar->addSeparator();
+  group = "export";
   add("act_export_pdf", QStringLiteral("匯出 PDF"), [this] { export_dialog(ExportFormat::pdf); });
   add("act_export_html", QStringLiteral("匯出 HTML"),
       [this] { export_dialog(ExportFormat::html); });
   add("act_export_rtf", QStringLiteral("匯出 RTF"), [this] { export_dialog(ExportFormat::rtf); });
   bar->addSeparator();
+  group = "zoom";
   add("act_zoom_in", QStringLiteral("放大"), [this] { view_->zoomIn(); });
   add("act_zoom_out", QStringLiteral("縮小"), [this] { view_->zoomOut(); });
   add("act_zoom_100", QStringLiteral("100%"), [this] { set_zoom(1.0); });
   add("act_fit_width", QStringLiteral("頁寬"), [this] { view_->fitToWidth(); });
   bar->addSeparator();
+  group = "navigator";
   add("act_first", QStringLiteral("第一頁"), [this] { go_to_page(1); });
   add("act_prior", QStringLiteral("上一頁"), [this] { go_to_page(current_page() - 1); });
   page_box_ = new QSpinBox(this);
   page_box_->setObjectName("page_box");
   page_box_->setRange(1, std::max(1, report_.page_count()));
-  bar->addWidget(page_box_);
+  add_widget(page_box_);
   page_count_ = new QLabel(this);
-  bar->addWidget(page_count_);
+  add_widget(page_count_);
   connect(page_box_, &QSpinBox::valueChanged, this, [this](int p) {
     if (p != current_page()) view_->setCurrentPage(p);
   });
@@ -90,13 +98,19 @@ PreviewWindow::PreviewWindow(PreparedReport report, const QString& title, int zo
   find_box_->setObjectName("find_box");
   find_box_->setPlaceholderText(QStringLiteral("尋找"));
   find_box_->setMaximumWidth(160);
-  bar->addWidget(find_box_);
+  group = "find";
+  add_widget(find_box_);
   auto find = [this] {
     if (!find_box_->text().isEmpty() && !find_next(find_box_->text()))
       error_sink_(QStringLiteral("找不到「%1」").arg(find_box_->text()));
   };
   connect(find_box_, &QLineEdit::returnPressed, this, find);
   add("act_find", QStringLiteral("尋找下一個"), find);
+
+  if (!buttons.isEmpty())
+    for (QAction* a : bar->actions())
+      if (!a->isSeparator() && !buttons.contains(a->property("group").toString()))
+        a->setVisible(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);

@@ -24,8 +24,10 @@ Progress progress_window(QWidget* parent, const QString& label);
 class PreviewWindow : public QDialog {
   Q_OBJECT
  public:
+  // `buttons` names the tool groups shown (print, page_setup, export, zoom,
+  // find, navigator); empty shows them all.
   PreviewWindow(PreparedReport report, const QString& title, int zoom_percent,
-                QWidget* parent = nullptr);
+                const QStringList& buttons = {}, QWidget* parent = nullptr);
 
   const PreparedReport& prepared() const { return report_; }
   int current_page() const;  // from 1
