@@ -4,6 +4,7 @@
 
 #include <QBuffer>
 #include <QFont>
+#include <QFontInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
@@ -71,9 +72,15 @@ QString mm(double v) {
   return QString::number(std::round(v * 100) / 100, 'f', 2) + "mm";
 }
 
+// The installed face that stands for a font name.
+QString drawn_face(const QString& family) {
+  return QFontInfo(QFont(family)).family();
+}
+
 QString css_font(const FontSpec& f) {
   QStringList families{"'" + f.family + "'"};
-  for (const QString& s : QFont::substitutes(f.family)) families << "'" + s + "'";
+  const QString face = drawn_face(f.family);
+  if (face != f.family) families << "'" + face + "'";
   families << "serif";
   return QStringLiteral("font-family:%1;font-size:%2pt;%3%4")
       .arg(families.join(','), QString::number(f.size_pt), f.bold ? "font-weight:bold;" : "",
@@ -144,9 +151,14 @@ class RtfWriter {
   QByteArray header() const {
     QByteArray out =
         "{\\rtf1\\ansi\\ansicpg950\\uc1\\deff0\\deflang1028\\deflangfe1028\n{\\fonttbl";
-    for (const auto& [family, index] : fonts_)
+    for (const auto& [family, index] : fonts_) {
+      // The face this system draws with, for readers that lack the named one.
+      const QString face = drawn_face(family);
+      const QByteArray alt =
+          face == family ? QByteArray() : "{\\*\\falt " + cp950_escaped(face) + "}";
       out += "{\\f" + QByteArray::number(index) + "\\fnil\\fcharset136 " + cp950_escaped(family) +
-             ";}";
+             alt + ";}";
+    }
     out += "}\n{\\colortbl;\\red0\\green0\\blue0;}\n";
     const PageSetup& pg = report_.page;
     // The items carry their own positions, so the page itself has no margins.
