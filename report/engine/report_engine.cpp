@@ -305,7 +305,15 @@ std::optional<PreparedReport> Engine::prepare(const Progress& progress) {
   for (int p = 0; p < total; ++p) {
     PreparedPage page;
     for (Instance& placed : laid[p])
-      for (PageItem& item : placed.items) page.items.push_back(std::move(item));
+      for (PageItem& item : placed.items) {
+        // Page numbers in body bands are known only now.
+        for (TextLine& line : item.lines)
+          if (line.text.contains(QLatin1String("#]")))
+            line.text = expand_text(line.text, nullptr, -1, p + 1, total);
+        if (item.html.contains(QLatin1String("#]")))
+          item.html = expand_text(item.html, nullptr, -1, p + 1, total);
+        page.items.push_back(std::move(item));
+      }
     if (page_footer && print_band(*page_footer, rows - 1, 2, p + 1, total, inst)) {
       for (PageItem& item : inst.items) {
         item.rect.translate(0, footer_top);

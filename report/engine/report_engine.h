@@ -96,7 +96,8 @@ class Engine {
 };
 
 // Fills [Source."field"] references from a record; [Page#] and [TotalPages#]
-// from the page (left alone while page is 0).
+// from the page (left alone while page is 0: body bands get them once the
+// pages are known).
 QString expand_text(const QString& text, const DataSource* data, int row, int page, int total);
 
 }  // namespace report

@@ -192,6 +192,7 @@ class TestReportEngine : public QObject {
 
   void pages_keep_headers_with_their_records() {
     Engine engine(Template::from_json(small_template()));
+    engine.report_template().find_object("f1")->text = "end [Page#]/[TotalPages#]";
     QList<QStringList> values;
     for (int i = 0; i < 40; ++i)
       values << QStringList{QString::number(i / 7), QString::number(i / 3),
@@ -213,6 +214,7 @@ class TestReportEngine : public QObject {
       QCOMPARE(find(r.pages[p], "pf1")->text(), QString("%1/%2").arg(p + 1).arg(r.page_count()));
     }
     QCOMPARE(records.size(), 40);
+    QCOMPARE(find(r.pages.back(), "f1")->text(), QString("end %1/%1").arg(r.page_count()));
     QCOMPARE(records.first(), QString("r0"));
     QCOMPARE(records.last(), QString("r39"));
   }
