@@ -211,8 +211,10 @@ class RtfWriter {
     std::sort(row.begin(), row.end(), [&](size_t a, size_t b) {
       return pg.items[a].rect.left() < pg.items[b].rect.left();
     });
+    // Cells must touch; frames a little over their neighbour's edge still do.
     for (size_t k = 1; k < row.size(); ++k)
-      if (pg.items[row[k]].rect.left() < pg.items[row[k - 1]].rect.right() - 0.5) return {first};
+      if (std::abs(pg.items[row[k]].rect.left() - pg.items[row[k - 1]].rect.right()) > 1.0)
+        return {first};
     return row;
   }
 
