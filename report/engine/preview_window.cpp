@@ -143,6 +143,7 @@ void PreviewWindow::set_zoom(double factor) {
 
 bool PreviewWindow::find_next(const QString& text) {
   const int pages = report_.page_count();
+  if (pages == 0) return false;
   for (int step = 1; step <= pages; ++step) {
     const int page = (current_page() - 1 + step) % pages;
     if (report_.page_text(page).contains(text, Qt::CaseInsensitive)) {
