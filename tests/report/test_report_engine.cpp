@@ -1,4 +1,5 @@
 #include <QFont>
+#include <QPrinter>
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTextDocument>
@@ -347,6 +348,26 @@ class TestReportEngine : public QObject {
     const QString read = rtf_text(rtf);
     QVERIFY2(read.contains("國立大學文學院"), qPrintable(read));
     QVERIFY(read.contains("<b>粗</b> & 細"));
+  }
+
+  // The printer draws the same pages; a range prints only those.
+  void printing_draws_the_chosen_pages() {
+    Engine engine(Template::from_json(small_template()));
+    QList<QStringList> values;
+    for (int i = 0; i < 30; ++i) values << QStringList{"1", "x", "r" + QString::number(i)};
+    const TableData data = rows(values);
+    engine.set_data(&data);
+    const PreparedReport r = *engine.prepare();
+    QVERIFY(r.page_count() >= 3);
+    QTemporaryDir dir;
+    QPrinter printer(QPrinter::HighResolution);
+    printer.setOutputFormat(QPrinter::PdfFormat);
+    printer.setOutputFileName(dir.filePath("p.pdf"));
+    QVERIFY(print_report(r, printer, {}, 2, 3));
+    const QString text = run_tool("pdftotext", {"-layout", dir.filePath("p.pdf"), "-"});
+    QCOMPARE(text.count('\f'), 2);
+    QVERIFY2(text.contains(QString("2/%1").arg(r.page_count())), qPrintable(text));
+    QVERIFY(!text.contains("國立大學"));  // the title is on page 1
   }
 
   void saving_leaves_nothing_half_written() {
