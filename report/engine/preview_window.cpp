@@ -10,6 +10,7 @@
 #include <QPrintDialog>
 #include <QPrintPreviewWidget>
 #include <QProgressDialog>
+#include <QScreen>
 #include <QSpinBox>
 #include <QToolBar>
 #include <QVBoxLayout>
@@ -39,7 +40,8 @@ PreviewWindow::PreviewWindow(PreparedReport report, const QString& title, int zo
       printer_(QPrinter::HighResolution) {
   setObjectName("report_preview");
   setWindowTitle(title.isEmpty() ? QStringLiteral("預覽") : title);
-  resize(900, 1000);
+  const QRect screen = this->screen()->availableGeometry();
+  resize(std::min(1000, screen.width()), std::min(1100, screen.height() * 9 / 10));
   printer_.setPageSize(
       QPageSize(QSizeF(report_.page.width, report_.page.height), QPageSize::Millimeter));
   printer_.setPageMargins(QMarginsF(0, 0, 0, 0), QPageLayout::Millimeter);
