@@ -116,6 +116,9 @@ int main(int argc, char* argv[]) {
   dm.open_for_admin(true);
   SchemaInstaller(dm).create_schema(false);
   fill(dm, lines);
+  // A database in use has its planner statistics; without them SQLite reads
+  // the prerequisite rows of a whole scope in time that grows with its square.
+  dm.execute_direct("ANALYZE");
   rule_summary::install_fonts();
 
   QElapsedTimer t;
