@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArray>
 #include <QRectF>
 #include <QString>
 #include <vector>
@@ -43,6 +44,11 @@ struct PreparedReport {
   int page_count() const { return static_cast<int>(pages.size()); }
   // Every text of a page in reading order, for searches and checks.
   QString page_text(int page) const;
+
+  // A prepared report kept as a file and opened again in the preview.
+  QByteArray to_json() const;
+  // Throws std::runtime_error for a file that is no prepared report.
+  static PreparedReport from_json(const QByteArray& json);
 };
 
 }  // namespace report

@@ -2,6 +2,7 @@
 
 #include <QAction>
 #include <QApplication>
+#include <QFile>
 #include <QFileDialog>
 #include <QLabel>
 #include <QLineEdit>
@@ -64,6 +65,10 @@ PreviewWindow::PreviewWindow(PreparedReport report, const QString& title, int zo
     return a;
   };
   auto add_widget = [&](QWidget* w) { bar->addWidget(w)->setProperty("group", group); };
+  group = "load";
+  add("act_load", QStringLiteral("開啟"), [this] { load_dialog(); });
+  group = "save";
+  add("act_save", QStringLiteral("儲存"), [this] { save_dialog(); });
   group = "print";
   add("act_print", QStringLiteral("列印"), [this] { print_dialog(); });
   group = "page_setup";
@@ -196,6 +201,45 @@ bool PreviewWindow::export_to(ExportFormat format, const QString& path, const Pr
   if (!bytes) return false;
   save_document(path, *bytes);
   return true;
+}
+
+void PreviewWindow::save_to(const QString& path) const {
+  save_document(path, report_.to_json());
+}
+
+void PreviewWindow::load_from(const QString& path) {
+  QFile file(path);
+  if (!file.open(QIODevice::ReadOnly)) throw std::runtime_error(file.errorString().toStdString());
+  report_ = PreparedReport::from_json(file.readAll());
+  page_box_->setRange(1, std::max(1, report_.page_count()));
+  view_->updatePreview();
+  go_to_page(1);
+}
+
+namespace {
+const char* const prepared_filter = "報表檔 (*.cuili-report)";
+}
+
+void PreviewWindow::save_dialog() {
+  const QString path = QFileDialog::getSaveFileName(
+      this, QStringLiteral("儲存"), title_ + ".cuili-report", QString::fromUtf8(prepared_filter));
+  if (path.isEmpty()) return;
+  try {
+    save_to(path);
+  } catch (const std::exception& e) {
+    error_sink_(QStringLiteral("無法寫入 %1：%2").arg(path, QString::fromUtf8(e.what())));
+  }
+}
+
+void PreviewWindow::load_dialog() {
+  const QString path = QFileDialog::getOpenFileName(this, QStringLiteral("開啟"), QString(),
+                                                    QString::fromUtf8(prepared_filter));
+  if (path.isEmpty()) return;
+  try {
+    load_from(path);
+  } catch (const std::exception& e) {
+    error_sink_(QStringLiteral("無法開啟 %1：%2").arg(path, QString::fromUtf8(e.what())));
+  }
 }
 
 void PreviewWindow::export_dialog(ExportFormat format) {

@@ -36,6 +36,9 @@ class PreviewWindow : public QDialog {
   void set_zoom(double factor);
   // Finds the text from the page after the current one on; false when absent.
   bool find_next(const QString& text);
+  // The prepared report as a file of its own, and back; std::runtime_error on failure.
+  void save_to(const QString& path) const;
+  void load_from(const QString& path);
   // Writes the document; false when cancelled, std::runtime_error on failure.
   bool export_to(ExportFormat format, const QString& path, const Progress& progress = {});
   // Where failures of the window's own commands are told (a message box by default).
@@ -45,6 +48,8 @@ class PreviewWindow : public QDialog {
   void print_dialog();
   void page_setup();
   void export_dialog(ExportFormat format);
+  void save_dialog();
+  void load_dialog();
   void update_page_label();
 
   PreparedReport report_;

@@ -370,6 +370,24 @@ class TestReportEngine : public QObject {
     QVERIFY(!text.contains("國立大學"));  // the title is on page 1
   }
 
+  void prepared_reports_keep_as_files() {
+    Engine engine(Template::from_json(small_template()));
+    const TableData data = rows({{"1", "x", "國立\n大學"}, {"2", "y", "<b>粗</b>"}});
+    engine.set_data(&data);
+    const PreparedReport r = *engine.prepare();
+    const PreparedReport back = PreparedReport::from_json(r.to_json());
+    QCOMPARE(back.page_count(), r.page_count());
+    QCOMPARE(back.page.margin_left, 10.0);
+    QCOMPARE(*html_document(back, "t"), *html_document(r, "t"));
+    QCOMPARE(*rtf_document(back), *rtf_document(r));
+
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreparedReport::from_json("{}"));
+    QByteArray foreign = r.to_json();
+    foreign.replace("\"html\":\"end\"", "\"html\":\"<img src=\\\"/etc/passwd\\\">\"");
+    QVERIFY(foreign != r.to_json());
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, PreparedReport::from_json(foreign));
+  }
+
   void saving_leaves_nothing_half_written() {
     QTemporaryDir dir;
     const QString path = dir.filePath("out.pdf");

@@ -46,6 +46,12 @@ class TestRuleSummaryScreen : public QObject {
     QTemporaryDir dir;
     QVERIFY(preview->export_to(report::ExportFormat::pdf, dir.filePath("r.pdf")));
     QVERIFY(QFileInfo(dir.filePath("r.pdf")).size() > 1000);
+    // A saved preview opens again as it was.
+    preview->save_to(dir.filePath("r.cuili-report"));
+    preview->load_from(dir.filePath("r.cuili-report"));
+    QCOMPARE(preview->prepared().page_text(0), text);
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error, preview->load_from(dir.filePath("r.pdf")));
+    QCOMPARE(preview->prepared().page_text(0), text);
 
     // Each run discards the previous result.
     QPointer<report::PreviewWindow> first = preview;
