@@ -22,7 +22,7 @@ struct TextLine {
 struct PageItem {
   QString name;
   QRectF rect;  // mm from the paper's top left corner
-  FontSpec font;
+  TextFont font;
   HAlign halign = HAlign::left;
   VAlign valign = VAlign::top;
   unsigned frame = no_side;

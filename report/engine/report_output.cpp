@@ -77,7 +77,7 @@ QString drawn_face(const QString& family) {
   return QFontInfo(QFont(family)).family();
 }
 
-QString css_font(const FontSpec& f) {
+QString css_font(const TextFont& f) {
   QStringList families{"'" + f.family + "'"};
   const QString face = drawn_face(f.family);
   if (face != f.family) families << "'" + face + "'";

@@ -43,8 +43,8 @@ unsigned frame_of(const QJsonValue& v) {
   return sides;
 }
 
-FontSpec font_of(const QJsonObject& o, const FontSpec& fallback) {
-  FontSpec f = fallback;
+TextFont font_of(const QJsonObject& o, const TextFont& fallback) {
+  TextFont f = fallback;
   if (!o.contains("font")) return f;
   const QJsonObject j = o.value("font").toObject();
   f.family = j.value("family").toString(f.family);
@@ -61,7 +61,7 @@ double number(const QJsonObject& o, const char* key, double fallback = 0) {
   return v.toDouble();
 }
 
-TextObject object_of(const QJsonObject& o, const FontSpec& default_font, const Band& band) {
+TextObject object_of(const QJsonObject& o, const TextFont& default_font, const Band& band) {
   TextObject t;
   t.name = o.value("name").toString();
   t.left = number(o, "left");
@@ -121,7 +121,7 @@ Template Template::from_json(const QByteArray& json) {
   for (const QJsonValue& b : preview.value("buttons").toArray()) t.preview_buttons << b.toString();
   t.exports = root.value("exports").toObject().toVariantMap();
 
-  const FontSpec default_font = font_of(root, FontSpec{QStringLiteral("Serif"), 10});
+  const TextFont default_font = font_of(root, TextFont{QStringLiteral("Serif"), 10});
   for (const QJsonValue& bv : root.value("bands").toArray()) {
     const QJsonObject bo = bv.toObject();
     Band band;
@@ -141,7 +141,7 @@ Template Template::from_json(const QByteArray& json) {
     band.keep_together = bo.value("keep_together").toBool();
     band.keep_header = bo.value("keep_header").toBool();
     band.stretch = bo.value("stretch").toBool();
-    const FontSpec band_font = font_of(bo, default_font);
+    const TextFont band_font = font_of(bo, default_font);
     for (const QJsonValue& ov : bo.value("objects").toArray())
       band.objects.push_back(object_of(ov.toObject(), band_font, band));
     t.bands.push_back(std::move(band));

@@ -30,19 +30,19 @@ enum class Stretch {
   band,  // grows to its text and then to the bottom of its (stretched) band
 };
 
-struct FontSpec {
+struct TextFont {
   QString family;
   double size_pt = 10;
   bool bold = false;
   bool italic = false;
-  bool operator==(const FontSpec&) const = default;
+  bool operator==(const TextFont&) const = default;
 };
 
 struct TextObject {
   QString name;
   double left = 0, top = 0, width = 0, height = 0;  // mm from the band's top left corner
   QString text;  // may hold [Source."field"], [Page#] and [TotalPages#]
-  FontSpec font;
+  TextFont font;
   HAlign halign = HAlign::left;
   VAlign valign = VAlign::top;
   unsigned frame = no_side;

@@ -16,11 +16,11 @@ namespace {
 constexpr double em_ascent = 0.88;
 constexpr double line_factor = 1.15;
 
-double font_px(const FontSpec& spec) {
-  return spec.size_pt * 25.4 / 72.0 * units_per_mm;
+double font_px(const TextFont& face) {
+  return face.size_pt * 25.4 / 72.0 * units_per_mm;
 }
 
-QTextDocument* html_document(QTextDocument& doc, const QString& html, const FontSpec& font,
+QTextDocument* html_document(QTextDocument& doc, const QString& html, const TextFont& font,
                              double width) {
   doc.setDocumentMargin(0);
   doc.setDefaultFont(layout_font(font));
@@ -48,21 +48,21 @@ QString PreparedReport::page_text(int page) const {
   return parts.join('\n');
 }
 
-QFont layout_font(const FontSpec& spec) {
-  QFont f(spec.family);
-  f.setPixelSize(std::max(1, static_cast<int>(std::lround(font_px(spec)))));
-  f.setBold(spec.bold);
-  f.setItalic(spec.italic);
+QFont layout_font(const TextFont& face) {
+  QFont f(face.family);
+  f.setPixelSize(std::max(1, static_cast<int>(std::lround(font_px(face)))));
+  f.setBold(face.bold);
+  f.setItalic(face.italic);
   f.setHintingPreference(QFont::PreferNoHinting);
   f.setKerning(false);
   return f;
 }
 
-double line_height_mm(const FontSpec& spec) {
-  return std::lround(font_px(spec)) * line_factor / units_per_mm;
+double line_height_mm(const TextFont& face) {
+  return std::lround(font_px(face)) * line_factor / units_per_mm;
 }
 
-MeasuredText measure_plain(const QString& text, const FontSpec& font, double wrap_width) {
+MeasuredText measure_plain(const QString& text, const TextFont& font, double wrap_width) {
   MeasuredText out;
   const QFont f = layout_font(font);
   const double width_units = wrap_width > 0 ? (wrap_width - 2 * gap_x) * units_per_mm : 0;
@@ -171,7 +171,7 @@ QStringList html_lines(const QString& html) {
   return parts;
 }
 
-double measure_html(const QString& html, const FontSpec& font, double width) {
+double measure_html(const QString& html, const TextFont& font, double width) {
   QTextDocument doc;
   html_document(doc, html, font, width);
   return doc.size().height() / units_per_mm;

@@ -18,22 +18,22 @@ inline constexpr double units_per_mm = 100;
 inline constexpr double gap_x = 0.5;   // mm between frame and text, left and right
 inline constexpr double gap_y = 0.25;  // mm, top and bottom
 
-QFont layout_font(const FontSpec& spec);
-double line_height_mm(const FontSpec& spec);
+QFont layout_font(const TextFont& face);
+double line_height_mm(const TextFont& face);
 
 struct MeasuredText {
   std::vector<TextLine> lines;  // text and width; positions come later
   double natural_width = 0;     // mm, the widest line
 };
 // Breaks at "\n" and, with wrap_width > 0 (mm), wherever a line is too wide.
-MeasuredText measure_plain(const QString& text, const FontSpec& font, double wrap_width);
+MeasuredText measure_plain(const QString& text, const TextFont& font, double wrap_width);
 
 // Keeps the simple tags (b, i, u, sub, sup, br, font color), escapes every
 // other markup, turns line breaks into <br/>; the result is well formed.
 QString sanitize_html(const QString& text);
 // A sanitised text cut at its line breaks, each part with its own tags balanced.
 QStringList html_lines(const QString& html);
-double measure_html(const QString& html, const FontSpec& font, double width);  // mm high
+double measure_html(const QString& html, const TextFont& font, double width);  // mm high
 
 // Content height the item needs (mm), including the gaps.
 double content_height(const PageItem& item);
