@@ -18,6 +18,7 @@ class SignInPanel;
 class ProgramScreen;
 class RuleHeaderScreen;
 class RuleSummaryScreen;
+class GroupScreen;
 class SubjectLineScreen;
 class PrerequisiteScreen;
 class ScreenHooks;
@@ -76,6 +77,7 @@ class Tf_mirado : public QMainWindow {
   ProgramScreen* programs;
   RuleHeaderScreen* rule_header;
   RuleSummaryScreen* rule_summary;
+  GroupScreen* groups;
 
   // The flows between the screens: sign-in, the tree, the fetch and logout;
   // screen_hooks is where they call into the screens.
