@@ -11,6 +11,7 @@
 
 #include "datamodule/db_error.h"
 #include "datamodule/password_hash.h"
+#include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
 
 namespace {
@@ -161,11 +162,16 @@ void DataModule::open_for_admin(bool create) {
     }
     return;
   }
-  QSqlDatabase db = make_postgres(connection_name_, qEnvironmentVariable("PGUSER"), {});
-  if (!db.open()) {
-    const QString text = error_text(db.lastError());
+  bool opened = false;
+  QString refusal;
+  {
+    QSqlDatabase db = make_postgres(connection_name_, qEnvironmentVariable("PGUSER"), {});
+    opened = db.open();
+    if (!opened) refusal = error_text(db.lastError());
+  }  // no handle may be left when a failed connection is removed
+  if (!opened) {
     close_connection();
-    throw DbError(text);
+    throw DbError(refusal);
   }
 }
 
@@ -216,10 +222,12 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
   static std::atomic<int> probe_number{0};
   const QString probe_name = QString("cuili_probe_%1").arg(++probe_number);
   auto opened = std::make_shared<std::atomic<bool>>(false);
+  auto listening = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<PendingProbe> probe;
   ++statement_count_;  // the probe's connection is a round trip of its own
   const bool answered = wait_responsive(
-      [this, probe_name, account, password, opened] {
+      [this, probe_name, account, password, opened, listening, host = settings_.host,
+       port = settings_.port] {
         {
           QSqlDatabase db = make_postgres(probe_name, account, password);
           if (db.open()) {
@@ -228,12 +236,15 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
           }
         }
         QSqlDatabase::removeDatabase(probe_name);
+        // A refused password and a closed port both fail at once; only a
+        // server that takes connections can have refused the credentials.
+        if (!*opened) *listening = server_listens(host, port, connect_wait_ms / 2);
       },
       connect_wait_ms, probe);
   probes_.push_back(probe);
   if (!answered) return false;  // no answer in time
   if (!*opened) {
-    login_verified = false;  // the server answered with a refusal
+    if (*listening) login_verified = false;  // the server answered with a refusal
     return false;
   }
   QSqlDatabase db = make_postgres(connection_name_, account, password);

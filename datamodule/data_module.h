@@ -46,7 +46,8 @@ class DataModule {
   const Settings& settings() const { return settings_; }
 
   // True at creation and at the start of each connect; false once the database
-  // has refused the credentials.
+  // has refused the credentials. After a failed connect it tells a refusal
+  // (false) from a database that could not be reached (true).
   bool login_verified = true;
 
   // Opens a new connection with the user's own credentials, closing any previous

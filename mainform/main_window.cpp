@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -20,6 +21,7 @@
 #include "prerequisites/prerequisite_screen.h"
 #include "programs/program_screen.h"
 #include "programs/rule_header_screen.h"
+#include "report/rule_summary_screen.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -96,7 +98,8 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   top->addStretch();
   btn_out = new ColorButton("btn_out", "登出系統", p_get);
   top->addWidget(btn_out);
-  right->addWidget(p_get);
+  // At the top also when a unit that is not a department hides the tabs below.
+  right->addWidget(p_get, 0, Qt::AlignTop);
 
   // Page control with the screens.
   Page_bs = named(new QTabWidget(central), "Page_bs");
@@ -155,6 +158,10 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   show1 = named(new QLineEdit(Tab_prt), "show1");
   show1->setReadOnly(true);
   prt_layout->addWidget(show1);
+  rule_summary = new RuleSummaryScreen(
+      ctx, Tab_prt, [this] { return login_class->currentText(); },
+      [this] { return rule_header->e_rule_memo->toPlainText(); });
+  prt_layout->addWidget(rule_summary->ColorButton14, 0, Qt::AlignLeft);
   prt_layout->addStretch();
 
   right->addWidget(Page_bs, 1);
@@ -177,9 +184,12 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   screen_hooks = new ScreenHooks(*this);
   sign_in_flow = new SignInFlow(*this);
   scope_fetch = new ScopeFetch(*this);
-  department_tree = new DepartmentTree(*this);  // watches clicks in the tree itself
+  department_tree = new DepartmentTree(*this);  // watches clicks and keys in the tree itself
 
   connect(sign_in->ColorButton9, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { sign_in_flow->ColorButton9Click(); }));
+  // Enter in the picture-code box signs in, as "確定&S" does.
+  connect(sign_in->edVerifyCode, &QLineEdit::returnPressed, this,
           guarded(dialogs, [this] { sign_in_flow->ColorButton9Click(); }));
   connect(sign_in->tbNewCaptchar, &QPushButton::clicked, this,
           guarded(dialogs, [this] { sign_in_flow->tbNewCaptcharClick(); }));
@@ -188,6 +198,8 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
           guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
   connect(btn_copy_year, &QPushButton::clicked, this,
           guarded(dialogs, [this] { btn_copy_yearClick(); }));
+  connect(e_rule_year->lineEdit(), &QLineEdit::returnPressed, this,
+          guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
   // Unguarded on purpose: the tree click runs inside a guarded handler already,
   // and a fetch that fails must end the click before it writes the status line.
   connect(department_tree, &DepartmentTree::department_chosen, scope_fetch,

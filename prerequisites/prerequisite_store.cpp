@@ -50,17 +50,39 @@ const QString uses_and_name =
 
 // Within one type the stored row order (pre_seq) keeps the text stable, and the
 // same for a line whether it is read alone or with its whole program.
-const QString one_line =
-    uses_and_name +
-    "JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
-    "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year "
-    "  AND c.depyr_code = a.depyr_code AND c.subject_sysno = ? " +
-    stored_rows(true) +
-    "ON f.rule_year = c.rule_year AND f.program_id = c.program_id "
-    "  AND f.subject_sysno = c.subject_sysno ORDER BY f.pre_type, f.pre_seq";
+const QString one_line = uses_and_name +
+                         "JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
+                         "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year "
+                         "  AND c.depyr_code = a.depyr_code AND c.subject_sysno = ? " +
+                         stored_rows(true) +
+                         "ON f.rule_year = c.rule_year AND f.program_id = c.program_id "
+                         "  AND f.subject_sysno = c.subject_sysno ORDER BY f.pre_type, f.pre_seq";
 const QString whole_program = uses_and_name + stored_rows(false) +
                               "ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
                               "ORDER BY f.subject_sysno, f.pre_type, f.pre_seq";
+// Every line of the scope's programs: the same rows, program by program, for
+// the programs for which the scope has prerequisite rows or a college use.
+const QString whole_scope =
+    QStringLiteral(
+        "SELECT a.program_id, f.subject_sysno, b.program_name, f.pre_subject_sysno, f.pre_type, "
+        "f.pre_subject_name, f.pre_seq FROM ") +
+    program_uses_table(false) +
+    "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
+    "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id "
+    "  AND b.depyr_code = a.depyr_code "
+    "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, dpre.subject_sysno, "
+    "             dpre.pre_type, dpre.pre_subject_sysno, sb2.subject_name AS pre_subject_name "
+    "      FROM vesk_dbase.rule_subject_previous dpre "
+    "      JOIN vesk_dbase.rule_subject sb2 ON sb2.rule_year = dpre.rule_year "
+    "        AND sb2.subject_sysno = dpre.pre_subject_sysno "
+    "      WHERE sb2.subject_name IS NOT NULL AND dpre.rule_year = ?) f "
+    "  ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
+    "JOIN (SELECT program_id FROM vesk_dbase.rule_subject_previous "
+    "      WHERE rule_year = ? AND dep_id = ? AND depyr_code = ? "
+    "      UNION SELECT program_id FROM vesk_dbase.rule_college_use "
+    "      WHERE rule_year = ? AND class_id = ? AND depyr_code = ?) s "
+    "  ON s.program_id = a.program_id "
+    "ORDER BY a.program_id, f.subject_sysno, f.pre_type, f.pre_seq";
 
 PreEntry entry(const Dataset& ds) {
   return {ds.field_text("program_name"), ds.field_text("pre_subject_sysno"),
@@ -102,26 +124,42 @@ PreNames PrerequisiteStore::build_pre_name(const Scope& scope, const QString& pr
   return names;
 }
 
-QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
-                                                          const QString& program_id) {
-  const QVariant program = integer_param(program_id);
-  const QVariantList uses = program_uses_params(scope, program);
-  dm_.run_select(DatasetName::q_tmp1, whole_program,
-                 uses + QVariantList{program} + uses +
-                     QVariantList{integer_param(scope.rule_year), program});
-  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
+// The lines of the rows now in the dataset, by the key `key_of` gives a row.
+template <typename Key>
+static QHash<QString, PreNames> build_lines(Dataset& ds, Key key_of) {
   QHash<QString, PreNames> lines;
   QHash<QString, std::pair<QString, QString>> parts;
   for (ds.first_row(); !ds.at_end(); ds.next_row()) {
-    const QString sysno = ds.field_text("subject_sysno");
-    auto& [pre_part, background_part] = parts[sysno];
-    add_row(ds, lines[sysno], pre_part, background_part);
+    const QString key = key_of(ds);
+    auto& [pre_part, background_part] = parts[key];
+    add_row(ds, lines[key], pre_part, background_part);
   }
   for (auto it = lines.begin(); it != lines.end(); ++it) {
     const auto& [pre_part, background_part] = parts[it.key()];
     finish(it.value(), pre_part, background_part);
   }
   return lines;
+}
+
+QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
+                                                          const QString& program_id) {
+  const QVariant program = integer_param(program_id);
+  const QVariantList uses = program_uses_params(scope, program);
+  dm_.run_select(
+      DatasetName::q_tmp1, whole_program,
+      uses + QVariantList{program} + uses + QVariantList{integer_param(scope.rule_year), program});
+  return build_lines(dm_.dataset(DatasetName::q_tmp1),
+                     [](const Dataset& ds) { return ds.field_text("subject_sysno"); });
+}
+
+QHash<QString, PreNames> PrerequisiteStore::build_scope(const Scope& scope) {
+  // The scope's uses, the year of the rows, the programs with rows or uses.
+  const QVariantList uses = program_uses_params(scope);
+  dm_.run_select(DatasetName::q_tmp1, whole_scope,
+                 uses + QVariantList{integer_param(scope.rule_year)} + uses);
+  return build_lines(dm_.dataset(DatasetName::q_tmp1), [](const Dataset& ds) {
+    return scope_line_key(ds.field_text("program_id"), ds.field_text("subject_sysno"));
+  });
 }
 
 namespace {

@@ -14,15 +14,33 @@ const char* const usage =
     "usage: cuili-admin [--settings FILE] COMMAND\n"
     "  init [--force]    create an empty database (--force replaces an existing one)\n"
     "  demo [--force]    create the database and load the demo data\n"
-    "  passwd ACCOUNT    set ACCOUNT's sign-in password, read from standard input\n"
+    "  passwd ACCOUNT    set ACCOUNT's sign-in password (asked twice on a terminal,\n"
+    "                    else one line of standard input); ACCOUNT needs a personnel row\n"
     "  copy-year --from Y1 --to Y2 [--depyr CODE] [--dry-run]\n"
     "                    open rule year Y2 from Y1: every scope of Y1, or the one of\n"
-    "                    department-year code CODE; --dry-run only lists the plan\n";
+    "                    department-year code CODE; --dry-run only lists the plan\n"
+    "  report --year Y --dep D --depyr C --pdf FILE | --html FILE | --rtf FILE\n"
+    "                    write the rule summary of a scope, without a display\n";
 
 int fail(QTextStream& err, const QString& text) {
   err << "cuili-admin: " << text << "\n";
   err.flush();
   return 1;
+}
+
+// On a terminal (echo off meanwhile) the prompt goes first and the line end
+// the typing did not show after it.
+QString read_password(QTextStream& in, QTextStream& err, bool terminal, const char* prompt) {
+  if (terminal) {
+    err << prompt;
+    err.flush();
+  }
+  const QString line = in.readLine();
+  if (terminal) {
+    err << "\n";
+    err.flush();
+  }
+  return line;
 }
 
 QString where(const Settings& s) {
@@ -82,7 +100,7 @@ QString admin_usage() {
 }
 
 int run_admin_command(const Settings& settings, const QStringList& args, QTextStream& in,
-                      QTextStream& out, QTextStream& err) {
+                      QTextStream& out, QTextStream& err, bool terminal) {
   if (args.isEmpty()) return fail(err, QString("no command given\n") + usage);
   const QString command = args.first();
   const QStringList rest = args.mid(1);
@@ -106,10 +124,19 @@ int run_admin_command(const Settings& settings, const QStringList& args, QTextSt
     }
     if (command == "passwd") {
       if (rest.size() != 1) return fail(err, QString("passwd takes one account name\n") + usage);
+      const QString& account = rest.first();
       dm.open_for_admin(false);
-      const QString password = in.readLine();
+      SchemaInstaller installer(dm);
+      // A password alone lets nobody in: the sign-in also needs the person.
+      if (!installer.has_person(account))
+        return fail(err, account +
+                             " has no personnel row (veskcc_db.user_data) and could not sign in; "
+                             "add the person first");
+      const QString password = read_password(in, err, terminal, "Password: ");
       if (password.isEmpty()) return fail(err, "no password given on standard input");
-      SchemaInstaller(dm).set_password(rest.first(), password);
+      if (terminal && read_password(in, err, terminal, "Retype password: ") != password)
+        return fail(err, "the passwords do not match; nothing changed");
+      installer.set_password(account, password);
       out << "password set for " << rest.first() << "\n";
       return 0;
     }
