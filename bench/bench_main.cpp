@@ -69,8 +69,8 @@ void settle() {
   QCoreApplication::processEvents();
 }
 
-// Runs `action` `runs` times after one warm-up run (its statements counted),
-// including the repaint the action causes.
+// Runs `action` `runs` times after one warm-up run; a screen action's time
+// includes the repaint it causes, its statements are those of the first timed run.
 Timing measure(DataModule* dm, const std::function<void()>& action, bool warm_up = true) {
   if (warm_up) {
     action();

@@ -85,6 +85,7 @@ class DataModule {
   // Rows changed by the last run_exec on the dataset.
   qint64 rows_affected(DatasetName ds) const { return rows_affected_[static_cast<int>(ds)]; }
   const Dataset& dataset(DatasetName ds) const { return datasets_[static_cast<int>(ds)]; }
+  Dataset& dataset(DatasetName ds) { return datasets_[static_cast<int>(ds)]; }
   // The text and values last run on the dataset, so that a benchmark can time
   // the bare statement beside the action that ran it.
   struct Statement {
@@ -94,7 +95,6 @@ class DataModule {
   const Statement& last_statement(DatasetName ds) const {
     return last_statements_[static_cast<int>(ds)];
   }
-  Dataset& dataset(DatasetName ds) { return datasets_[static_cast<int>(ds)]; }
 
   // The key issuer: for the same series and kind every call returns a key no
   // earlier call returned, also to concurrent callers (one atomic statement).

@@ -34,19 +34,37 @@ QString stored_rows(bool one_line) {
          QStringLiteral(") f ");
 }
 
-// The program's uses in the scope (one row per use, as many as the scope has)
-// with the program's name, and the stored rows: for one line only while the
-// scope has that line; for the whole program keyed by the line's subject.
-// Either way, no statement reads beyond the year and the program.
+// The scope's uses of its programs (of one program with `one_program`) as the
+// table a: one row per use, as many as the scope has, each with the name of
+// the program row of its own department and year, which a class using another
+// department's program does not have. The names come with the uses, so no
+// plan can look them up again for every stored row.
+QString uses_with_names(bool one_program) {
+  const QString program = one_program ? QStringLiteral(" AND program_id = ?") : QString();
+  return QStringLiteral(
+             "(SELECT rule_year, program_id, dep_id, depyr_code, program_credit, program_name "
+             " FROM vesk_dbase.rule_program_basic "
+             " WHERE rule_year = ? AND dep_id = ? AND depyr_code = ?") +
+         program +
+         QStringLiteral(
+             " UNION SELECT u.rule_year, u.program_id, u.class_id, u.depyr_code, "
+             "   u.program_credit, b.program_name FROM vesk_dbase.rule_college_use u "
+             " LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = u.program_id "
+             "   AND b.rule_year = u.rule_year AND b.dep_id = u.class_id "
+             "   AND b.depyr_code = u.depyr_code "
+             " WHERE u.rule_year = ? AND u.class_id = ? AND u.depyr_code = ?") +
+         (one_program ? QStringLiteral(" AND u.program_id = ?") : QString()) +
+         QStringLiteral(") a ");
+}
+
+// The program's uses and the stored rows: for one line only while the scope
+// has that line; for the whole program keyed by the line's subject. Either
+// way, no statement reads beyond the year and the program.
 const QString uses_and_name =
     QStringLiteral(
-        "SELECT f.subject_sysno, b.program_name, f.pre_subject_sysno, f.pre_type, "
+        "SELECT f.subject_sysno, a.program_name, f.pre_subject_sysno, f.pre_type, "
         "f.pre_subject_name, f.pre_seq FROM ") +
-    program_uses_table(true) +
-    // a holds the one program: naming it reads b by its key whatever the plan.
-    "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = ? "
-    "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id "
-    "  AND b.depyr_code = a.depyr_code ";
+    uses_with_names(true);
 
 // Within one type the stored row order (pre_seq) keeps the text stable, and the
 // same for a line whether it is read alone or with its whole program.
@@ -64,12 +82,9 @@ const QString whole_program = uses_and_name + stored_rows(false) +
 // the programs for which the scope has prerequisite rows or a college use.
 const QString whole_scope =
     QStringLiteral(
-        "SELECT a.program_id, f.subject_sysno, b.program_name, f.pre_subject_sysno, f.pre_type, "
+        "SELECT a.program_id, f.subject_sysno, a.program_name, f.pre_subject_sysno, f.pre_type, "
         "f.pre_subject_name, f.pre_seq FROM ") +
-    program_uses_table(false) +
-    "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
-    "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id "
-    "  AND b.depyr_code = a.depyr_code "
+    uses_with_names(false) +
     "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, dpre.subject_sysno, "
     "             dpre.pre_type, dpre.pre_subject_sysno, sb2.subject_name AS pre_subject_name "
     "      FROM vesk_dbase.rule_subject_previous dpre "
@@ -110,11 +125,11 @@ void finish(PreNames& names, const QString& pre_part, const QString& background_
 PreNames PrerequisiteStore::build_pre_name(const Scope& scope, const QString& program_id,
                                            const QString& subject_sysno) {
   const QVariant program = integer_param(program_id), sysno = integer_param(subject_sysno);
-  // The uses, the program's row and the line; the scope's checks take the
-  // uses' values again; then the program's rows of the line.
+  // The uses and the line; the scope's checks take the uses' values again;
+  // then the program's rows of the line.
   const QVariantList uses = program_uses_params(scope, program);
   dm_.run_select(DatasetName::q_tmp1, one_line,
-                 uses + QVariantList{program, sysno} + uses +
+                 uses + QVariantList{sysno} + uses +
                      QVariantList{integer_param(scope.rule_year), program, sysno});
   Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
   PreNames names;
@@ -145,9 +160,8 @@ QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
                                                           const QString& program_id) {
   const QVariant program = integer_param(program_id);
   const QVariantList uses = program_uses_params(scope, program);
-  dm_.run_select(
-      DatasetName::q_tmp1, whole_program,
-      uses + QVariantList{program} + uses + QVariantList{integer_param(scope.rule_year), program});
+  dm_.run_select(DatasetName::q_tmp1, whole_program,
+                 uses + uses + QVariantList{integer_param(scope.rule_year), program});
   return build_lines(dm_.dataset(DatasetName::q_tmp1),
                      [](const Dataset& ds) { return ds.field_text("subject_sysno"); });
 }
