@@ -5,6 +5,7 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
+#include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
@@ -40,6 +41,7 @@
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"
+#include "ui/window_state.h"
 
 namespace {
 
@@ -428,17 +430,24 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
     });
     return app.exec();
   }
+  // As app/main.cpp starts the client (its window geometry is read, not saved).
   QApplication::setApplicationName("cuili");
-  QApplication::setApplicationDisplayName("翠籬");
+  QApplication::setApplicationVersion(CUILI_VERSION);
+  QApplication::setDesktopFileName("cuili");
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
+  QApplication::setWindowIcon(icon);
+  prepare_application();
   const Settings settings = Settings::load(settings_file);
   if (!DataModule::missing_embedded_files(settings).isEmpty()) return 1;
-  install_fonts();
   std::unique_ptr<Dialogs> dialogs;
   if (mode == "start-client")
     dialogs = std::make_unique<MessageBoxDialogs>();
   else
     dialogs = std::make_unique<BenchDialogs>();
   Client client(settings, *dialogs);
+  window_state::restore(client.f_mirado);
   client.f_mirado.show();
   QTimer::singleShot(0, &app, [&] {
     if (mode == "rss-client") {
@@ -503,7 +512,7 @@ void measure_process(const BenchDatabase& b, const BenchScope& scope) {
   out.flush();
 }
 
-int bench(Backend backend, const QString& keep) {
+int bench(Backend backend, const QString& keep, const QString& only) {
   BenchDatabase b = make_database(backend);
   if (!keep.isEmpty() && backend == Backend::sqlite) {
     b.folder.reset();
@@ -532,10 +541,12 @@ int bench(Backend backend, const QString& keep) {
   }
   forget_statistics(b);
   if (!keep.isEmpty()) return 0;
-  measure_actions(b, scope, "no statistics (as right after a bulk load)");
-  analyze(b);
-  measure_actions(b, scope, "after ANALYZE");
-  measure_process(b, scope);
+  if (only.isEmpty() || only == "actions") {
+    measure_actions(b, scope, "no statistics (as right after a bulk load)");
+    analyze(b);
+    measure_actions(b, scope, "after ANALYZE");
+  }
+  if (only.isEmpty() || only == "process") measure_process(b, scope);
   return 0;
 }
 
@@ -548,15 +559,18 @@ int main(int argc, char* argv[]) {
     if (args.value(0) == "--child")
       return child(args.value(1), args.value(2), args.value(3).toLongLong(), args.value(4));
     QApplication app(argc, argv);
-    install_fonts();
+    prepare_application();
     const int r = args.indexOf("--runs");
     if (r >= 0) runs = std::max(1, args.value(r + 1).toInt());
     const int k = args.indexOf("--backend");
     const QString backend = k >= 0 ? args.value(k + 1) : "sqlite";
     // --keep DIR: only generate, into DIR (embedded) or the bench database (server).
     const int keep = args.indexOf("--keep");
+    // --only actions|process: one half of the figures.
+    const int only = args.indexOf("--only");
     return bench(backend == "postgres" ? Backend::postgres : Backend::sqlite,
-                 keep >= 0 ? args.value(keep + 1) : QString());
+                 keep >= 0 ? args.value(keep + 1) : QString(),
+                 only >= 0 ? args.value(only + 1) : QString());
   } catch (const DbError& e) {
     fprintf(stderr, "cuili_bench: %s\n", qPrintable(e.message()));
   } catch (const std::exception& e) {

@@ -198,9 +198,8 @@ bool DataModule::connect_server(const QString& account, const QString& password)
 bool DataModule::verify_embedded_password(const QString& account, const QString& password) {
   QString stored;
   try {
-    const StatementRun run =
-        execute_prepared("SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?",
-                         {account});
+    const StatementRun run = execute_prepared(
+        "SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?", {account});
     if (run.query().next()) stored = run.query().value(0).toString();
   } catch (const DbError& e) {
     qWarning("cuili: %s", qPrintable(e.message()));
