@@ -66,6 +66,11 @@ QString Dataset::field_text(const QString& column) const {
   return value_text(value(column));
 }
 
+QString Dataset::text_at(int index) const {
+  if (at_end()) return {};
+  return value_text(rows_[cursor_][static_cast<size_t>(index)]);
+}
+
 qint64 Dataset::field_int(const QString& column) const {
   const QVariant v = value(column);
   if (v.isNull()) return 0;
@@ -88,6 +93,15 @@ qint64 Dataset::field_int(const QString& column) const {
 double Dataset::field_float(const QString& column) const {
   const QVariant v = value(column);
   if (v.isNull()) return 0;
+  switch (v.typeId()) {
+    case QMetaType::Double:
+    case QMetaType::Float:
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+      return v.toDouble();  // as its text would read back, without making the text
+    default:
+      break;
+  }
   bool ok = false;
   const double d = v.toString().trimmed().toDouble(&ok);
   if (v.typeId() == QMetaType::QString && !ok)

@@ -63,7 +63,7 @@ QString uses_with_names(bool one_program) {
 const QString uses_and_name =
     QStringLiteral(
         "SELECT f.subject_sysno, a.program_name, f.pre_subject_sysno, f.pre_type, "
-        "f.pre_subject_name, f.pre_seq FROM ") +
+        "f.pre_subject_name FROM ") +
     uses_with_names(true);
 
 // Within one type the stored row order (pre_seq) keeps the text stable, and the
@@ -83,7 +83,7 @@ const QString whole_program = uses_and_name + stored_rows(false) +
 const QString whole_scope =
     QStringLiteral(
         "SELECT a.program_id, f.subject_sysno, a.program_name, f.pre_subject_sysno, f.pre_type, "
-        "f.pre_subject_name, f.pre_seq FROM ") +
+        "f.pre_subject_name FROM ") +
     uses_with_names(false) +
     "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, dpre.subject_sysno, "
     "             dpre.pre_type, dpre.pre_subject_sysno, sb2.subject_name AS pre_subject_name "
@@ -99,20 +99,29 @@ const QString whole_scope =
     "  ON s.program_id = a.program_id "
     "ORDER BY a.program_id, f.subject_sysno, f.pre_type, f.pre_seq";
 
-PreEntry entry(const Dataset& ds) {
-  return {ds.field_text("program_name"), ds.field_text("pre_subject_sysno"),
-          ds.field_text("pre_subject_name")};
-}
+// The columns the texts are made of, looked up once for all rows.
+struct PreColumns {
+  explicit PreColumns(const Dataset& ds)
+      : program_name(ds.column("program_name")),
+        pre_subject_sysno(ds.column("pre_subject_sysno")),
+        pre_subject_name(ds.column("pre_subject_name")),
+        pre_type(ds.column("pre_type")) {}
+  int program_name, pre_subject_sysno, pre_subject_name, pre_type;
+};
 
 // Adds the current row to its line's parts; the text is made when the line is complete.
-void add_row(const Dataset& ds, PreNames& names, QString& pre_part, QString& background_part) {
-  const QString name = ds.field_text("pre_subject_name");
-  if (ds.field_text("pre_type") == codes::prerequisite) {
-    names.pre << entry(ds);
-    pre_part += QString(codes::prerequisite) + name + "/";
+void add_row(const Dataset& ds, const PreColumns& c, PreNames& names, QString& pre_part,
+             QString& background_part) {
+  static const QString pre_code = QString::fromLatin1(codes::prerequisite);
+  static const QString background_code = QString::fromLatin1(codes::background);
+  const QString name = ds.text_at(c.pre_subject_name);
+  PreEntry e{ds.text_at(c.program_name), ds.text_at(c.pre_subject_sysno), name};
+  if (ds.text_at(c.pre_type) == pre_code) {
+    names.pre << std::move(e);
+    pre_part += pre_code + name + u'/';
   } else {
-    names.background << entry(ds);
-    background_part += QString(codes::background) + name + "/";
+    names.background << std::move(e);
+    background_part += background_code + name + u'/';
   }
 }
 
@@ -134,7 +143,11 @@ PreNames PrerequisiteStore::build_pre_name(const Scope& scope, const QString& pr
   Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
   PreNames names;
   QString pre_part, background_part;
-  for (ds.first_row(); !ds.at_end(); ds.next_row()) add_row(ds, names, pre_part, background_part);
+  if (ds.record_count() > 0) {
+    const PreColumns columns(ds);
+    for (ds.first_row(); !ds.at_end(); ds.next_row())
+      add_row(ds, columns, names, pre_part, background_part);
+  }
   finish(names, pre_part, background_part);
   return names;
 }
@@ -144,10 +157,20 @@ template <typename Key>
 static QHash<QString, PreNames> build_lines(Dataset& ds, Key key_of) {
   QHash<QString, PreNames> lines;
   QHash<QString, std::pair<QString, QString>> parts;
+  const PreColumns columns(ds);
+  // The rows come line by line: the entries are looked up again only when the
+  // line changes, and no insertion moves them in between.
+  QString last_key;
+  PreNames* names = nullptr;
+  std::pair<QString, QString>* line_parts = nullptr;
   for (ds.first_row(); !ds.at_end(); ds.next_row()) {
-    const QString key = key_of(ds);
-    auto& [pre_part, background_part] = parts[key];
-    add_row(ds, lines[key], pre_part, background_part);
+    QString key = key_of(ds);
+    if (!names || key != last_key) {
+      names = &lines[key];
+      line_parts = &parts[key];
+      last_key = std::move(key);
+    }
+    add_row(ds, columns, *names, line_parts->first, line_parts->second);
   }
   for (auto it = lines.begin(); it != lines.end(); ++it) {
     const auto& [pre_part, background_part] = parts[it.key()];
@@ -162,8 +185,10 @@ QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
   const QVariantList uses = program_uses_params(scope, program);
   dm_.run_select(DatasetName::q_tmp1, whole_program,
                  uses + uses + QVariantList{integer_param(scope.rule_year), program});
-  return build_lines(dm_.dataset(DatasetName::q_tmp1),
-                     [](const Dataset& ds) { return ds.field_text("subject_sysno"); });
+  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
+  if (ds.record_count() == 0) return {};
+  const int sysno = ds.column("subject_sysno");
+  return build_lines(ds, [sysno](const Dataset& ds) { return ds.text_at(sysno); });
 }
 
 QHash<QString, PreNames> PrerequisiteStore::build_scope(const Scope& scope) {
@@ -171,8 +196,11 @@ QHash<QString, PreNames> PrerequisiteStore::build_scope(const Scope& scope) {
   const QVariantList uses = program_uses_params(scope);
   dm_.run_select(DatasetName::q_tmp1, whole_scope,
                  uses + QVariantList{integer_param(scope.rule_year)} + uses);
-  return build_lines(dm_.dataset(DatasetName::q_tmp1), [](const Dataset& ds) {
-    return scope_line_key(ds.field_text("program_id"), ds.field_text("subject_sysno"));
+  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
+  if (ds.record_count() == 0) return {};
+  const int program = ds.column("program_id"), sysno = ds.column("subject_sysno");
+  return build_lines(ds, [program, sysno](const Dataset& ds) {
+    return scope_line_key(ds.text_at(program), ds.text_at(sysno));
   });
 }
 

@@ -14,13 +14,12 @@
 namespace {
 using DS = DatasetName;
 
+// Only what a Line holds: every further column is read and copied per line.
 const QString line_columns = QStringLiteral(
-    "SELECT a.rule_year, a.program_id, a.dep_id, a.depyr_code, e.short_name, a.program_credit, "
-    "b.general_id, b.program_type_id, b.program_name, c.ident AS rel_ident, c.subject_sysno, "
-    "c.subject_must_sele, c.subject_seq, c.subject_note, d.subject_id, d.subject_name, "
-    "d.subject_engname, d.subject_credit, d.subject_eptype, d.dep_id AS subj_dep, "
-    "d.ident AS subj_ident, b.program_must_sele, b.program_memo, b.program_seq, b.program_note, "
-    "b.unit_level FROM ");
+    "SELECT a.rule_year, a.program_id, a.dep_id, a.depyr_code, c.ident AS rel_ident, "
+    "c.subject_sysno, c.subject_must_sele, c.subject_seq, c.subject_note, d.subject_id, "
+    "d.subject_name, d.subject_engname, d.subject_credit, d.subject_eptype, "
+    "d.dep_id AS subj_dep, d.ident AS subj_ident FROM ");
 
 const QString subject_and_class = QStringLiteral(
     "LEFT JOIN vesk_dbase.rule_subject d ON d.rule_year = c.rule_year "
@@ -54,24 +53,47 @@ qlonglong required_program(const QString& program_id) {
   return required_integer(program_id, "課程代碼");
 }
 
-SubjectLineStore::Line read_line(const Dataset& ds) {
+// The columns of a Line, looked up once for all rows of a row set.
+struct LineColumns {
+  explicit LineColumns(const Dataset& ds)
+      : rule_year(ds.column("rule_year")),
+        program_id(ds.column("program_id")),
+        dep_id(ds.column("dep_id")),
+        depyr_code(ds.column("depyr_code")),
+        rel_ident(ds.column("rel_ident")),
+        subject_sysno(ds.column("subject_sysno")),
+        subject_must_sele(ds.column("subject_must_sele")),
+        subject_seq(ds.column("subject_seq")),
+        subject_note(ds.column("subject_note")),
+        subject_id(ds.column("subject_id")),
+        subject_name(ds.column("subject_name")),
+        subject_engname(ds.column("subject_engname")),
+        subject_eptype(ds.column("subject_eptype")),
+        subj_dep(ds.column("subj_dep")),
+        subj_ident(ds.column("subj_ident")) {}
+  int rule_year, program_id, dep_id, depyr_code, rel_ident, subject_sysno, subject_must_sele,
+      subject_seq, subject_note, subject_id, subject_name, subject_engname, subject_eptype,
+      subj_dep, subj_ident;
+};
+
+SubjectLineStore::Line read_line(const Dataset& ds, const LineColumns& c) {
   SubjectLineStore::Line l;
-  l.rule_year = ds.field_text("rule_year");
-  l.program_id = ds.field_text("program_id");
-  l.dep_id = ds.field_text("dep_id");
-  l.depyr_code = ds.field_text("depyr_code");
-  l.rel_ident = ds.field_text("rel_ident");
-  l.subject_sysno = ds.field_text("subject_sysno");
-  l.subject_must_sele = ds.field_text("subject_must_sele");
-  l.subject_seq = ds.field_text("subject_seq");
-  l.subject_note = ds.field_text("subject_note");
-  l.subject_id = ds.field_text("subject_id");
-  l.subject_name = ds.field_text("subject_name");
-  l.subject_engname = ds.field_text("subject_engname");
-  l.subject_eptype = ds.field_text("subject_eptype");
+  l.rule_year = ds.text_at(c.rule_year);
+  l.program_id = ds.text_at(c.program_id);
+  l.dep_id = ds.text_at(c.dep_id);
+  l.depyr_code = ds.text_at(c.depyr_code);
+  l.rel_ident = ds.text_at(c.rel_ident);
+  l.subject_sysno = ds.text_at(c.subject_sysno);
+  l.subject_must_sele = ds.text_at(c.subject_must_sele);
+  l.subject_seq = ds.text_at(c.subject_seq);
+  l.subject_note = ds.text_at(c.subject_note);
+  l.subject_id = ds.text_at(c.subject_id);
+  l.subject_name = ds.text_at(c.subject_name);
+  l.subject_engname = ds.text_at(c.subject_engname);
+  l.subject_eptype = ds.text_at(c.subject_eptype);
   l.subject_credit = ds.field_float("subject_credit");
-  l.subj_dep = ds.field_text("subj_dep");
-  l.subj_ident = ds.field_text("subj_ident");
+  l.subj_dep = ds.text_at(c.subj_dep);
+  l.subj_ident = ds.text_at(c.subj_ident);
   return l;
 }
 }  // namespace
@@ -83,7 +105,8 @@ QList<SubjectLineStore::Line> SubjectLineStore::lines(const QString& program_id)
   Dataset& ds = dm_.dataset(DS::q_bs_det);
   QList<Line> result;
   result.reserve(ds.record_count());
-  for (ds.first_row(); !ds.at_end(); ds.next_row()) result << read_line(ds);
+  const LineColumns columns(ds);
+  for (ds.first_row(); !ds.at_end(); ds.next_row()) result << read_line(ds, columns);
   return result;
 }
 
@@ -101,7 +124,7 @@ std::optional<SubjectLineStore::Line> SubjectLineStore::line(const QString& rel_
   Dataset& ds = dm_.dataset(DS::q_abs_det);
   if (ds.record_count() == 0) return std::nullopt;
   ds.first_row();
-  return read_line(ds);
+  return read_line(ds, LineColumns(ds));
 }
 
 QString SubjectLineStore::department_short_name(const QString& dep_id) {

@@ -130,17 +130,30 @@ void Grid::fit_columns() {
   const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
                      (showGrid() ? 1 : 0);
   const int rows = qMin(rowCount(), sample_rows);
+  // A grid reloads the same texts after every save; measuring one shapes it anew.
+  if (font() != widths_font_ || text_widths_.size() > 20000) {
+    text_widths_.clear();
+    widths_font_ = font();
+  }
   for (int col = 0; col < columnCount(); ++col) {
     int width = horizontalHeader()->sectionSizeHint(col);
     for (int row = 0; row < rows; ++row)
-      if (const QTableWidgetItem* it = item(row, col))
-        width = qMax(width, metrics.horizontalAdvance(it->text()) + margin);
+      if (const QTableWidgetItem* it = item(row, col)) {
+        const QString text = it->text();
+        auto known = text_widths_.constFind(text);
+        if (known == text_widths_.cend())
+          known = text_widths_.insert(text, metrics.horizontalAdvance(text));
+        width = qMax(width, *known + margin);
+      }
     setColumnWidth(col, width);
   }
 }
 
 void Grid::set_header_colors(const QColor& background, const QColor& text) {
-  horizontalHeader()->setStyleSheet(QString("QHeaderView::section { background-color: %1; "
-                                            "color: %2; font-weight: bold; }")
-                                        .arg(background.name(), text.name()));
+  const QString sheet = QString(
+                            "QHeaderView::section { background-color: %1; "
+                            "color: %2; font-weight: bold; }")
+                            .arg(background.name(), text.name());
+  // A style sheet set again polishes the header anew and repaints all of it.
+  if (horizontalHeader()->styleSheet() != sheet) horizontalHeader()->setStyleSheet(sheet);
 }

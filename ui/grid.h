@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QFont>
+#include <QHash>
 #include <QStringList>
 #include <QTableWidget>
 
@@ -48,4 +50,7 @@ class Grid : public QTableWidget {
   void changed_all();
 
   QStringList headers_;
+  // Widths of texts already measured, in the font they were measured in.
+  QHash<QString, int> text_widths_;
+  QFont widths_font_;
 };
