@@ -25,6 +25,42 @@ QString error_text(const QSqlError& e) {
   return db.isEmpty() ? e.text().trimmed() : db;
 }
 
+const QString refused_text = QStringLiteral("您沒有維護此資料的權限，資料未存檔!!");
+const QString lost_text = QStringLiteral("與資料庫的連線已中斷，請登出後重新登入");
+const QString conflict_text =
+    QStringLiteral("資料正由其他使用者同時異動，未存檔；請重新取出資料後再試!!");
+const QString nul_text =
+    QStringLiteral("輸入的文字含有無法存放的控制字元（U+0000），請刪除後再存檔!!");
+
+// SQLite result codes (the primary code, without the extended bits) that mean
+// the database files are gone, moved, unreadable or cannot be written.
+bool sqlite_files_gone(int code) {
+  switch (code & 0xff) {
+    case 8:   // SQLITE_READONLY (also: the file was deleted or moved)
+    case 10:  // SQLITE_IOERR
+    case 11:  // SQLITE_CORRUPT
+    case 14:  // SQLITE_CANTOPEN
+    case 26:  // SQLITE_NOTADB
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keys issued for these series name the rows of one table each.
+struct KeyedTable {
+  int series;
+  int kind;
+  const char* table;
+  const char* column;
+};
+constexpr KeyedTable keyed_tables[] = {
+    {700, 0, "vesk_dbase.rule_subject", "subject_sysno"},
+    {710, 4, "vesk_dbase.rule_program_basic", "program_id"},
+    {710, 7, "vesk_dbase.rule_subject_selmas", "subject_selmas_id"},
+};
+constexpr qint64 year_factor = 10000000;
+
 template <std::size_t... I>
 std::array<Dataset, dataset_count> make_datasets(std::index_sequence<I...>) {
   return {Dataset(static_cast<DatasetName>(I))...};
@@ -159,6 +195,7 @@ void DataModule::open_for_admin(bool create) {
 bool DataModule::connect_server(const QString& account, const QString& password) {
   close_connection();
   login_verified = true;
+  connection_lost_ = false;
   if (settings_.backend == Backend::postgres) return connect_postgres(account, password);
 
   try {
@@ -211,6 +248,7 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
             *opened = true;
             db.close();
           }
+          db.setPassword({});
         }
         QSqlDatabase::removeDatabase(probe_name);
       },
@@ -222,29 +260,71 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
     return false;
   }
   QSqlDatabase db = make_postgres(connection_name_, account, password);
-  if (!db.open()) {
+  const bool open = db.open();
+  db.setPassword({});  // the open connection needs it no more
+  if (!open) {
     close_connection();
     return false;
   }
   return login_verified;
 }
 
+bool DataModule::connection_alive() {
+  QSqlQuery probe(connection());
+  if (probe.exec("SELECT 1")) return true;
+  // Inside a failed transaction the server still answers, with a code.
+  return !probe.lastError().nativeErrorCode().isEmpty();
+}
+
+DbError DataModule::failure(const QSqlError& e) {
+  const QString code = e.nativeErrorCode();
+  bool lost = false;
+  if (settings_.backend == Backend::postgres) {
+    if (code == "42501") return DbError(refused_text, DbFault::refused);
+    if (code == "40P01" || code == "40001") return DbError(conflict_text, DbFault::conflict);
+    // Class 08 is a connection exception, 57P01-57P03 a server shutting down;
+    // an error without a code comes from the client library, which has then
+    // mostly lost the server: ask it once.
+    lost = code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03" ||
+           (code.isEmpty() && !connection_alive());
+  } else {
+    bool numeric = false;
+    const int sqlite_code = code.toInt(&numeric);
+    lost = numeric && sqlite_files_gone(sqlite_code);
+  }
+  if (lost) {
+    connection_lost_ = true;
+    return DbError(lost_text, DbFault::connection_lost);
+  }
+  return DbError(error_text(e));
+}
+
+void DataModule::check_usable() const {
+  if (!is_connected()) throw DbError("尚未連線資料庫，請先登入!!");
+  if (connection_lost_) throw DbError(lost_text, DbFault::connection_lost);
+}
+
 QSqlQuery DataModule::execute(const QString& sql, const QVariantList& params) {
-  if (!is_connected()) throw DbError("not connected to the database");
+  check_usable();
+  // PostgreSQL cannot store U+0000 and SQLite would cut the text at it on
+  // reading: refuse it on both, before anything is sent.
+  for (const QVariant& p : params)
+    if (p.typeId() == QMetaType::QString && p.toString().contains(QChar(0)))
+      throw DbError(nul_text);
   ++statement_count_;
   QSqlQuery q(connection());
   q.setForwardOnly(true);
-  if (!q.prepare(sql)) throw DbError(error_text(q.lastError()));
+  if (!q.prepare(sql)) throw failure(q.lastError());
   for (const QVariant& p : params) q.addBindValue(p);
-  if (!q.exec()) throw DbError(error_text(q.lastError()));
+  if (!q.exec()) throw failure(q.lastError());
   return q;
 }
 
 void DataModule::execute_direct(const QString& sql) {
-  if (!is_connected()) throw DbError("not connected to the database");
+  check_usable();
   ++statement_count_;
   QSqlQuery q(connection());
-  if (!q.exec(sql)) throw DbError(error_text(q.lastError()));
+  if (!q.exec(sql)) throw failure(q.lastError());
 }
 
 void DataModule::run(DatasetName ds, const QString& sql, const QVariantList& params,
@@ -278,13 +358,32 @@ void DataModule::run_exec(DatasetName ds, const QString& sql, const QVariantList
   run(ds, sql, params, false);
 }
 
-qint64 DataModule::unique_key(int series, int kind, int step) {
-  QSqlQuery q = execute(
-      "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, ?) "
-      "ON CONFLICT (key_series, key_kind) DO UPDATE SET last_key = k.last_key + excluded.last_key "
-      "RETURNING last_key",
-      {series, kind, step});
-  if (!q.next()) throw DbError("the key issuer returned no key");
+qint64 DataModule::unique_key(int series, int kind, std::optional<qint64> rule_year) {
+  const QVariant year = rule_year ? QVariant(*rule_year) : QVariant(QMetaType(QMetaType::Int));
+  QSqlQuery q = [&] {
+    // On the server the issuer is a function that alone owns the counters.
+    if (settings_.backend == Backend::postgres)
+      return execute(
+          "SELECT academic.issue_key(CAST(? AS integer), CAST(? AS integer), CAST(? AS integer))",
+          {series, kind, year});
+    // The embedded database: the same rule as one upsert.
+    QString stored = "0";
+    QVariantList params{series, kind};
+    for (const KeyedTable& t : keyed_tables) {
+      if (t.series != series || t.kind != kind || !rule_year) continue;
+      stored = QString("coalesce((SELECT max(%1) FROM %2 WHERE %1 >= ? AND %1 < ?) - ?, 0)")
+                   .arg(t.column, t.table);
+      const qint64 low = *rule_year * year_factor;
+      params << low << low + year_factor << low;
+    }
+    return execute(
+        "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, " +
+            stored +
+            " + 1) ON CONFLICT (key_series, key_kind) DO UPDATE SET "
+            "last_key = max(k.last_key + 1, excluded.last_key) RETURNING last_key",
+        params);
+  }();
+  if (!q.next()) throw DbError("取號失敗，資料未存檔!!");
   const qint64 key = q.value(0).toLongLong();
   q.finish();
   return key;

@@ -7,11 +7,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "datamodule/dataset.h"
+#include "datamodule/db_error.h"
 #include "datamodule/settings.h"
 
+class QSqlError;
 class Transaction;
 struct PendingProbe;
 
@@ -70,7 +73,12 @@ class DataModule {
 
   // The key issuer: for the same series and kind every call returns a key no
   // earlier call returned, also to concurrent callers (one atomic statement).
-  qint64 unique_key(int series, int kind, int step = 1);
+  // Given the rule year of the row the key is for, the key also lies past every
+  // identifier of that year already stored in the series' table (year ×
+  // 10000000 + key), so a counter left behind them moves on instead of jamming.
+  // Take it before the transaction that uses it: it commits on its own, and a
+  // gap left by a rolled-back save is harmless.
+  qint64 unique_key(int series, int kind, std::optional<qint64> rule_year = std::nullopt);
   // The role rows of a person, column role_name, in the order they were assigned.
   void run_role_query(DatasetName ds, int ver_ident, qint64 user_ident);
 
@@ -84,7 +92,9 @@ class DataModule {
   void reset_statement_count() { statement_count_ = 0; }
 
   // Low-level form used by transactions and the schema installer: prepares,
-  // binds and executes one statement on the connection. Throws DbError.
+  // binds and executes one statement on the connection. Throws DbError; a text
+  // holding U+0000 is refused before anything is sent. Once the connection is
+  // found lost, every statement fails at once until the next sign-in.
   QSqlQuery execute(const QString& sql, const QVariantList& params = {});
   // Runs a text without parameters as it stands (DDL; PostgreSQL refuses to
   // prepare it).
@@ -99,6 +109,12 @@ class DataModule {
   QSqlDatabase make_postgres(const QString& connection_name, const QString& account,
                              const QString& password) const;
   void run(DatasetName ds, const QString& sql, const QVariantList& params, bool keep_rows);
+  // The DbError for a failed statement or transaction step: a refused right,
+  // a lost connection and a deadlock each get their plain message.
+  DbError failure(const QSqlError& e);
+  bool connection_alive();
+  // Throws unless statements may be sent: connected, and not found lost.
+  void check_usable() const;
 
   Settings settings_;
   QString connection_name_;
@@ -106,5 +122,6 @@ class DataModule {
   std::array<qint64, dataset_count> rows_affected_{};
   qint64 statement_count_ = 0;
   bool in_transaction_ = false;
+  bool connection_lost_ = false;
   std::vector<std::shared_ptr<PendingProbe>> probes_;
 };

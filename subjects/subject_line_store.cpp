@@ -5,11 +5,11 @@
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
 #include "datamodule/params.h"
-#include "datamodule/transaction.h"
 #include "datamodule/session_state.h"
+#include "datamodule/transaction.h"
+#include "datamodule/trim_spaces.h"
 #include "schema/program_uses.h"
 #include "schema/schema_names.h"
-#include "datamodule/trim_spaces.h"
 
 namespace {
 using DS = DatasetName;
@@ -161,8 +161,11 @@ qint64 SubjectLineStore::add_subject_and_line(const QString& program_id, const E
   const double credit = required_number(entry.credit, "學分數");
   const qint64 seq = next_seq(program);
   qint64 rel_ident = 0;
+  // The key is committed on its own before the save: a rolled-back save only
+  // leaves a gap, and the save's transaction holds no lock on the counter.
+  const qint64 key =
+      dm_.unique_key(key_series::subject.series, key_series::subject.kind, rule_year);
   dm_.run_transaction([&](Transaction& t) {
-    const qint64 key = t.unique_key(key_series::subject.series, key_series::subject.kind);
     const qlonglong sysno = rule_year * key_series::year_factor + key;
     t.exec(
         "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "

@@ -147,9 +147,43 @@ class TestQueryRunner : public QObject {
     const qint64 other = dm.unique_key(710, 4);
     QCOMPARE(b, a + 1);
     QCOMPARE(other, 1);
-    qint64 inside = 0;
-    dm.run_transaction([&](Transaction& t) { inside = t.unique_key(700, 0); });
-    QCOMPARE(inside, b + 1);
+  }
+
+  // A counter left behind the identifiers stored for a year (restored data, a
+  // reset) moves past them; other years' identifiers do not hold it back.
+  void key_counter_behind_the_stored_keys_moves_past_them_data() {
+    QTest::addColumn<int>("series");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("insert");
+    QTest::newRow("subject") << 700 << 0
+                             << "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, "
+                                "dep_id, depyr_code) VALUES (?, 115, 'EP__', '115EP01')";
+    QTest::newRow("program") << 710 << 4
+                             << "INSERT INTO vesk_dbase.rule_program_basic (program_id, "
+                                "rule_year, dep_id, depyr_code) VALUES (?, 115, 'EP__', '115EP01')";
+    QTest::newRow("group") << 710 << 7
+                           << "INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, "
+                              "rule_year, dep_id, depyr_code, program_id) VALUES (?, 115, 'EP__', "
+                              "'115EP01', 1)";
+  }
+  void key_counter_behind_the_stored_keys_moves_past_them() {
+    QFETCH(int, series);
+    QFETCH(int, kind);
+    QFETCH(QString, insert);
+    TestDatabase db;
+    db.exec(insert, {1150000040});
+    db.exec(insert, {1160000900});
+    db.exec("INSERT INTO academic.unique_key (key_series, key_kind, last_key) VALUES (?, ?, 3)",
+            {series, kind});
+    DataModule& dm = db.admin();
+    QCOMPARE(dm.unique_key(series, kind, 115), 41);
+    QCOMPARE(dm.unique_key(series, kind, 115), 42);
+    QCOMPARE(dm.unique_key(series, kind), 43);
+    QCOMPARE(db.value("SELECT last_key FROM academic.unique_key WHERE key_series = ? AND "
+                      "key_kind = ?",
+                      {series, kind})
+                 .toInt(),
+             43);
   }
 
   void concurrent_callers_never_share_a_key() {

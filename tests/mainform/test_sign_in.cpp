@@ -178,7 +178,7 @@ class TestSignIn : public QObject {
       s.plan_year = "next";
       Outcome o = not_connected;
       o.connected = true;
-      o.messages = QStringList{"'next' is not a valid integer value"};
+      o.messages = QStringList{"『next』不是整數"};
       QTest::newRow("planning year not a number") << s << o;
     }
   }
