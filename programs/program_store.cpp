@@ -40,10 +40,9 @@ QString ProgramStore::newest_program_id(const Scope& scope) {
 }
 
 std::optional<ProgramRow> ProgramStore::find(const Scope& scope, const QString& program_id) {
-  dm_.run_select(
-      D::q_aprogram,
-      "SELECT " + columns + Scope::condition + " AND program_id = ? ORDER BY program_seq",
-      scope.params() << integer_param(program_id));
+  dm_.run_select(D::q_aprogram,
+                 "SELECT " + columns + Scope::condition + " AND program_id = ? ORDER BY program_seq",
+                 scope.params() << integer_param(program_id));
   if (dm_.record_count(D::q_aprogram) == 0) return std::nullopt;
   return row_of(dm_, D::q_aprogram);
 }
@@ -56,10 +55,9 @@ ProgramStore::Use ProgramStore::first_use(const QString& program_id) {
               {"vesk_dbase.rule_program_seldet", Use::group_details},
               {"vesk_dbase.rule_subject_previous", Use::prerequisites}};
   for (const auto& u : uses) {
-    dm_.run_select(
-        D::q_relation,
-        QString("SELECT * FROM %1 WHERE program_id = ? ORDER BY program_id").arg(u.table),
-        {integer_param(program_id)});
+    dm_.run_select(D::q_relation,
+                   QString("SELECT * FROM %1 WHERE program_id = ? ORDER BY program_id").arg(u.table),
+                   {integer_param(program_id)});
     if (dm_.record_count(D::q_relation) > 0) return u.use;
   }
   return Use::none;
@@ -72,13 +70,13 @@ void ProgramStore::add(const Scope& scope, const Fields& fields) {
   // leaves a gap, and the save's transaction holds no lock on the counter.
   const qint64 key = dm_.unique_key(key_series::program.series, key_series::program.kind, year);
   dm_.run_transaction([&](Transaction& t) {
-    const qint64 seq = t.select_value(
-                            "SELECT MAX(program_seq) AS str_m FROM vesk_dbase.rule_program_basic "
-                            "WHERE " +
-                                Scope::condition,
-                            where)
-                           .toLongLong() +
-                       10;
+    const qint64 seq =
+        t.select_value("SELECT MAX(program_seq) AS str_m FROM vesk_dbase.rule_program_basic "
+                       "WHERE " +
+                           Scope::condition,
+                       where)
+            .toLongLong() +
+        10;
     const qint64 program_id = year * key_series::year_factor + key;
     t.exec(
         "INSERT INTO vesk_dbase.rule_program_basic (program_id, rule_year, dep_id, depyr_code, "
@@ -103,10 +101,10 @@ void ProgramStore::change(const Scope& scope, const QString& program_id, const F
 
 void ProgramStore::remove(const Scope& scope, const QString& program_id,
                           const QString& program_name) {
-  dm_.run_exec(
-      D::q_tmp,
-      "DELETE FROM vesk_dbase.rule_program_basic WHERE program_id = ? AND " + Scope::condition,
-      QVariantList{integer_param(program_id)} + scope.params());
+  dm_.run_exec(D::q_tmp,
+               "DELETE FROM vesk_dbase.rule_program_basic WHERE program_id = ? AND " +
+                   Scope::condition,
+               QVariantList{integer_param(program_id)} + scope.params());
   if (dm_.rows_affected(D::q_tmp) == 0)
     throw DbError("『" + program_name + "』已不存在，請重新取出資料!!");
 }

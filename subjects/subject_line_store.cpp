@@ -5,11 +5,11 @@
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
 #include "datamodule/params.h"
-#include "datamodule/session_state.h"
 #include "datamodule/transaction.h"
-#include "datamodule/trim_spaces.h"
+#include "datamodule/session_state.h"
 #include "schema/program_uses.h"
 #include "schema/schema_names.h"
+#include "datamodule/trim_spaces.h"
 
 namespace {
 using DS = DatasetName;
