@@ -9,8 +9,9 @@
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("cuili");
-  QApplication::setApplicationDisplayName("翠籬");
   QApplication::setApplicationVersion(CUILI_VERSION);
+  // Before the first message box, which would otherwise show in a fallback face.
+  prepare_application();
 
   QCommandLineParser parser;
   parser.addHelpOption();
@@ -21,20 +22,19 @@ int main(int argc, char* argv[]) {
   try {
     settings = Settings::load(parser.value("settings"));
   } catch (const std::exception& e) {
-    QMessageBox::critical(nullptr, "翠籬", QString::fromUtf8(e.what()));
+    QMessageBox::critical(nullptr, dialog_caption, QString::fromUtf8(e.what()));
     return 1;
   }
 
   // A sign-in cannot say why it fails, so a missing embedded database is told now.
   const QStringList missing = DataModule::missing_embedded_files(settings);
   if (!missing.isEmpty()) {
-    QMessageBox::critical(nullptr, "翠籬",
+    QMessageBox::critical(nullptr, dialog_caption,
                           "找不到資料庫檔案：\n" + missing.join("\n") +
                               "\n請先以 cuili-admin init（或 demo）建立資料庫。");
     return 1;
   }
 
-  install_fonts();
   MessageBoxDialogs dialogs;
   Client client(settings, dialogs);
   dialogs.set_parent(&client.f_mirado);

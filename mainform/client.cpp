@@ -2,6 +2,9 @@
 
 #include <QApplication>
 #include <QFont>
+#include <QLibraryInfo>
+#include <QLocale>
+#include <QTranslator>
 
 #include "ui/dialogs.h"
 
@@ -16,4 +19,21 @@ void install_fonts() {
   QFont font("Noto Sans CJK TC");
   font.setPointSize(10);
   QApplication::setFont(font);
+}
+
+bool install_translations() {
+  // Owned by the application for the whole run.
+  auto* translator = new QTranslator(qApp);
+  if (!translator->load(QLocale(QLocale::Chinese, QLocale::Taiwan), "qtbase", "_",
+                        QLibraryInfo::path(QLibraryInfo::TranslationsPath))) {
+    delete translator;
+    return false;
+  }
+  QCoreApplication::installTranslator(translator);
+  return true;
+}
+
+void prepare_application() {
+  install_fonts();
+  install_translations();
 }

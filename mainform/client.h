@@ -23,3 +23,9 @@ class Client {
 // Maps the Windows faces the screens and the report name to installed CJK fonts
 // and sets the window font.
 void install_fonts();
+// Qt's own texts (dialog buttons, context menus) in Traditional Chinese; false
+// when the translations are not installed.
+bool install_translations();
+// What start-up does before its first window or message box: fonts, then Qt's
+// translations.
+void prepare_application();

@@ -47,6 +47,14 @@ PrerequisiteScreen::PrerequisiteScreen(ScreenContext ctx, QWidget* page)
 
 void PrerequisiteScreen::clear_lists() {
   list_pre_subj->clear();
+  clear_entries();
+}
+
+void PrerequisiteScreen::set_program(const QString& program_id) {
+  e_programid->setText(program_id);
+}
+
+void PrerequisiteScreen::clear_entries() {
   list_pre_subj2->clear();
   list_pre_subj3->clear();
 }
@@ -55,17 +63,15 @@ QString PrerequisiteScreen::build_pre_name(const QString& rule_year, const QStri
                                            const QString& depyr_code, const QString& program_id,
                                            const QString& subject_sysno) {
   // Emptied first, so a failing statement leaves no entries of an earlier line.
-  list_pre_subj2->clear();
-  list_pre_subj3->clear();
-  const PreNames names =
-      PreNameBuilder(ctx_.dm).build(rule_year, dep_id, depyr_code, program_id, subject_sysno);
+  clear_entries();
+  const PreNames names = PrerequisiteStore(ctx_.dm).build_pre_name(
+      Scope{rule_year, dep_id, depyr_code}, program_id, subject_sysno);
   show_entries(names);
   return names.text;
 }
 
 void PrerequisiteScreen::show_entries(const PreNames& names) {
-  list_pre_subj2->clear();
-  list_pre_subj3->clear();
+  clear_entries();
   list_pre_subj2->addItems(names.pre);
   list_pre_subj3->addItems(names.background);
 }

@@ -3,7 +3,7 @@
 #include <QObject>
 #include <QString>
 
-#include "prerequisites/pre_name_builder.h"
+#include "prerequisites/prerequisite_store.h"
 #include "ui/screen_context.h"
 
 class QLineEdit;
@@ -18,6 +18,10 @@ class PrerequisiteScreen : public QObject {
 
   // Empties list_pre_subj, list_pre_subj2 and list_pre_subj3.
   void clear_lists();
+  // The program the subject-line page shows, for the editor to work on.
+  void set_program(const QString& program_id);
+  // Empties the two entry lists of a line.
+  void clear_entries();
 
   // The prerequisite text of one subject line; leaves that line's entries in
   // list_pre_subj2 ("*") and list_pre_subj3 (every other type).
@@ -28,7 +32,7 @@ class PrerequisiteScreen : public QObject {
 
   QLineEdit* Edit2;
   QLineEdit* e_subjsysno;  // hidden
-  QLineEdit* e_programid;  // hidden: the program the subject-line page shows
+  QLineEdit* e_programid;  // hidden: set_program()'s program
   QListWidget* list_pre_subj;
   QListWidget* list_pre_subj2;
   QListWidget* list_pre_subj3;

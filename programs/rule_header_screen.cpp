@@ -19,6 +19,7 @@
 #include "datamodule/session_state.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
+#include "ui/editor_colors.h"
 #include "ui/guarded.h"
 #include "ui/named.h"
 
@@ -44,7 +45,10 @@ RuleHeaderScreen::RuleHeaderScreen(ScreenContext ctx, QWidget* page)
   Label7 = named(new QLabel("學分", Panel4), "Label7");
   Label16 = named(new QLabel("最低畢業學分數", Panel4), "Label16");
   e_graduate_credit = credit_edit("e_graduate_credit", Panel4);
-  e_graduate_credit->setEnabled(false);  // always the sum of the two above
+  // Always the sum of the two above: shown in the read-only colours rather
+  // than the pale grey of a disabled field, which is hard to read.
+  editor_colors::apply(e_graduate_credit, false);
+  e_graduate_credit->setEnabled(false);
   Label18 = named(new QLabel("學分", Panel4), "Label18");
   ColorButton17 = new ColorButton("ColorButton17", "儲存&S", Panel4);
   for (QWidget* w :

@@ -12,12 +12,12 @@
 #include <QPushButton>
 #include <QVBoxLayout>
 
-#include "datamodule/data_module.h"
-#include "datamodule/dataset.h"
+#include "datamodule/dataset.h"  // number_text
 #include "datamodule/session_state.h"
-#include "prerequisites/pre_name_builder.h"
-#include "programs/order_store.h"
+#include "datamodule/trim_spaces.h"
 #include "prerequisites/prerequisite_screen.h"
+#include "prerequisites/prerequisite_store.h"
+#include "programs/order_store.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -27,11 +27,8 @@
 #include "ui/grid_order.h"
 #include "ui/guarded.h"
 #include "ui/named.h"
-#include "datamodule/trim_spaces.h"
 
 namespace {
-using DS = DatasetName;
-
 const QStringList grid_headers{"科目序號",  "科目代碼",  "科目名稱", "科目英文名稱", "學分數",
                                "必選修",    "先修科目",  "科目分類", "備註",         "課程分類",
                                "rel流水號", "sub流水號", QString()};
@@ -47,11 +44,7 @@ QPushButton* button(const QString& name, const QString& caption, QWidget* parent
 
 SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
                                      PrerequisiteScreen& prerequisites)
-    : QObject(page),
-      ctx_(ctx),
-      page_(page),
-      prerequisites_(prerequisites),
-      store_(ctx.dm, ctx.session) {
+    : QObject(page), ctx_(ctx), page_(page), prerequisites_(prerequisites) {
   auto* layout = new QVBoxLayout(page);
 
   Panel13 = named(new QFrame(page), "Panel13");
@@ -154,6 +147,10 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   layout->addWidget(p_det);
   p_det->setVisible(false);  // until a program is first chosen
 
+  det_editor_.attach(
+      {det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls},
+      {e_subject_sysno, e_subject_id, e_subject_name, e_subject_engname, e_subject_credit,
+       e_pre_name, e_subject_note, e_subject_eptype, e_subject_must});
   lock_line_editor();
   det_buttons_idle();
 
@@ -196,9 +193,8 @@ bool SubjectLineScreen::is_department_user() const {
   return ctx_.session.is_department_user();
 }
 
-bool SubjectLineScreen::may_move() const {
-  if (!det_loaded) ctx_.dialogs.message(editor_texts::nothing_to_move);
-  return det_loaded;
+SubjectLineStore SubjectLineScreen::store() const {
+  return SubjectLineStore(ctx_.dm, ctx_.session.scope());
 }
 
 QString SubjectLineScreen::combo_program_id(bool trimmed) const {
@@ -226,76 +222,72 @@ void SubjectLineScreen::paint_header() {
 
 // --- Grid and editor ---------------------------------------------------------
 
-void SubjectLineScreen::load_subject_lines(const QString& program_id) {
-  store_.select_lines(program_id);
-  Dataset& ds = ctx_.dm.dataset(DS::q_bs_det);
+bool SubjectLineScreen::load_subject_lines(const QString& program_id) {
+  const QList<SubjectLineStore::Line> lines = store().lines(program_id);
   adg_bs_det->clear_cells();
-  adg_bs_det->set_row_count(ds.record_count() + 1);
+  adg_bs_det->set_row_count(int(lines.size()) + 1);
   adg_bs_det->write_headers();
   paint_header();
-  if (ds.record_count() > 0) {
+  if (!lines.isEmpty()) {
     // Every line's prerequisite text from one statement; all lines share the
     // scope and program the texts are built for.
-    ds.first_row();
-    const QHash<QString, PreNames> names = PreNameBuilder(ctx_.dm).build_program(
-        ds.field_text("rule_year"), ds.field_text("dep_id"), ds.field_text("depyr_code"),
-        ds.field_text("program_id"));
-    QString last_sysno;
+    const SubjectLineStore::Line& first = lines.first();
+    const QHash<QString, PreNames> names = PrerequisiteStore(ctx_.dm).build_program(
+        Scope{first.rule_year, first.dep_id, first.depyr_code}, first.program_id);
     int row = 1;
-    for (ds.first_row(); !ds.at_end(); ds.next_row(), ++row) {
-      last_sysno = ds.field_text("subject_sysno");
-      adg_bs_det->set_cell(seq, row, ds.field_text("subject_seq"));
-      adg_bs_det->set_cell(code, row, ds.field_text("subject_id"));
-      adg_bs_det->set_cell(name, row, ds.field_text("subject_name"));
-      adg_bs_det->set_cell(engname, row, ds.field_text("subject_engname"));
-      adg_bs_det->set_cell(credit, row, number_text(ds.field_float("subject_credit")));
-      adg_bs_det->set_cell(must, row, ds.field_text("subject_must_sele"));
-      adg_bs_det->set_cell(pre, row, names.value(last_sysno).text);
-      adg_bs_det->set_cell(eptype, row, ds.field_text("subject_eptype"));
-      adg_bs_det->set_cell(note, row, ds.field_text("subject_note"));
-      adg_bs_det->set_cell(program, row, ds.field_text("program_id"));
-      adg_bs_det->set_cell(rel, row, ds.field_text("rel_ident"));
-      adg_bs_det->set_cell(subj, row, ds.field_text("subj_ident"));
+    for (const SubjectLineStore::Line& l : lines) {
+      adg_bs_det->set_cell(seq, row, l.subject_seq);
+      adg_bs_det->set_cell(code, row, l.subject_id);
+      adg_bs_det->set_cell(name, row, l.subject_name);
+      adg_bs_det->set_cell(engname, row, l.subject_engname);
+      adg_bs_det->set_cell(credit, row, number_text(l.subject_credit));
+      adg_bs_det->set_cell(must, row, l.subject_must_sele);
+      adg_bs_det->set_cell(pre, row, names.value(l.subject_sysno).text);
+      adg_bs_det->set_cell(eptype, row, l.subject_eptype);
+      adg_bs_det->set_cell(note, row, l.subject_note);
+      adg_bs_det->set_cell(program, row, l.program_id);
+      adg_bs_det->set_cell(rel, row, l.rel_ident);
+      adg_bs_det->set_cell(subj, row, l.subj_ident);
+      ++row;
     }
     // As after building line by line: the entry lists hold the last line's.
-    prerequisites_.show_entries(names.value(last_sysno));
+    prerequisites_.show_entries(names.value(lines.last().subject_sysno));
   }
   adg_bs_det->fit_columns();
+  return !lines.isEmpty();
 }
 
 QString SubjectLineScreen::find_newest_line(const QString& program_id) {
-  return store_.newest_line(program_id);
+  return store().newest_line(program_id);
 }
 
 void SubjectLineScreen::load_line(const QString& rel_ident) {
-  store_.select_line(rel_ident);
-  Dataset& ds = ctx_.dm.dataset(DS::q_abs_det);
-  if (ds.record_count() == 0) {
+  const std::optional<SubjectLineStore::Line> line = store().line(rel_ident);
+  if (!line) {
     det_loaded = false;
     for (QString* f :
          {&loaded_ident_, &loaded_dep_, &loaded_subj_dep_, &loaded_sysno_, &loaded_name_})
       f->clear();
   } else {
-    ds.first_row();
-    e_rel_ident->setText(ds.field_text("rel_ident"));
-    e_subj_ident->setText(ds.field_text("subj_ident"));
-    e_subject_sysno->setText(ds.field_text("subject_sysno"));
-    e_subject_id->setText(ds.field_text("subject_id"));
-    e_subject_name->setText(ds.field_text("subject_name"));
-    e_subject_engname->setText(ds.field_text("subject_engname"));
-    e_subject_credit->setText(number_text(ds.field_float("subject_credit")));
-    e_subject_must->setCurrentIndex(e_subject_must->findText(ds.field_text("subject_must_sele")));
-    loaded_ident_ = ds.field_text("rel_ident");
-    loaded_dep_ = ds.field_text("dep_id");
-    loaded_subj_dep_ = ds.field_text("subj_dep");
-    loaded_sysno_ = ds.field_text("subject_sysno");
-    loaded_name_ = ds.field_text("subject_name");
-    const QString note_text = ds.field_text("subject_note");
-    const QString category_text = ds.field_text("subject_eptype");
+    const SubjectLineStore::Line& l = *line;
+    e_rel_ident->setText(l.rel_ident);
+    e_subj_ident->setText(l.subj_ident);
+    e_subject_sysno->setText(l.subject_sysno);
+    e_subject_id->setText(l.subject_id);
+    e_subject_name->setText(l.subject_name);
+    e_subject_engname->setText(l.subject_engname);
+    e_subject_credit->setText(number_text(l.subject_credit));
+    e_subject_must->setCurrentIndex(e_subject_must->findText(l.subject_must_sele));
+    loaded_ident_ = l.rel_ident;
+    loaded_dep_ = l.dep_id;
+    loaded_subj_dep_ = l.subj_dep;
+    loaded_sysno_ = l.subject_sysno;
+    loaded_name_ = l.subject_name;
+    const QString& note_text = l.subject_note;
+    const QString& category_text = l.subject_eptype;
     const int category = e_subject_eptype->findText(category_text);
-    e_pre_name->setText(prerequisites_.build_pre_name(
-        ds.field_text("rule_year"), ds.field_text("dep_id"), ds.field_text("depyr_code"),
-        ds.field_text("program_id"), ds.field_text("subject_sysno")));
+    e_pre_name->setText(prerequisites_.build_pre_name(l.rule_year, l.dep_id, l.depyr_code,
+                                                      l.program_id, l.subject_sysno));
     e_subject_eptype->setCurrentIndex(category);
     // A category typed in earlier is no item, yet it is the subject's: shown as
     // text, so that saving the line does not erase it.
@@ -317,8 +309,7 @@ void SubjectLineScreen::clear_line_editor() {
   e_subject_must->setCurrentIndex(-1);
   e_subject_eptype->setCurrentIndex(-1);
   e_subject_eptype->setEditText(QString());
-  prerequisites_.list_pre_subj2->clear();
-  prerequisites_.list_pre_subj3->clear();
+  prerequisites_.clear_entries();
 }
 
 void SubjectLineScreen::clear_line_grid() {
@@ -340,25 +331,19 @@ void SubjectLineScreen::unlock_line_editor() {
 }
 
 void SubjectLineScreen::lock_line_editor() {
-  for (QWidget* w :
-       {static_cast<QWidget*>(e_subject_sysno), static_cast<QWidget*>(e_subject_id),
-        static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
-        static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_pre_name),
-        static_cast<QWidget*>(e_subject_note), static_cast<QWidget*>(e_subject_eptype),
-        static_cast<QWidget*>(e_subject_must)})
-    editor_colors::apply(w, false);
+  det_editor_.lock();
 }
 
 void SubjectLineScreen::det_buttons_editing() {
-  EditorButtons{det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls}.edit();
+  det_editor_.edit();
 }
 
 void SubjectLineScreen::det_buttons_idle() {
-  EditorButtons{det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls}.browse();
+  det_editor_.browse();
 }
 
 QString SubjectLineScreen::department_short_name(const QString& dep_id) {
-  return store_.department_short_name(dep_id);
+  return store().department_short_name(dep_id);
 }
 
 void SubjectLineScreen::e_subject_mustExit() {
@@ -379,8 +364,7 @@ void SubjectLineScreen::cmb_program_idChange() {
     return;
   }
   const QString program_id = combo_program_id();
-  load_subject_lines(program_id);
-  if (ctx_.dm.record_count(DS::q_bs_det) > 0) {
+  if (load_subject_lines(program_id)) {
     load_line(find_newest_line(program_id));
     // The grid has lines to move even when the newest one cannot be shown.
     det_loaded = true;
@@ -390,15 +374,12 @@ void SubjectLineScreen::cmb_program_idChange() {
     ctx_.dialogs.message("目前『" + text + "』無科目資料!!");
     det_loaded = false;
   }
-  prerequisites_.e_programid->setText(program_id);
+  prerequisites_.set_program(program_id);
 }
 
 void SubjectLineScreen::adg_bs_detClickCell(int row) {
   if (row <= 0) return;
-  if (det_mode != EditMode::idle) {
-    ctx_.dialogs.message(editor_texts::editing_in_progress);
-    return;
-  }
+  if (!det_editor_.may_browse(ctx_.dialogs)) return;
   load_line(adg_bs_det->cell(rel, row));
 }
 
@@ -413,8 +394,7 @@ void SubjectLineScreen::det_btn_addClick() {
 }
 
 void SubjectLineScreen::set_maintainer_from_loaded_line() {
-  if (is_department_user())
-    det_maintainer = loaded_dep_ == loaded_subj_dep_;
+  if (is_department_user()) det_maintainer = loaded_dep_ == loaded_subj_dep_;
 }
 
 void SubjectLineScreen::lock_subject_fields() {
@@ -432,10 +412,7 @@ QList<QWidget*> SubjectLineScreen::snapshot_fields() const {
 }
 
 void SubjectLineScreen::det_btn_updClick() {
-  if (!det_loaded) {
-    ctx_.dialogs.message(editor_texts::nothing_to_change);
-    return;
-  }
+  if (!det_editor_.may_change(ctx_.dialogs)) return;
   det_mode = EditMode::changing;
   det_rel_ident = e_rel_ident->text();
   det_sysno = e_subject_sysno->text();
@@ -479,15 +456,12 @@ void SubjectLineScreen::det_btn_updClick() {
 }
 
 void SubjectLineScreen::det_btn_delClick() {
-  if (!det_loaded) {
-    ctx_.dialogs.message(editor_texts::nothing_to_delete);
-    return;
-  }
+  if (!det_editor_.may_delete(ctx_.dialogs)) return;
   det_mode = EditMode::deleting;
   det_sysno = loaded_sysno_;
   det_subject_name = loaded_name_;
   set_maintainer_from_loaded_line();
-  if (!store_.prerequisites_refer_to(det_sysno, combo_program_id())) {
+  if (!store().prerequisites_refer_to(det_sysno, combo_program_id())) {
     edit_start_ident_ = loaded_ident_;
     det_buttons_editing();
     return;
@@ -570,17 +544,18 @@ void SubjectLineScreen::add_line() {
   SubjectLineStore::Entry e = entry();
   // Only the office types a code for a new subject.
   if (!ctx_.session.is_admin()) e.code.clear();
-  const QString sysno = store_.find_subject(e);
+  SubjectLineStore lines = store();
+  const QString sysno = lines.find_subject(e);
   qint64 rel_ident = 0;
   if (!sysno.isEmpty()) {
-    if (store_.line_exists(program_id, sysno)) {
-      ctx_.dialogs.message(trim_spaces(ctx_.session.cur_rule_year) + "年度" +
+    if (lines.line_exists(program_id, sysno)) {
+      ctx_.dialogs.message(trim_spaces(ctx_.session.scope().rule_year) + "年度" +
                            combo_program_name(true) + "學程" + e.name + "科目已維護，請確認!!");
       return;
     }
-    rel_ident = store_.add_line(program_id, sysno, e);
+    rel_ident = lines.add_line(program_id, sysno, e);
   } else {
-    rel_ident = store_.add_subject_and_line(program_id, e);
+    rel_ident = lines.add_subject_and_line(program_id, e);
   }
   load_subject_lines(program_id);
   // The line this insert made, not the newest of the program, which under
@@ -595,9 +570,9 @@ void SubjectLineScreen::change_line() {
   SubjectLineStore::SubjectWrite write = SubjectLineStore::SubjectWrite::everything;
   if (is_department_user())
     write = det_maintainer ? SubjectLineStore::SubjectWrite::all_but_code
-                                         : SubjectLineStore::SubjectWrite::nothing;
-  store_.change(program_id, det_rel_ident, det_sysno, trim_spaces(e_subj_ident->text()), write,
-                entry());
+                           : SubjectLineStore::SubjectWrite::nothing;
+  store().change(program_id, det_rel_ident, det_sysno, trim_spaces(e_subj_ident->text()), write,
+                 entry());
   load_subject_lines(program_id);
   load_line(det_rel_ident);
   ctx_.dialogs.information("修改完成!!");
@@ -612,8 +587,8 @@ void SubjectLineScreen::delete_line() {
     return;
   }
   const bool may_delete_subject = !(is_department_user() && !det_maintainer);
-  store_.delete_line(program_id, det_sysno, trim_spaces(e_rel_ident->text()),
-                     trim_spaces(e_subj_ident->text()), may_delete_subject);
+  store().delete_line(program_id, det_sysno, trim_spaces(e_rel_ident->text()),
+                      trim_spaces(e_subj_ident->text()), may_delete_subject);
   ctx_.dialogs.information("刪除完成!!");
   load_subject_lines(program_id);
   load_line(find_newest_line(program_id));
@@ -629,17 +604,17 @@ void SubjectLineScreen::common_end() {
 // --- Order -------------------------------------------------------------------
 
 void SubjectLineScreen::btn_det_upClick() {
-  if (!may_move()) return;
+  if (!det_editor_.may_move(ctx_.dialogs)) return;
   grid_order::move_up(*adg_bs_det);
 }
 
 void SubjectLineScreen::btn_det_downClick() {
-  if (!may_move()) return;
+  if (!det_editor_.may_move(ctx_.dialogs)) return;
   grid_order::move_down(*adg_bs_det);
 }
 
 void SubjectLineScreen::btn_det_saveClick() {
-  if (!may_move()) return;
+  if (!det_editor_.may_move(ctx_.dialogs)) return;
   const QString program_id = combo_program_id();
   OrderStore(ctx_.dm).save_line_order(grid_order::keys(*adg_bs_det, rel));
   ctx_.dialogs.message(grid_order::saved);

@@ -25,9 +25,10 @@ class SubjectLineScreen : public QObject {
  public:
   SubjectLineScreen(ScreenContext ctx, QWidget* page, PrerequisiteScreen& prerequisites);
 
-  // Fills the grid with the lines of one program of the working scope.
-  void load_subject_lines(const QString& program_id);
-  // The program's newest line ident (str_ident of q_abs_det); empty when none.
+  // Fills the grid with the lines of one program of the working scope;
+  // answers whether the program has lines.
+  bool load_subject_lines(const QString& program_id);
+  // The program's newest line ident; empty when none.
   QString find_newest_line(const QString& program_id);
   // Loads one line into the editor, locks it and returns to idle.
   void load_line(const QString& rel_ident);
@@ -88,8 +89,14 @@ class SubjectLineScreen : public QObject {
   QLineEdit* e_rel_ident;   // hidden
   QLineEdit* e_subj_ident;  // hidden
 
-  EditMode det_mode = EditMode::idle;
-  bool det_loaded = false;
+ private:
+  // Mode, found flag, button sets and the fields locked between edits; its
+  // mode and found flag are det_mode and det_loaded.
+  EditorPattern det_editor_;
+
+ public:
+  EditMode& det_mode = det_editor_.mode;
+  bool& det_loaded = det_editor_.found;
   // While the signed-in user maintains the line's subject.
   bool det_maintainer = true;
   QString det_rel_ident;
@@ -106,8 +113,8 @@ class SubjectLineScreen : public QObject {
 
  private:
   bool is_department_user() const;
-  // The guard of the order buttons.
-  bool may_move() const;
+  // A store over the working scope as it stands now.
+  SubjectLineStore store() const;
   void paint_header();
   void set_maintainer_from_loaded_line();
   void lock_subject_fields();
@@ -121,7 +128,6 @@ class SubjectLineScreen : public QObject {
   ScreenContext ctx_;
   QWidget* page_;
   PrerequisiteScreen& prerequisites_;
-  SubjectLineStore store_;
   // The line the editor showed when the current edit started, shown again when
   // an addition or a deletion is cancelled.
   QString edit_start_ident_;

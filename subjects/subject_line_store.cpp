@@ -3,13 +3,13 @@
 #include <QMetaType>
 
 #include "datamodule/data_module.h"
+#include "datamodule/dataset.h"
 #include "datamodule/db_error.h"
 #include "datamodule/params.h"
 #include "datamodule/transaction.h"
-#include "datamodule/session_state.h"
+#include "datamodule/trim_spaces.h"
 #include "schema/program_uses.h"
 #include "schema/schema_names.h"
-#include "datamodule/trim_spaces.h"
 
 namespace {
 using DS = DatasetName;
@@ -53,34 +53,52 @@ const QString line_select =
 qlonglong required_program(const QString& program_id) {
   return required_integer(program_id, "課程代碼");
 }
+
+SubjectLineStore::Line read_line(const Dataset& ds) {
+  SubjectLineStore::Line l;
+  l.rule_year = ds.field_text("rule_year");
+  l.program_id = ds.field_text("program_id");
+  l.dep_id = ds.field_text("dep_id");
+  l.depyr_code = ds.field_text("depyr_code");
+  l.rel_ident = ds.field_text("rel_ident");
+  l.subject_sysno = ds.field_text("subject_sysno");
+  l.subject_must_sele = ds.field_text("subject_must_sele");
+  l.subject_seq = ds.field_text("subject_seq");
+  l.subject_note = ds.field_text("subject_note");
+  l.subject_id = ds.field_text("subject_id");
+  l.subject_name = ds.field_text("subject_name");
+  l.subject_engname = ds.field_text("subject_engname");
+  l.subject_eptype = ds.field_text("subject_eptype");
+  l.subject_credit = ds.field_float("subject_credit");
+  l.subj_dep = ds.field_text("subj_dep");
+  l.subj_ident = ds.field_text("subj_ident");
+  return l;
+}
 }  // namespace
 
-QVariant SubjectLineStore::scope_year() const {
-  return integer_param(session_.cur_rule_year);
-}
-
-QVariant SubjectLineStore::year() const {
-  return rule_year_to_write(session_.cur_rule_year);
-}
-
-void SubjectLineStore::select_lines(const QString& program_id) {
-  dm_.run_select(
-      DS::q_bs_det, lines_select,
-      {scope_year(), session_.cur_dep_id, session_.cur_depyr_code, integer_param(program_id)});
+QList<SubjectLineStore::Line> SubjectLineStore::lines(const QString& program_id) {
+  dm_.run_select(DS::q_bs_det, lines_select, scope_.params() << integer_param(program_id));
+  Dataset& ds = dm_.dataset(DS::q_bs_det);
+  QList<Line> result;
+  result.reserve(ds.record_count());
+  for (ds.first_row(); !ds.at_end(); ds.next_row()) result << read_line(ds);
+  return result;
 }
 
 QString SubjectLineStore::newest_line(const QString& program_id) {
   dm_.run_select(DS::q_abs_det,
                  "SELECT MAX(ident) AS str_ident FROM vesk_dbase.rule_program_relation "
                  "WHERE rule_year = ? AND program_id = ? AND dep_id = ?",
-                 {scope_year(), integer_param(program_id), session_.cur_dep_id});
+                 {integer_param(scope_.rule_year), integer_param(program_id), scope_.dep_id});
   return dm_.field_text(DS::q_abs_det, "str_ident");
 }
 
-void SubjectLineStore::select_line(const QString& rel_ident) {
-  dm_.run_select(
-      DS::q_abs_det, line_select,
-      {scope_year(), session_.cur_dep_id, session_.cur_depyr_code, integer_param(rel_ident)});
+std::optional<SubjectLineStore::Line> SubjectLineStore::line(const QString& rel_ident) {
+  dm_.run_select(DS::q_abs_det, line_select, scope_.params() << integer_param(rel_ident));
+  Dataset& ds = dm_.dataset(DS::q_abs_det);
+  if (ds.record_count() == 0) return std::nullopt;
+  ds.first_row();
+  return read_line(ds);
 }
 
 QString SubjectLineStore::department_short_name(const QString& dep_id) {
@@ -96,10 +114,9 @@ bool SubjectLineStore::prerequisites_refer_to(const QString& subject_sysno,
   const QVariant sysno = integer_param(subject_sysno);
   dm_.run_select(DS::q_relation,
                  "SELECT * FROM vesk_dbase.rule_subject_previous "
-                 "WHERE ((subject_sysno = ? AND program_id = ?) OR pre_subject_sysno = ?) "
-                 "AND rule_year = ? AND dep_id = ? AND depyr_code = ? ORDER BY program_id",
-                 {sysno, integer_param(program_id), sysno, scope_year(), session_.cur_dep_id,
-                  session_.cur_depyr_code});
+                 "WHERE ((subject_sysno = ? AND program_id = ?) OR pre_subject_sysno = ?) AND " +
+                     Scope::condition + " ORDER BY program_id",
+                 QVariantList{sysno, integer_param(program_id), sysno} + scope_.params());
   return dm_.record_count(DS::q_relation) > 0;
 }
 
@@ -112,27 +129,27 @@ QString SubjectLineStore::find_subject(const Entry& entry) {
                  "AND a.subject_name = ? AND a.subject_credit = ? "
                  "AND (b.d_type = 'B' OR (b.d_type = 'G' AND c.d_type = 'B')) "
                  "ORDER BY a.ident",
-                 {year(), session_.cur_dep_id, session_.cur_depyr_code, entry.name,
-                  required_number(entry.credit, "學分數")});
+                 scope_.write_params() << entry.name << required_number(entry.credit, "學分數"));
   if (dm_.record_count(DS::q1) == 0) return {};
   return dm_.field_text(DS::q1, "subject_sysno");
 }
 
 bool SubjectLineStore::line_exists(const QString& program_id, const QString& subject_sysno) {
+  QVariantList params = scope_.write_params();
+  params << required_program(program_id) << required_integer(subject_sysno, "科目系統號");
   dm_.run_select(DS::q2,
-                 "SELECT * FROM vesk_dbase.rule_program_relation WHERE rule_year = ? "
-                 "AND dep_id = ? AND depyr_code = ? AND program_id = ? AND subject_sysno = ?",
-                 {year(), session_.cur_dep_id, session_.cur_depyr_code,
-                  required_program(program_id), required_integer(subject_sysno, "科目系統號")});
+                 "SELECT * FROM vesk_dbase.rule_program_relation WHERE " + Scope::condition +
+                     " AND program_id = ? AND subject_sysno = ?",
+                 params);
   return dm_.record_count(DS::q2) > 0;
 }
 
 qint64 SubjectLineStore::next_seq(const QVariant& program_id) {
   dm_.run_select(DS::q_tmp1,
                  "SELECT COALESCE(MAX(subject_seq), 0) AS str_m "
-                 "FROM vesk_dbase.rule_program_relation "
-                 "WHERE rule_year = ? AND program_id = ? AND dep_id = ? AND depyr_code = ?",
-                 {year(), program_id, session_.cur_dep_id, session_.cur_depyr_code});
+                 "FROM vesk_dbase.rule_program_relation WHERE " +
+                     Scope::condition + " AND program_id = ?",
+                 scope_.write_params() << program_id);
   return dm_.field_int(DS::q_tmp1, "str_m") + 10;
 }
 
@@ -149,15 +166,15 @@ qint64 SubjectLineStore::add_line(const QString& program_id, const QString& subj
   const qlonglong sysno = required_integer(subject_sysno, "科目系統號");
   const qint64 seq = next_seq(program);
   dm_.run_select(DS::q_tmp1, insert_line_sql,
-                 {year(), session_.cur_dep_id, session_.cur_depyr_code, program, sysno, entry.must,
-                  entry.note, seq});
+                 scope_.write_params() << program << sysno << entry.must << entry.note << seq);
   if (dm_.record_count(DS::q_tmp1) != 1) throw DbError("新增的科目明細沒有傳回流水號");
   return dm_.field_int(DS::q_tmp1, "ident");
 }
 
 qint64 SubjectLineStore::add_subject_and_line(const QString& program_id, const Entry& entry) {
   const qlonglong program = required_program(program_id);
-  const qlonglong rule_year = year().toLongLong();
+  const QVariantList scope = scope_.write_params();
+  const qlonglong rule_year = scope.first().toLongLong();
   const double credit = required_number(entry.credit, "學分數");
   const qint64 seq = next_seq(program);
   qint64 rel_ident = 0;
@@ -171,12 +188,11 @@ qint64 SubjectLineStore::add_subject_and_line(const QString& program_id, const E
         "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
         "subject_id, subject_name, subject_engname, subject_credit, subject_eptype, create_date, "
         "update_date) VALUES (?, ?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
-        {sysno, rule_year, session_.cur_dep_id, session_.cur_depyr_code, entry.code, entry.name,
-         entry.engname, credit, entry.eptype},
+        QVariantList{sysno} + scope +
+            QVariantList{entry.code, entry.name, entry.engname, credit, entry.eptype},
         RowCheck::exactly_one);
-    const QVariant ident =
-        t.select_value(insert_line_sql, {rule_year, session_.cur_dep_id, session_.cur_depyr_code,
-                                         program, sysno, entry.must, entry.note, seq});
+    const QVariant ident = t.select_value(
+        insert_line_sql, scope + QVariantList{program, sysno, entry.must, entry.note, seq});
     if (ident.isNull()) throw DbError("新增的科目明細沒有傳回流水號");
     rel_ident = ident.toLongLong();
   });
@@ -188,16 +204,15 @@ void SubjectLineStore::change(const QString& program_id, const QString& rel_iden
                               SubjectWrite write, const Entry& entry) {
   const qlonglong program = required_program(program_id);
   const qlonglong rel = required_integer(rel_ident, "科目明細流水號");
-  const QVariant rule_year = year();
+  const QVariantList scope = scope_.write_params();
   // The line and its subject change together: a refused subject value must not
   // leave the line changed alone.
   dm_.run_transaction([&](Transaction& t) {
     const qint64 changed = t.exec(
         "UPDATE vesk_dbase.rule_program_relation SET subject_must_sele = ?, subject_note = ?, "
-        "update_date = CURRENT_TIMESTAMP WHERE program_id = ? AND ident = ? AND rule_year = ? "
-        "AND dep_id = ? AND depyr_code = ?",
-        {entry.must, entry.note, program, rel, rule_year, session_.cur_dep_id,
-         session_.cur_depyr_code});
+        "update_date = CURRENT_TIMESTAMP WHERE program_id = ? AND ident = ? AND " +
+            Scope::condition,
+        QVariantList{entry.must, entry.note, program, rel} + scope);
     // Checked first: the line was removed meanwhile, or the chooser now names
     // another program (whose emptied editor holds no subject to read).
     if (changed != 1) throw DbError("所選課程中已無此科目明細，無法修改，請重新取出資料!!");
@@ -211,15 +226,15 @@ void SubjectLineStore::change(const QString& program_id, const QString& rel_iden
           "subject_engname = ?, subject_credit = ?, subject_eptype = ?, "
           "update_date = CURRENT_TIMESTAMP WHERE subject_sysno = ? AND rule_year = ? "
           "AND ident = ?",
-          {entry.name, entry.code, entry.engname, credit, entry.eptype, sysno, rule_year, ident});
+          {entry.name, entry.code, entry.engname, credit, entry.eptype, sysno, scope.first(),
+           ident});
     } else {
       t.exec(
           "UPDATE vesk_dbase.rule_subject SET subject_name = ?, subject_engname = ?, "
           "subject_credit = ?, subject_eptype = ?, update_date = CURRENT_TIMESTAMP "
-          "WHERE subject_sysno = ? AND rule_year = ? AND dep_id = ? AND depyr_code = ? "
-          "AND ident = ?",
-          {entry.name, entry.engname, credit, entry.eptype, sysno, rule_year, session_.cur_dep_id,
-           session_.cur_depyr_code, ident});
+          "WHERE subject_sysno = ? AND ident = ? AND " +
+              Scope::condition,
+          QVariantList{entry.name, entry.engname, credit, entry.eptype, sysno, ident} + scope);
     }
   });
 }

@@ -1,24 +1,36 @@
 #pragma once
 
+#include <QList>
 #include <QString>
+#include <optional>
+
+#include "datamodule/scope.h"
 
 class DataModule;
-struct SessionState;
 
-// The statements of the subject-line page: the lists it reads and the rows a
-// save writes. Reads fill the named datasets the page shows from; writes take
-// typed values and raise DbError when a value cannot be stored.
+// The statements of the subject-line page: the lines it shows and the rows a
+// save writes, for one working scope. Reads return values; writes take typed
+// values and raise DbError when a value cannot be stored.
 class SubjectLineStore {
  public:
-  SubjectLineStore(DataModule& dm, const SessionState& session) : dm_(dm), session_(session) {}
+  SubjectLineStore(DataModule& dm, Scope scope) : dm_(dm), scope_(std::move(scope)) {}
 
-  // The lines of one program of the working scope, into q_bs_det.
-  void select_lines(const QString& program_id);
-  // The largest line ident of the program in the working year and department
-  // (str_ident, into q_abs_det); empty when the program has none.
+  // A subject line with its subject, as the grid and the editor show it.
+  struct Line {
+    QString rule_year, program_id, dep_id, depyr_code;
+    QString rel_ident, subject_sysno, subject_must_sele, subject_seq, subject_note;
+    QString subject_id, subject_name, subject_engname, subject_eptype;
+    double subject_credit = 0;
+    QString subj_dep, subj_ident;
+  };
+
+  // The lines of one program of the scope, in the grid's order.
+  QList<Line> lines(const QString& program_id);
+  // The largest line ident of the program in the scope's year and department;
+  // empty when the program has none.
   QString newest_line(const QString& program_id);
-  // One line with its subject, into q_abs_det.
-  void select_line(const QString& rel_ident);
+  // One line of the scope with its subject; none when it is not there.
+  std::optional<Line> line(const QString& rel_ident);
   // Trimmed short name of a department; empty when unknown.
   QString department_short_name(const QString& dep_id);
   // Whether prerequisite rows of the scope name the subject, as the line's own
@@ -50,9 +62,7 @@ class SubjectLineStore {
 
  private:
   qint64 next_seq(const QVariant& program_id);
-  QVariant year() const;
-  QVariant scope_year() const;
 
   DataModule& dm_;
-  const SessionState& session_;
+  Scope scope_;
 };

@@ -1,6 +1,9 @@
 #include <QComboBox>
 #include <QLabel>
 #include <QLineEdit>
+#include <QMessageBox>
+#include <QPushButton>
+#include <QTimer>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QtTest>
@@ -73,6 +76,25 @@ class TestStartup : public QObject {
     QVERIFY(!client.f_mirado.isVisible());
     QVERIFY(!client.dm.is_connected());
     QVERIFY(QDir(dir_.path()).isEmpty());
+  }
+
+  // What a user reads in a real box: Qt's buttons in Chinese and a "\n\r"
+  // line join as one line break.
+  void boxes_speak_chinese_and_join_lines_once() {
+    QVERIFY(install_translations());
+    MessageBoxDialogs dialogs;
+    QString text, yes, no;
+    QTimer::singleShot(0, [&] {
+      auto* box = qobject_cast<QMessageBox*>(QApplication::activeModalWidget());
+      QVERIFY(box);
+      text = box->text();
+      yes = box->button(QMessageBox::Yes)->text();
+      no = box->button(QMessageBox::No)->text();
+      box->button(QMessageBox::Yes)->click();
+    });
+    QVERIFY(dialogs.question("甲\n\r乙"));
+    QCOMPARE(text, QString("甲\n乙"));
+    QVERIFY2(yes.contains("是") && no.contains("否"), qPrintable(yes + " / " + no));
   }
 
  private:

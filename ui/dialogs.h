@@ -5,6 +5,10 @@
 
 class QWidget;
 
+// The caption of every message box. (Not the application's display name: Qt
+// would append that to the main window's own caption.)
+inline const QString dialog_caption = QStringLiteral("翠籬");
+
 // Every message box of the client goes through this seam, so screens run
 // offscreen in tests with a scripted implementation.
 class Dialogs {

@@ -4,6 +4,8 @@
 #include <QString>
 #include <QStringList>
 
+#include "datamodule/scope.h"
+
 class DataModule;
 
 // The prerequisite ("*") and background ("#") subjects of one subject line:
@@ -17,17 +19,16 @@ struct PreNames {
 // Reads the stored prerequisite rows of subject lines. A row stored for a
 // program counts for every department or class that uses the same program in
 // that year; rows whose required subject no longer exists are left out.
-class PreNameBuilder {
+class PrerequisiteStore {
  public:
-  explicit PreNameBuilder(DataModule& dm) : dm_(dm) {}
+  explicit PrerequisiteStore(DataModule& dm) : dm_(dm) {}
 
-  // One line, one statement.
-  PreNames build(const QString& rule_year, const QString& dep_id, const QString& depyr_code,
-                 const QString& program_id, const QString& subject_sysno);
+  // One line of the scope's program, one statement.
+  PreNames build_pre_name(const Scope& scope, const QString& program_id,
+                          const QString& subject_sysno);
   // Every line of a program in one statement, by the line's subject system
-  // number; each value equals what build() gives for that line.
-  QHash<QString, PreNames> build_program(const QString& rule_year, const QString& dep_id,
-                                         const QString& depyr_code, const QString& program_id);
+  // number; each value equals what build_pre_name() gives for that line.
+  QHash<QString, PreNames> build_program(const Scope& scope, const QString& program_id);
 
  private:
   DataModule& dm_;

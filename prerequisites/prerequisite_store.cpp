@@ -1,4 +1,4 @@
-#include "prerequisites/pre_name_builder.h"
+#include "prerequisites/prerequisite_store.h"
 
 #include "datamodule/data_module.h"
 #include "datamodule/params.h"
@@ -71,19 +71,12 @@ void finish(PreNames& names, const QString& pre_part, const QString& background_
   names.text = pre_part + background_part;
   names.text.chop(1);  // the final "/"
 }
-
-QVariantList scope_params(const QString& rule_year, const QString& dep_id,
-                          const QString& depyr_code, const QString& program_id) {
-  return {integer_param(rule_year), dep_id, depyr_code, integer_param(program_id)};
-}
 }  // namespace
 
-PreNames PreNameBuilder::build(const QString& rule_year, const QString& dep_id,
-                               const QString& depyr_code, const QString& program_id,
-                               const QString& subject_sysno) {
-  QVariantList params = scope_params(rule_year, dep_id, depyr_code, program_id);
-  params << integer_param(subject_sysno);
-  dm_.run_select(DatasetName::q_tmp1, one_line, params);
+PreNames PrerequisiteStore::build_pre_name(const Scope& scope, const QString& program_id,
+                                           const QString& subject_sysno) {
+  dm_.run_select(DatasetName::q_tmp1, one_line,
+                 scope.params() << integer_param(program_id) << integer_param(subject_sysno));
   Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
   PreNames names;
   QString pre_part, background_part;
@@ -92,12 +85,9 @@ PreNames PreNameBuilder::build(const QString& rule_year, const QString& dep_id,
   return names;
 }
 
-QHash<QString, PreNames> PreNameBuilder::build_program(const QString& rule_year,
-                                                       const QString& dep_id,
-                                                       const QString& depyr_code,
-                                                       const QString& program_id) {
-  dm_.run_select(DatasetName::q_tmp1, whole_program,
-                 scope_params(rule_year, dep_id, depyr_code, program_id));
+QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
+                                                          const QString& program_id) {
+  dm_.run_select(DatasetName::q_tmp1, whole_program, scope.params() << integer_param(program_id));
   Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
   QHash<QString, PreNames> lines;
   QHash<QString, std::pair<QString, QString>> parts;
