@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -130,12 +131,18 @@ void DataModule::close_connection() {
 
 void DataModule::open_sqlite(bool create) {
   const QDir folder(settings_.path);
-  if (create && !folder.exists() && !QDir().mkpath(settings_.path))
-    throw DbError("cannot create the database folder " + settings_.path);
+  // The files hold the sign-in password hashes: the folder and the files are
+  // the owner's alone.
+  constexpr QFile::Permissions owner_only_folder =
+      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  constexpr QFile::Permissions owner_only_file = QFile::ReadOwner | QFile::WriteOwner;
+  if (create && !folder.exists()) {
+    if (!QDir().mkpath(settings_.path)) throw DbError("無法建立資料庫資料夾 " + settings_.path);
+    QFile::setPermissions(settings_.path, owner_only_folder);
+  }
   if (!create) {
     const QStringList missing = missing_embedded_files(settings_);
-    if (!missing.isEmpty())
-      throw DbError("the database file " + missing.first() + " does not exist");
+    if (!missing.isEmpty()) throw DbError("找不到資料庫檔案 " + missing.first());
   }
   QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection_name_);
   db.setDatabaseName(":memory:");
@@ -146,6 +153,7 @@ void DataModule::open_sqlite(bool create) {
     q.prepare(QString("ATTACH DATABASE ? AS %1").arg(name));
     q.addBindValue(folder.filePath(QString(name) + ".db"));
     if (!q.exec()) throw DbError(error_text(q.lastError()));
+    if (create) QFile::setPermissions(folder.filePath(QString(name) + ".db"), owner_only_file);
   }
 }
 
@@ -168,8 +176,8 @@ QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QSt
   db.setDatabaseName(settings_.name);
   if (!account.isEmpty()) db.setUserName(account);
   if (!password.isEmpty()) db.setPassword(password);
-  db.setConnectOptions(
-      QString("connect_timeout=2;sslmode=%1;application_name=cuili").arg(settings_.sslmode));
+  db.setConnectOptions(QString("connect_timeout=2;sslmode=%1;application_name=cuili")
+                           .arg(settings_.effective_sslmode()));
   return db;
 }
 

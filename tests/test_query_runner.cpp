@@ -130,6 +130,20 @@ class TestQueryRunner : public QObject {
     QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_basic_definition").toInt(), 1);
   }
 
+  void refuses_text_holding_nul() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    const QString memo = QString("前") + QChar(0) + "後";
+    try {
+      dm.run_exec(D::q_tmp, header_insert, {115, "EP__", "115EP01", 1.0, 1.0, 2.0, memo});
+      QFAIL("the text was stored");
+    } catch (const DbError& e) {
+      QCOMPARE(e.message(),
+               QString("輸入的文字含有無法存放的控制字元（U+0000），請刪除後再存檔!!"));
+    }
+    QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_basic_definition").toInt(), 0);
+  }
+
   void counts_statements() {
     TestDatabase db;
     DataModule& dm = db.admin();
