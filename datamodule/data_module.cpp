@@ -308,8 +308,8 @@ DbError DataModule::failure(const QSqlError& e) {
 }
 
 void DataModule::check_usable() const {
-  if (!is_connected()) throw DbError("尚未連線資料庫，請先登入!!");
   if (connection_lost_) throw DbError(lost_text, DbFault::connection_lost);
+  if (!is_connected()) throw DbError("尚未連線資料庫，請先登入!!");
 }
 
 QSqlQuery DataModule::execute(const QString& sql, const QVariantList& params) {

@@ -1,0 +1,84 @@
+// A connection that goes away while a user is signed in: one plain message,
+// nothing half-written, no editor left open, and work goes on after signing in
+// again.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "program_fixture.h"
+#include "programs/program_screen.h"
+#include "ui/color_button.h"
+
+namespace {
+const QString lost = "與資料庫的連線已中斷，請登出後重新登入";
+const char* const embedded_files[] = {"vesk_dbase.db", "veskcc_db.db", "academic.db"};
+
+bool browsing(const ProgramScreen& p) {
+  return p.btn_add->isEnabled() && p.btn_upd->isEnabled() && p.btn_del->isEnabled() &&
+         !p.btn_sure->isEnabled() && !p.btn_cls->isEnabled() && !p.e_program_name->isEnabled();
+}
+
+// Takes the database away from the signed-in client: its server process is
+// ended, or the embedded files are moved elsewhere.
+void break_connection(ProgramFixture& f) {
+  if (TestDatabase::backend() == Backend::postgres) {
+    f.db.exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        "WHERE usename = 'curric' AND datname = current_database()");
+    return;
+  }
+  const QDir dir(f.db.settings().path);
+  for (const char* name : embedded_files)
+    QVERIFY(QFile::rename(dir.filePath(name), dir.filePath(QString(name) + ".away")));
+}
+
+void mend_connection(ProgramFixture& f) {
+  if (TestDatabase::backend() == Backend::postgres) return;
+  const QDir dir(f.db.settings().path);
+  for (const char* name : embedded_files)
+    QVERIFY(QFile::rename(dir.filePath(QString(name) + ".away"), dir.filePath(name)));
+}
+}  // namespace
+
+class TestConnectionFaults : public QObject {
+  Q_OBJECT
+ private slots:
+  void lost_connection_says_so_and_signing_in_again_mends_it() {
+    ProgramFixture f;
+    f.fetch();
+    ProgramScreen& p = *f.client.f_mirado.programs;
+    const int programs = f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt();
+
+    break_connection(f);
+    p.btn_add->click();
+    p.e_program_must_sele->setEditText("必");
+    p.e_program_name->setText("斷線時新增");
+    p.btn_sure->click();
+    QCOMPARE(f.dialogs.texts(), QStringList{lost});
+    p.btn_sure->click();  // never sent again while the connection is lost
+    QCOMPARE(f.dialogs.texts(), QStringList({lost, lost}));
+    p.btn_cls->click();  // its reload fails too, yet the addition is over
+    QCOMPARE(f.dialogs.texts().size(), 3);
+    QVERIFY(browsing(p));
+    QCOMPARE(p.program_edit_mode, EditMode::idle);
+
+    mend_connection(f);
+    QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt(), programs);
+    QVERIFY(f.client.dm.connect_server("curric", "curric-demo-115"));
+    f.dialogs.shown.clear();
+    p.btn_add->click();
+    p.e_program_must_sele->setEditText("必");
+    p.e_program_name->setText("重新登入後新增");
+    p.btn_sure->click();
+    QCOMPARE(f.dialogs.texts(), QStringList{"新增完成!!"});
+    QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
+                      {"重新登入後新增"})
+                 .toInt(),
+             1);
+  }
+};
+
+QTEST_MAIN(TestConnectionFaults)
+#include "test_connection_faults.moc"
