@@ -2,12 +2,14 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
+#include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
 
 #include "datamodule/settings.h"
 #include "mainform/client.h"
 #include "ui/dialogs.h"
+#include "ui/window_state.h"
 
 int main(int argc, char* argv[]) {
   // The sign-in password passes through this process's memory: no core dump
@@ -16,11 +18,18 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   QApplication::setApplicationName("cuili");
   QApplication::setApplicationVersion(CUILI_VERSION);
+  // Lets the desktop match the windows to the installed menu entry, cuili.desktop.
+  QApplication::setDesktopFileName("cuili");
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
+  QApplication::setWindowIcon(icon);
   // Before the first message box, which would otherwise show in a fallback face.
   prepare_application();
 
   QCommandLineParser parser;
   parser.addHelpOption();
+  parser.addVersionOption();
   parser.addOption({"settings", "Read the settings from FILE.", "FILE", Settings::default_file()});
   parser.process(app);
 
@@ -38,14 +47,16 @@ int main(int argc, char* argv[]) {
   const QStringList missing = DataModule::missing_embedded_files(settings);
   if (!missing.isEmpty()) {
     QMessageBox::critical(nullptr, dialog_caption,
-                          "找不到資料庫檔案：\n" + missing.join("\n") +
-                              "\n請先以 cuili-admin init（或 demo）建立資料庫。");
+                          missing_database_text(parser.value("settings"), missing));
     return 1;
   }
 
   MessageBoxDialogs dialogs;
   Client client(settings, dialogs);
   dialogs.set_parent(&client.f_mirado);
+  window_state::restore(client.f_mirado);
+  QObject::connect(&app, &QCoreApplication::aboutToQuit,
+                   [&client] { window_state::save(client.f_mirado); });
   client.f_mirado.show();
   return app.exec();
 }

@@ -1,9 +1,11 @@
 #include "mainform/client.h"
 
 #include <QApplication>
+#include <QFileInfo>
 #include <QFont>
 #include <QLibraryInfo>
 #include <QLocale>
+#include <QRegularExpression>
 #include <QTranslator>
 
 #include "ui/dialogs.h"
@@ -19,6 +21,20 @@ void install_fonts() {
   QFont font("Noto Sans CJK TC");
   font.setPointSize(10);
   QApplication::setFont(font);
+}
+
+QString missing_database_text(const QString& settings_file, const QStringList& missing) {
+  QString command = "cuili-admin";
+  if (settings_file != Settings::default_file()) {
+    // Quoted as a shell word, so the command can be pasted as it stands.
+    static const QRegularExpression plain("^[A-Za-z0-9_./+-]+$");
+    QString file = QFileInfo(settings_file).absoluteFilePath();
+    if (!plain.match(file).hasMatch()) file = "'" + file.replace("'", "'\\''") + "'";
+    command += " --settings " + file;
+  }
+  return "找不到資料庫檔案：\n" + missing.join("\n") +
+         "\n\n請先在終端機執行下列指令之一建立資料庫，再開啟翠籬：\n" + command +
+         " init（空白資料庫）\n" + command + " demo（示範資料與示範帳號）";
 }
 
 bool install_translations() {

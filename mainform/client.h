@@ -3,9 +3,9 @@
 #include <memory>
 
 #include "datamodule/data_module.h"
+#include "datamodule/session_state.h"
 #include "datamodule/settings.h"
 #include "mainform/main_window.h"
-#include "datamodule/session_state.h"
 
 class Dialogs;
 
@@ -29,3 +29,7 @@ bool install_translations();
 // What start-up does before its first window or message box: fonts, then Qt's
 // translations.
 void prepare_application();
+
+// What start-up shows when the embedded database is missing: the missing files and
+// the commands that create them, with the settings file in use when it is not the default.
+QString missing_database_text(const QString& settings_file, const QStringList& missing);

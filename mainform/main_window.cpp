@@ -45,7 +45,7 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
     : QMainWindow(parent), dm(dm_), dialogs(dialogs_), session(session_) {
   setObjectName("f_mirado");
   setWindowTitle("翠籬_asta");
-  resize(1180, 760);
+  resize(1280, 700);  // fits a 1366×768 screen
 
   auto* central = new QWidget(this);
   auto* columns = new QHBoxLayout(central);

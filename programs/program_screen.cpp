@@ -171,6 +171,7 @@ void ProgramScreen::show_program(const QString& program_id) {
     e_program_note->setText(shown_->program_note);
     program_found = true;
   }
+  adg_program->select_row_with(1, program_id);
   disable_program_editor();
   set_program_buttons_idle();
   program_edit_mode = EditMode::idle;

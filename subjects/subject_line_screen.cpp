@@ -10,6 +10,7 @@
 #include <QListWidget>
 #include <QLocale>
 #include <QPushButton>
+#include <QSplitter>
 #include <QVBoxLayout>
 
 #include "datamodule/dataset.h"  // number_text
@@ -67,14 +68,17 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   bar->addStretch();
   layout->addWidget(Panel13);
 
-  adg_bs_det = new Grid("adg_bs_det", grid_headers, page);
+  // Grid above, editor below; the user may move the line between them.
+  auto* split = named(new QSplitter(Qt::Vertical, page), "split_bs_det");
+  split->setChildrenCollapsible(false);
+  adg_bs_det = new Grid("adg_bs_det", grid_headers, split);
   QPalette grid_palette = adg_bs_det->palette();
   grid_palette.setColor(QPalette::Text, QColor(0, 0, 255));
   adg_bs_det->setPalette(grid_palette);
   paint_header();
-  layout->addWidget(adg_bs_det, 1);
+  split->addWidget(adg_bs_det);
 
-  p_det = named(new QFrame(page), "p_det");
+  p_det = named(new QFrame(split), "p_det");
   auto* det_layout = new QVBoxLayout(p_det);
   p_btn_det = named(new QFrame(p_det), "p_btn_det");
   auto* buttons = new QHBoxLayout(p_btn_det);
@@ -121,30 +125,41 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   e_subj_ident = edit("e_subj_ident");
   e_subj_ident->setVisible(false);
 
+  // Two fields a row where they are short, so that the grid keeps the room.
   add_row(0, "科目系統號", e_subject_sysno);
-  add_row(1, "科目代碼", e_subject_id);
-  add_row(2, "科目名稱", e_subject_name);
+  fields->addWidget(new QLabel("科目代碼", p_bs_det), 0, 2);
+  fields->addWidget(e_subject_id, 0, 3);
+  add_row(1, "科目名稱", e_subject_name);
   lbl_name_hint =
       named(new QLabel("(如科目名稱異動，沿用原科目代碼，請於\"備註\"欄位註記原科目名稱，"
                        "以利日後查詢)",
                        p_bs_det),
             "lbl_name_hint");
   lbl_name_hint->setStyleSheet("QLabel { background-color: #008000; color: #ffff00; }");
-  fields->addWidget(lbl_name_hint, 2, 2);
-  add_row(3, "科目英文名稱", e_subject_engname);
-  add_row(4, "學分數", e_subject_credit);
-  add_row(5, "必選修", e_subject_must);
-  add_row(6, "科目分類", e_subject_eptype);
-  add_row(7, "備  註", e_subject_note);
-  add_row(8, "先修科目", e_pre_name);
+  lbl_name_hint->setWordWrap(true);
+  fields->addWidget(lbl_name_hint, 1, 2, 1, 4);
+  add_row(2, "科目英文名稱", e_subject_engname);
+  fields->addWidget(new QLabel("學分數", p_bs_det), 2, 2);
+  fields->addWidget(e_subject_credit, 2, 3);
+  add_row(3, "必選修", e_subject_must);
+  fields->addWidget(new QLabel("科目分類", p_bs_det), 3, 2);
+  fields->addWidget(e_subject_eptype, 3, 3);
+  add_row(4, "備  註", e_subject_note);
+  fields->addWidget(new QLabel("先修科目", p_bs_det), 4, 2);
+  fields->addWidget(e_pre_name, 4, 3, 1, 2);
   btn_pre_subj = new ColorButton("btn_pre_subj", "先修科目維護", p_bs_det, QColor(128, 0, 128));
   btn_pre_subj->setVisible(false);
-  fields->addWidget(btn_pre_subj, 8, 2);
-  fields->addWidget(e_rel_ident, 9, 0);
-  fields->addWidget(e_subj_ident, 9, 1);
+  fields->addWidget(btn_pre_subj, 4, 5);
+  fields->addWidget(e_rel_ident, 5, 0);
+  fields->addWidget(e_subj_ident, 5, 1);
   fields->setColumnStretch(1, 1);
+  fields->setColumnStretch(3, 1);
   det_layout->addWidget(p_bs_det);
-  layout->addWidget(p_det);
+  det_layout->addStretch();
+  split->addWidget(p_det);
+  split->setStretchFactor(0, 1);
+  split->setStretchFactor(1, 0);
+  layout->addWidget(split, 1);
   p_det->setVisible(false);  // until a program is first chosen
 
   det_editor_.attach(
@@ -158,7 +173,8 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   // Only the user's own changes of the chooser count, not the program screen filling it.
   connect(cmb_program_id, &QComboBox::activated, this,
           guarded(dialogs, [this] { cmb_program_idChange(); }));
-  connect(cmb_program_id->lineEdit(), &QLineEdit::textEdited, this,
+  // A typed program counts once the user presses Enter, not at every keystroke.
+  connect(cmb_program_id->lineEdit(), &QLineEdit::returnPressed, this,
           guarded(dialogs, [this] { cmb_program_idChange(); }));
   connect(adg_bs_det, &Grid::click_cell, this, [this, &dialogs](int row, int) {
     guarded(dialogs, [this, row] { adg_bs_detClickCell(row); })();
@@ -212,12 +228,7 @@ QString SubjectLineScreen::combo_program_name(bool trimmed) const {
 }
 
 void SubjectLineScreen::paint_header() {
-  for (int col = 0; col < adg_bs_det->col_count(); ++col) {
-    QTableWidgetItem* it = adg_bs_det->item(0, col);
-    if (!it) continue;
-    it->setBackground(QColor(0, 128, 0));
-    it->setForeground(QColor(255, 255, 0));
-  }
+  adg_bs_det->set_header_colors(QColor(0, 128, 0), QColor(255, 255, 0));
 }
 
 // --- Grid and editor ---------------------------------------------------------
@@ -296,6 +307,8 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
     e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
     det_loaded = true;
   }
+  // The highlighted grid row is the line the editor shows.
+  adg_bs_det->select_row_with(rel, rel_ident);
   lock_line_editor();
   det_buttons_idle();
   det_mode = EditMode::idle;
@@ -320,8 +333,8 @@ void SubjectLineScreen::clear_line_grid() {
 
 void SubjectLineScreen::unlock_line_editor() {
   const bool may_type_code = ctx_.session.is_admin();
+  editor_colors::apply(e_subject_id, may_type_code);
   e_subject_id->setEnabled(may_type_code);
-  e_subject_id->setReadOnly(!may_type_code);
   for (QWidget* w :
        {static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
         static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_subject_must),
@@ -349,7 +362,8 @@ QString SubjectLineScreen::department_short_name(const QString& dep_id) {
 void SubjectLineScreen::e_subject_mustExit() {
   // A locked subject keeps its category locked, whatever the must/select.
   if (subject_locked_ || det_mode == EditMode::idle) return;
-  e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
+  // Coloured as well as disabled, so that a category that cannot be chosen looks it.
+  editor_colors::apply(e_subject_eptype, e_subject_must->currentText() != codes::select);
 }
 
 // --- Handlers ----------------------------------------------------------------
@@ -451,6 +465,20 @@ void SubjectLineScreen::det_btn_updClick() {
            {static_cast<QWidget*>(e_subject_id), static_cast<QWidget*>(e_subject_name),
             static_cast<QWidget*>(e_subject_engname), static_cast<QWidget*>(e_subject_credit)})
         editor_colors::apply(w, true);
+    }
+  }
+  focus_first_editable_field();
+}
+
+void SubjectLineScreen::focus_first_editable_field() {
+  for (QWidget* w :
+       {static_cast<QWidget*>(e_subject_name), static_cast<QWidget*>(e_subject_engname),
+        static_cast<QWidget*>(e_subject_credit), static_cast<QWidget*>(e_subject_must),
+        static_cast<QWidget*>(e_subject_eptype), static_cast<QWidget*>(e_subject_note)}) {
+    const auto* edit = qobject_cast<QLineEdit*>(w);
+    if (w->isEnabled() && !(edit && edit->isReadOnly())) {
+      w->setFocus();
+      return;
     }
   }
 }

@@ -118,6 +118,8 @@ class SubjectLineScreen : public QObject {
   void paint_header();
   void set_maintainer_from_loaded_line();
   void lock_subject_fields();
+  // After 修改 the cursor goes to the first field the user may change.
+  void focus_first_editable_field();
   QList<QWidget*> snapshot_fields() const;
   SubjectLineStore::Entry entry() const;
   void add_line();

@@ -3,6 +3,8 @@
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
+#include <QSettings>
+#include <QSplitter>
 #include <QTimer>
 #include <QStatusBar>
 #include <QTabWidget>
@@ -12,6 +14,7 @@
 #include "mainform/sign_in_panel.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
+#include "ui/window_state.h"
 
 // Start-up builds the data module and the main window exactly as the program does.
 class TestStartup : public QObject {
@@ -67,6 +70,29 @@ class TestStartup : public QObject {
     }
   }
 
+  // The message names the missing files and commands that can be pasted as they stand.
+  void missing_database_tells_how_to_create_it_data() {
+    QTest::addColumn<QString>("settings_file");
+    QTest::addColumn<QString>("command");
+    QTest::newRow("default settings") << Settings::default_file() << "cuili-admin";
+    QTest::newRow("own settings") << "/srv/cuili/cuili.ini"
+                                  << "cuili-admin --settings /srv/cuili/cuili.ini";
+    QTest::newRow("relative") << "demo/cuili.ini"
+                              << "cuili-admin --settings " +
+                                     QDir::current().filePath("demo/cuili.ini");
+    QTest::newRow("shell quoting") << "/tmp/it's mine.ini"
+                                   << "cuili-admin --settings '/tmp/it'\\''s mine.ini'";
+  }
+
+  void missing_database_tells_how_to_create_it() {
+    QFETCH(QString, settings_file);
+    QFETCH(QString, command);
+    QCOMPARE(missing_database_text(settings_file, {"/x/vesk_dbase.db", "/x/academic.db"}),
+             "找不到資料庫檔案：\n/x/vesk_dbase.db\n/x/academic.db\n\n"
+             "請先在終端機執行下列指令之一建立資料庫，再開啟翠籬：\n" +
+                 command + " init（空白資料庫）\n" + command + " demo（示範資料與示範帳號）");
+  }
+
   void cancel_closes_without_touching_the_database() {
     ScriptedDialogs dialogs;
     Client client(settings(), dialogs);
@@ -95,6 +121,40 @@ class TestStartup : public QObject {
     QVERIFY(dialogs.question("甲\n\r乙"));
     QCOMPARE(text, QString("甲\n乙"));
     QVERIFY2(yes.contains("是") && no.contains("否"), qPrintable(yes + " / " + no));
+  }
+
+  // Size and splitters come back in the next run, from the user's own settings.
+  void window_state_is_remembered() {
+    QTemporaryDir config;
+    QSettings::setPath(QSettings::IniFormat, QSettings::UserScope, config.path());
+    ScriptedDialogs dialogs;
+    QList<int> sizes;
+    {
+      Client client(settings(), dialogs);
+      window_state::restore(client.f_mirado);
+      QVERIFY(client.f_mirado.width() <= 1366 && client.f_mirado.height() <= 768);
+      client.f_mirado.resize(1000, 650);
+      client.f_mirado.set_tab_visible(client.f_mirado.Tab_bs, true);
+      client.f_mirado.Page_bs->setCurrentWidget(client.f_mirado.Tab_bs);
+      client.f_mirado.desg_bs_page->setCurrentWidget(client.f_mirado.tab_bs_det);
+      client.f_mirado.show();
+      QVERIFY(QTest::qWaitForWindowExposed(&client.f_mirado));
+      auto* split = client.f_mirado.findChild<QSplitter*>("split_bs_det");
+      QVERIFY(split);
+      split->setSizes({300, 200});
+      sizes = split->sizes();
+      window_state::save(client.f_mirado);
+    }
+    Client client(settings(), dialogs);
+    window_state::restore(client.f_mirado);
+    client.f_mirado.set_tab_visible(client.f_mirado.Tab_bs, true);
+    client.f_mirado.Page_bs->setCurrentWidget(client.f_mirado.Tab_bs);
+    client.f_mirado.desg_bs_page->setCurrentWidget(client.f_mirado.tab_bs_det);
+    client.f_mirado.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&client.f_mirado));
+    QCOMPARE(client.f_mirado.size(), QSize(1000, 650));
+    QCOMPARE(client.f_mirado.findChild<QSplitter*>("split_bs_det")->sizes(), sizes);
+    QVERIFY(QFile::exists(config.path() + "/cuili/window.ini"));
   }
 
  private:

@@ -28,6 +28,10 @@ QString where(const Settings& s) {
 
 }  // namespace
 
+QString admin_usage() {
+  return usage;
+}
+
 int run_admin_command(const Settings& settings, const QStringList& args, QTextStream& in,
                       QTextStream& out, QTextStream& err) {
   if (args.isEmpty()) return fail(err, QString("no command given\n") + usage);

@@ -10,3 +10,6 @@
 // `out` and `err`. The password of `passwd` is read from `in`.
 int run_admin_command(const Settings& settings, const QStringList& args, QTextStream& in,
                       QTextStream& out, QTextStream& err);
+
+// The usage text that --help prints and usage errors repeat.
+QString admin_usage();

@@ -27,6 +27,10 @@ struct NoEcho {
 int main(int argc, char* argv[]) {
   QCoreApplication app(argc, argv);
   QStringList args = app.arguments().mid(1);
+  if (args.contains("--help") || args.contains("-h")) {
+    fputs(qPrintable(admin_usage()), stdout);
+    return 0;
+  }
   QString settings_file = Settings::default_file();
   const qsizetype at = args.indexOf("--settings");
   const bool named = at >= 0;  // a named file must exist; the default one may not

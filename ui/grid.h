@@ -3,36 +3,42 @@
 #include <QStringList>
 #include <QTableWidget>
 
-// A list grid addressed as cells by column and row. Row 0 is the header row
-// (fixed, drawn like a header) and data rows start at 1, so a grid that shows
-// nothing has a row count of 1 or 2 as its screen decides.
+// A list grid addressed as cells by column and row. Row 0 is the header (a
+// real table header: it stays in place when the rows scroll and can never be
+// selected); data rows start at 1, so a grid that shows nothing has a row
+// count of 1 or 2 (one empty row) as its screen decides.
 class Grid : public QTableWidget {
   Q_OBJECT
  public:
   Grid(const QString& object_name, const QStringList& headers, QWidget* parent);
 
   const QStringList& headers() const { return headers_; }
-  // Empties every cell, the header row included.
+  // Empties every cell, the header's texts included.
   void clear_cells();
-  // Writes the header texts into row 0.
+  // Writes the header texts back into the header.
   void write_headers();
-  int row_count() const { return rowCount(); }
+  // Data rows plus the header row.
+  int row_count() const { return rowCount() + 1; }
   void set_row_count(int rows);
   int col_count() const { return columnCount(); }
   QString cell(int col, int row) const;
   void set_cell(int col, int row, const QString& text);
-  // The row last clicked or moved to; 0 when nothing else was chosen.
+  // The row last clicked or moved to; 0 when no data row is chosen.
   int current_row() const;
+  // Row 0 chooses no data row.
   void set_current_row(int row);
+  // Highlights the first data row whose cell in `col` holds `text`, so that
+  // the highlighted row is the one an editor shows; none when no row holds it.
+  void select_row_with(int col, const QString& text);
   // Widens every column to its longest text.
   void fit_columns();
+  // Colours of the header.
+  void set_header_colors(const QColor& background, const QColor& text);
 
  signals:
   void click_cell(int row, int col);
   void dbl_click_cell(int row, int col);
 
  private:
-  void style_header_row();
-
   QStringList headers_;
 };

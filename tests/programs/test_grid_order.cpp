@@ -1,3 +1,4 @@
+#include <QHeaderView>
 #include <QPushButton>
 #include <QtTest>
 
@@ -55,6 +56,25 @@ class TestGridOrder : public QObject {
                      {1150000400 + n})
                     .toString();
     QCOMPARE(stored.join(","), expected);
+  }
+
+  // The header is the table's own: never a row of the view, never selected.
+  void header_is_no_data_row() {
+    Grid grid("adg_test", {"序號", "代碼", "名稱"}, nullptr);
+    grid.set_row_count(2);  // what a screen shows after an empty load
+    QCOMPARE(grid.row_count(), 2);
+    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.cell(1, 0), QString("代碼"));
+    QVERIFY(!grid.horizontalHeader()->isHidden());
+    grid.selectAll();
+    grid.set_current_row(0);
+    QCOMPARE(grid.current_row(), 0);
+    QVERIFY(grid.selectedItems().isEmpty());
+    fill(grid, {"7", "8"});
+    grid.select_row_with(1, "8");
+    QCOMPARE(grid.current_row(), 2);
+    grid.select_row_with(1, "9");
+    QCOMPARE(grid.current_row(), 0);
   }
 
   void may_move_refuses_only_on_false_data() {

@@ -429,7 +429,8 @@ class TestProgramScreen : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     ProgramScreen& p = *w.programs;
-    const QRect cell = p.adg_program->visualRect(p.adg_program->model()->index(3, 2));
+    // Grid row 3 is the view's third row: the header is no row of the view.
+    const QRect cell = p.adg_program->visualRect(p.adg_program->model()->index(2, 2));
     QTest::mouseClick(p.adg_program->viewport(), Qt::LeftButton, {}, cell.center());
     QCOMPARE(p.e_program_id->text(), QString("1150000003"));
     QCOMPARE(p.adg_program->current_row(), 3);

@@ -231,6 +231,23 @@ class TestSubjectLines : public QObject {
     QCOMPARE(s.adg_bs_det->row_count(), 5);
   }
 
+  // Keystrokes in the chooser do not load anything; Enter does.
+  void chooser_acts_on_enter_not_on_typing() {
+    Env env;
+    env.open(curric, "115", "EP__", "115EP01");
+    SubjectLineScreen& s = env.s;
+    s.cmb_program_id->setEditText(QString());
+    QTest::keyClicks(s.cmb_program_id, "1");
+    QVERIFY(env.dialogs.shown.isEmpty());
+    QCOMPARE(s.cmb_program_id->currentText(), QString("1"));
+    QCOMPARE(s.det_loaded, false);
+    s.cmb_program_id->setEditText("1150000001:教育基礎課程");
+    QTest::keyClick(s.cmb_program_id, Qt::Key_Return);
+    QVERIFY(env.dialogs.shown.isEmpty());
+    QCOMPARE(s.adg_bs_det->row_count(), 5);
+    QCOMPARE(s.det_loaded, true);
+  }
+
   void program_change_while_editing() {
     Env env;
     add_program(env.db, 115, "EP__", "115EP01", empty_program, 50, "空學程");

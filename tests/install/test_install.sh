@@ -1,0 +1,98 @@
+#!/usr/bin/env bash
+# test_install.sh CMAKE BUILD_DIR
+# Installs BUILD_DIR into a temporary prefix and checks the installed files: programs,
+# menu entry, icons, manual pages; then runs the installed cuili-admin away from the
+# source and build trees, on a home folder of its own.
+set -uo pipefail
+cmake=$1 build=$2
+unset DESTDIR  # the prefix below is the whole destination
+tmp=$(mktemp -d /tmp/cuili-install.XXXXXX)
+trap 'rm -rf "$tmp"' EXIT
+prefix=$tmp/usr
+failures=0
+fail() { echo "FAIL: $*"; failures=$((failures + 1)); }
+
+"$cmake" --install "$build" --prefix "$prefix" >"$tmp/install.log" 2>&1 ||
+  { cat "$tmp/install.log"; echo "FAIL: cmake --install"; exit 1; }
+
+for f in bin/cuili bin/cuili-admin; do
+  [ -x "$prefix/$f" ] || fail "$f is not an installed program"
+done
+for f in share/applications/cuili.desktop share/icons/hicolor/scalable/apps/cuili.svg \
+  share/man/man1/cuili.1.gz share/man/man1/cuili-admin.1.gz; do
+  [ -s "$prefix/$f" ] || fail "$f is missing"
+done
+
+# Each PNG is as large as the folder it is installed in says.
+png_size() { od -An -tu1 -j16 -N8 "$1" | awk '{print $1*16777216+$2*65536+$3*256+$4 "x" $5*16777216+$6*65536+$7*256+$8}'; }
+pngs=0
+for png in "$prefix"/share/icons/hicolor/*/apps/cuili.png; do
+  [ -e "$png" ] || continue
+  pngs=$((pngs + 1))
+  folder=$(basename "$(dirname "$(dirname "$png")")")
+  [ "$(png_size "$png")" = "$folder" ] || fail "$folder/apps/cuili.png is $(png_size "$png")"
+done
+[ "$pngs" -ge 4 ] || fail "only $pngs PNG icon sizes installed"
+
+# The menu entry: valid, in both categories, and naming what is installed.
+entry=$prefix/share/applications/cuili.desktop
+if ! command -v desktop-file-validate >/dev/null; then
+  fail "desktop-file-validate is missing (scripts/install-deps.sh installs desktop-file-utils)"
+elif ! report=$(desktop-file-validate "$entry" 2>&1) || grep -Eq 'error|warning' <<<"$report"; then
+  fail "desktop-file-validate: $report"
+fi
+key() { sed -n "s/^$1=//p" "$entry"; }
+[ "$(key Name)" = "翠籬" ] || fail "Name is '$(key Name)'"
+grep -Pq '\p{Han}' <<<"$(key Comment)" || fail "Comment is not Chinese: '$(key Comment)'"
+for category in Office Education; do
+  tr ';' '\n' <<<"$(key Categories)" | grep -qx "$category" || fail "not in category $category"
+done
+[ -x "$prefix/bin/$(key Exec | cut -d' ' -f1)" ] || fail "Exec names no installed program"
+[ -e "$prefix/share/icons/hicolor/scalable/apps/$(key Icon).svg" ] || fail "Icon names no icon"
+
+# The installed tool runs from a folder of its own, with a home of its own.
+home=$tmp/home
+mkdir -p "$home" && mkdir -m 700 "$tmp/run"
+run() { (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C.UTF-8 "$prefix/bin/cuili-admin" "$@"); }
+for flag in --help -h; do
+  usage=$(run "$flag" 2>&1) || fail "cuili-admin $flag exits $?"
+  grep -q '^usage: cuili-admin' <<<"$usage" || fail "cuili-admin $flag prints: $usage"
+done
+run demo >"$tmp/demo.log" 2>&1 || fail "installed cuili-admin demo: $(cat "$tmp/demo.log")"
+for db in vesk_dbase veskcc_db academic; do
+  [ -s "$home/.local/share/cuili/$db.db" ] || fail "demo did not create ~/.local/share/cuili/$db.db"
+done
+run frobnicate >/dev/null 2>&1 && fail "an unknown command exits 0"
+
+# The installed client starts on that default database and stays up in its event loop.
+client() { (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$tmp/run" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$prefix/bin/cuili" "$@"); }
+version=$(client --version 2>/dev/null) || fail "cuili --version exits $?"
+grep -q '^cuili [0-9]' <<<"$version" || fail "cuili --version prints: $version"
+client >"$tmp/client.log" 2>&1 &
+pid=$!
+sleep 3
+kill -0 "$pid" 2>/dev/null || fail "the installed cuili ended at start-up: $(cat "$tmp/client.log")"
+kill "$pid" 2>/dev/null
+wait "$pid" 2>/dev/null
+
+# The manual page renders without complaint and has an entry for every command
+# that the usage lists.
+page=$prefix/share/man/man1/cuili-admin.1.gz
+warnings=$(zcat "$page" | groff -man -Tutf8 -ww -z 2>&1)
+[ -z "$warnings" ] || fail "cuili-admin.1: $warnings"
+text=$(zcat "$page" | sed 's/\\-/-/g')  # roff writes a hyphen as \-
+for section in SYNOPSIS COMMANDS 'EXIT STATUS'; do
+  grep -q "^\.SH $section\$" <<<"$text" || fail "cuili-admin.1 has no $section section"
+done
+commands=$(sed -n 's/^  \([a-z][a-z-]*\) .*/\1/p' <<<"$usage")
+[ -n "$commands" ] || fail "no commands found in the usage"
+for command in $commands; do
+  awk '/^\.SH COMMANDS/{on=1;next} /^\.SH/{on=0} on&&prev==".TP"{print} {prev=$0}' <<<"$text" |
+    grep -Eq "^\.B[IR]? \"?$command\b" || fail "cuili-admin.1 has no entry for $command"
+done
+
+if [ "$failures" -gt 0 ]; then
+  echo "$failures check(s) failed"
+  exit 1
+fi
+echo "installed layout in $prefix: all checks passed"

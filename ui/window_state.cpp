@@ -1,0 +1,40 @@
+#include "ui/window_state.h"
+
+#include <QGuiApplication>
+#include <QScreen>
+#include <QSettings>
+#include <QSplitter>
+#include <QWidget>
+#include <memory>
+
+namespace window_state {
+namespace {
+// ~/.config/cuili/window.conf
+std::unique_ptr<QSettings> store() {
+  return std::make_unique<QSettings>(QSettings::IniFormat, QSettings::UserScope, "cuili", "window");
+}
+
+QString splitter_key(const QSplitter* s) {
+  return "splitters/" + s->objectName();
+}
+}  // namespace
+
+void restore(QWidget& window) {
+  const std::unique_ptr<QSettings> settings = store();
+  if (!window.restoreGeometry(settings->value("geometry").toByteArray())) {
+    // Fits a 1366×768 screen with its panel and the window frame.
+    const QRect room =
+        window.screen() ? window.screen()->availableGeometry() : QRect(0, 0, 1366, 768);
+    window.resize(qMin(1280, room.width() - 20), qMin(700, room.height() - 40));
+  }
+  for (QSplitter* s : window.findChildren<QSplitter*>())
+    if (!s->objectName().isEmpty()) s->restoreState(settings->value(splitter_key(s)).toByteArray());
+}
+
+void save(const QWidget& window) {
+  const std::unique_ptr<QSettings> settings = store();
+  settings->setValue("geometry", window.saveGeometry());
+  for (const QSplitter* s : window.findChildren<QSplitter*>())
+    if (!s->objectName().isEmpty()) settings->setValue(splitter_key(s), s->saveState());
+}
+}  // namespace window_state

@@ -1,0 +1,13 @@
+#pragma once
+
+class QWidget;
+
+// The window's size and place and the positions of its splitters, kept
+// between runs in the user's own settings (not in the read-only settings file
+// of the deployment).
+namespace window_state {
+// Restores what the last run saved; a first run gets a size that fits the
+// screen it opens on.
+void restore(QWidget& window);
+void save(const QWidget& window);
+}  // namespace window_state
