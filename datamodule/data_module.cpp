@@ -406,7 +406,19 @@ void DataModule::run_role_query(DatasetName ds, int ver_ident, qint64 user_ident
 }
 
 void DataModule::run_transaction(const std::function<void(Transaction&)>& work) {
-  Transaction t(*this);
-  work(t);
-  t.commit();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Transaction t(*this);
+      work(t);
+      t.commit();
+      return;
+    } catch (const DbError& e) {
+      if (e.fault() != DbFault::conflict || attempt == 2) throw;
+    }
+  }
+}
+
+QString DataModule::row_lock(bool shared) const {
+  if (settings_.backend != Backend::postgres) return {};
+  return shared ? QStringLiteral(" FOR SHARE") : QStringLiteral(" FOR UPDATE");
 }

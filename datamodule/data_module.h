@@ -83,8 +83,13 @@ class DataModule {
   void run_role_query(DatasetName ds, int ver_ident, qint64 user_ident);
 
   // Runs `work` as one transaction: committed when it returns, rolled back and
-  // the error passed on when anything in it throws.
+  // the error passed on when anything in it throws. A deadlock or serialization
+  // failure rolls back and runs `work` once more before it is reported.
   void run_transaction(const std::function<void(Transaction&)>& work);
+  // Appended to a select in a transaction, locks the rows it reads until the
+  // end of the transaction (shared: against changes only). Empty on the
+  // embedded database, where a writer holds the whole file.
+  QString row_lock(bool shared = false) const;
 
   // Statements sent since creation or the last reset (selects, changes,
   // transaction begin and end).

@@ -271,7 +271,14 @@ void ProgramScreen::btn_sureClick() {
       program_edit_mode = EditMode::idle;
       return;
     }
-    store_.remove(scope(), kept_program_id, kept_program_name);
+    // Another user may have added a line meanwhile: the deletion checks again.
+    const ProgramStore::Use use = store_.remove(scope(), kept_program_id, kept_program_name);
+    if (use != ProgramStore::Use::none) {
+      ctx_.dialogs.message(in_use_message(use, kept_program_name));
+      set_program_buttons_idle();
+      program_edit_mode = EditMode::idle;
+      return;
+    }
     ctx_.dialogs.information("刪除完成");
     load_program_list();
     show_program(load_newest_program_id());
