@@ -6,22 +6,14 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include "datamodule/data_module.h"
-#include "datamodule/params.h"
+#include "mainform/department_tree_store.h"
 #include "mainform/main_window.h"
-#include "mainform/scope_fetch.h"
 #include "mainform/screen_hooks.h"
-#include "schema/schema_names.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 
 namespace {
-constexpr DatasetName q1 = DatasetName::q1;
-constexpr DatasetName q_tmp = DatasetName::q_tmp;
 constexpr int data_role = Qt::UserRole;
-
-const QStringList tree_types{"X", "Y", "C", "D", "B"};
-const QStringList tree_dep_codes{"EP__", "ETH_", "TH__", "TC__", "CBTH"};
 
 bool is_college(const QString& d_type) {
   return d_type == "C" || d_type == "D";
@@ -69,7 +61,6 @@ void DepartmentTree::clear_nodes(QTreeWidget* tree) {
 }
 
 void DepartmentTree::btn_supperClick() {
-  DataModule& dm = w_.dm;
   SessionState& session = w_.session;
   const QString previous_year = session.cur_rule_year;
   session.cur_rule_year = w_.e_rule_year->currentText();
@@ -81,51 +72,18 @@ void DepartmentTree::btn_supperClick() {
     w_.set_tab_visible(w_.Tab_bs, false);
     w_.set_tab_visible(w_.Tab_prt, false);
   }
-  const QVariant year = integer_param(session.cur_rule_year);
-
-  QString sql =
-      "SELECT d1.depyr_id AS depyr_id1, d1.dep_name AS dep_name1, d1.d_type, d1.dep_level, "
-      "d1.aa_flag, d1.dorder, d1.parent, d.d_order, d1.depyr_code, d1.dep_code, d1.location "
-      "FROM academic.tbZT_DEPYEAR d1 "
-      "LEFT OUTER JOIN academic.tbZT_DEPYEAR_DTYPE d ON d.d_type = d1.d_type "
-      "WHERE d1.year = ? AND d1.d_type IN (?, ?, ?, ?, ?) ";
-  QVariantList params{year};
-  for (const QString& t : tree_types) params << t;
-  if (!session.is_admin()) {
-    // Only the units assigned to this person as a department user in that year.
-    sql +=
-        "AND d1.depyr_code IN (SELECT pmd.DEPYR_CODE FROM veskcc_db.prog_role pr "
-        "JOIN veskcc_db.prog_role_member prm ON prm.role_ident = pr.ident "
-        "JOIN veskcc_db.prog_member_depyr pmd ON pmd.member_ident = prm.ident "
-        "WHERE pr.ver_ident = 0 AND pr.role_name = ? AND prm.user_ident = ? "
-        "AND pmd.year = ?) ";
-    params << QString::fromUtf8(codes::role_department_user) << session.user_ident.toLongLong()
-           << year;
-  }
-  // Missing levels, parents and orders sort first on either engine, so both
-  // build the same tree.
-  sql +=
-      "AND d1.dep_code IN (?, ?, ?, ?, ?) ORDER BY d1.dep_level NULLS FIRST, "
-      "d1.parent NULLS FIRST, d.d_order NULLS FIRST, d1.dorder NULLS FIRST";
-  for (const QString& c : tree_dep_codes) params << c;
-  dm.run_select(q1, sql, params);
+  // Anyone but the office sees only the units assigned to them in that year.
+  const QList<Tnodedata> units = DepartmentTreeStore(w_.dm).year_units(
+      session.cur_rule_year,
+      session.is_admin() ? std::nullopt : std::optional(session.user_ident.toLongLong()));
 
   QTreeWidget* tree = w_.tr_;
   clear_nodes(tree);
-  if (dm.record_count(q1) == 0) {
+  if (units.isEmpty()) {
     w_.dialogs.message("無助理權限資料!!請洽課務組!!");
     return;
   }
-  while (!dm.at_end(q1)) {
-    Tnodedata unit;
-    unit.depyr_id = static_cast<int>(dm.field_int(q1, "depyr_id1"));
-    unit.parent = static_cast<int>(dm.field_int(q1, "parent"));
-    unit.dep_level = static_cast<int>(dm.field_int(q1, "dep_level"));
-    unit.d_type = dm.field_text(q1, "d_type");
-    unit.depyr_code = dm.field_text(q1, "depyr_code");
-    unit.dep_code = dm.field_text(q1, "dep_code");
-    unit.dep_name = dm.field_text(q1, "dep_name1");
-
+  for (const Tnodedata& unit : units) {
     auto* node = new QTreeWidgetItem(QStringList{unit.dep_name});
     if (tree->topLevelItemCount() == 0) {
       tree->addTopLevelItem(node);
@@ -140,7 +98,6 @@ void DepartmentTree::btn_supperClick() {
         tree->insertTopLevelItem(last ? tree->topLevelItemCount() : 0, node);
     }
     node->setData(0, data_role, QVariant::fromValue(unit));
-    dm.next_row(q1);
   }
   tree->topLevelItem(0)->setExpanded(true);
 }
@@ -162,19 +119,13 @@ DepartmentTree::Captions DepartmentTree::unit_captions(const QTreeWidgetItem* no
   if (!have_parent || (!is_college(parent_type) && !have_grand)) {
     // The tree lacks the unit's parent (not assigned to this user, or of a unit
     // the tree does not show): take it from the year's units instead.
-    w_.dm.run_select(q_tmp,
-                     "SELECT p.dep_name AS parent_name, p.d_type AS parent_type, "
-                     "g.dep_name AS grand_name FROM academic.tbZT_DEPYEAR p "
-                     "LEFT OUTER JOIN academic.tbZT_DEPYEAR g ON g.depyr_id = p.parent "
-                     "WHERE p.depyr_id = ?",
-                     {unit.parent});
-    if (w_.dm.record_count(q_tmp) > 0) {
+    if (const auto found = DepartmentTreeStore(w_.dm).parent_of(unit.parent)) {
       if (!have_parent) {
         have_parent = true;
-        parent_name = w_.dm.field_text(q_tmp, "parent_name");
-        parent_type = w_.dm.field_text(q_tmp, "parent_type");
+        parent_name = found->parent_name;
+        parent_type = found->parent_type;
       }
-      if (!have_grand) grand_name = w_.dm.field_text(q_tmp, "grand_name");
+      if (!have_grand) grand_name = found->grand_name;
     }
   }
   Captions captions;
@@ -212,7 +163,7 @@ void DepartmentTree::trClick() {
   set_display_text(w_.login_dep, captions.department);
   set_display_text(w_.login_class, class_text);
 
-  w_.scope_fetch->btn_getClick();
+  emit department_chosen();
   w_.set_status_text(1,
                      session.cur_dep_id + ":" + session.cur_depyr_code + ":" + session.user_cname);
 }

@@ -12,7 +12,7 @@ class Tf_mirado;
 
 // The department tree of the side panel: the year query builds the units of a
 // year that the user may maintain; a click on a department makes it the working
-// scope and fetches it.
+// scope and announces it (department_chosen), which the window answers with the fetch.
 class DepartmentTree : public QObject {
   Q_OBJECT
  public:
@@ -29,6 +29,12 @@ class DepartmentTree : public QObject {
   // Removes every node, its data with it.
   static void clear_nodes(QTreeWidget* tree);
   static std::optional<Tnodedata> node_data(const QTreeWidgetItem* node);
+
+ signals:
+  // A click made a department the working scope: its scope and captions are
+  // set, the status line not yet. Receivers run before the click goes on, and
+  // an error they raise ends the click.
+  void department_chosen();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -86,7 +86,7 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   login_class = display_box("login_class", p_get);
   top->addWidget(login_class);
   btn_get = new ColorButton("btn_get", "取出資料&G", p_get);
-  btn_get->setVisible(false);  // pressed in code by the tree click
+  btn_get->setVisible(false);  // its handler runs when the tree chooses a department
   top->addWidget(btn_get);
   top->addStretch();
   btn_out = new ColorButton("btn_out", "登出系統", p_get);
@@ -127,6 +127,21 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   programs->program_list().bind(subject_lines->cmb_program_id);
   programs->program_list().bind(cmb_program_sel);
   rule_header = new RuleHeaderScreen(ctx, tab_bs_mas);
+  // The prerequisite page works on the line open in the subject-line editor.
+  connect(subject_lines, &SubjectLineScreen::pre_subj_requested, this, guarded(dialogs, [this] {
+            prerequisites->btn_pre_subjClick(subject_lines->editor_subject_sysno());
+          }));
+  connect(prerequisites, &PrerequisiteScreen::tab_opened, this, [this] {
+    set_tab_visible(Tab_bs_pre_subj, true);
+    desg_bs_page->setCurrentWidget(Tab_bs_pre_subj);
+  });
+  connect(prerequisites, &PrerequisiteScreen::entries_stored, subject_lines,
+          &SubjectLineScreen::prerequisites_stored);
+  connect(prerequisites, &PrerequisiteScreen::tab_closed, this, [this](const QString& program) {
+    set_tab_visible(Tab_bs_pre_subj, false);
+    desg_bs_page->setCurrentWidget(tab_bs_det);
+    guarded(dialogs, [this, program] { subject_lines->load_subject_lines(program); })();
+  });
 
   auto* prt_layout = new QVBoxLayout(Tab_prt);
   show1 = named(new QLineEdit(Tab_prt), "show1");
@@ -163,6 +178,10 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   connect(sign_in->ColorButton10, &QPushButton::clicked, this, &QWidget::close);
   connect(btn_supper, &QPushButton::clicked, this,
           guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
+  // Unguarded on purpose: the tree click runs inside a guarded handler already,
+  // and a fetch that fails must end the click before it writes the status line.
+  connect(department_tree, &DepartmentTree::department_chosen, scope_fetch,
+          &ScopeFetch::btn_getClick);
   connect(btn_get, &QPushButton::clicked, this,
           guarded(dialogs, [this] { scope_fetch->btn_getClick(); }));
   connect(btn_out, &QPushButton::clicked, this,

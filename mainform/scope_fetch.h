@@ -4,7 +4,7 @@
 
 class Tf_mirado;
 
-// The working scope's fetch (the hidden "取出資料&G", pressed by the tree click)
+// The working scope's fetch (the hidden "取出資料&G", run when the tree chooses a department)
 // with the rights decision, and the logout "登出系統".
 class ScopeFetch : public QObject {
   Q_OBJECT

@@ -6,15 +6,15 @@
 #include <QScopeGuard>
 
 #include "datamodule/data_module.h"
+#include "datamodule/trim_spaces.h"
 #include "mainform/main_window.h"
 #include "mainform/picture_code.h"
 #include "mainform/sign_in_panel.h"
+#include "mainform/sign_in_store.h"
 #include "schema/schema_names.h"
 #include "ui/dialogs.h"
-#include "datamodule/trim_spaces.h"
 
 namespace {
-constexpr DatasetName q_tmp = DatasetName::q_tmp;
 // The year list of the year box ends here.
 constexpr int first_rule_year = 96;
 }  // namespace
@@ -30,14 +30,6 @@ void SignInFlow::ColorButton9Click() {
 
 void SignInFlow::tbNewCaptcharClick() {
   w_.sign_in->Captchar->new_code();
-}
-
-QString SignInFlow::config_value(const char* item_name) {
-  w_.dm.run_select(q_tmp,
-                   "SELECT ITEM_NAME, ITEM_VALUE FROM vesk_dbase.SUBJSELE_CONFIG "
-                   "WHERE ITEM_NAME = ?",
-                   {QString::fromUtf8(item_name)});
-  return w_.dm.field_text(q_tmp, "ITEM_VALUE");
 }
 
 void SignInFlow::sign_in() {
@@ -65,49 +57,35 @@ void SignInFlow::sign_in() {
   }
   if (!dm.connect_server(account, password)) return;
 
-  const QString version = config_value(codes::config_version);
+  SignInStore store(dm);
+  const QString version = store.config_text(codes::config_version);
   if (trim_spaces(version) != trim_spaces(session.app_version)) {
     w_.dialogs.message("版本更新為『" + version + "』，請重新下載新版本!!");
     return;
   }
 
-  config_value(codes::config_plan_year);
-  session.plan_year = static_cast<int>(dm.field_int(q_tmp, "ITEM_VALUE"));
+  session.plan_year = store.config_int(codes::config_plan_year);
   w_.e_rule_year->clear();
   for (int year = session.plan_year; year >= first_rule_year; --year)
     w_.e_rule_year->addItem(QString::number(year));
   if (w_.e_rule_year->count() > 0) w_.e_rule_year->setCurrentIndex(0);
 
-  dm.run_select(q_tmp,
-                "SELECT ident, account, u_id, p_status, p_cname FROM veskcc_db.user_data "
-                "WHERE u_id = ?",
-                {account});
-  if (dm.record_count(q_tmp) == 0) {
+  const std::optional<Person> person = store.find_person(account);
+  if (!person) {
     w_.dialogs.message("人事資料無此帳號，請確認!!");
     return;
   }
-  if (dm.field_text(q_tmp, "p_status") == "0") {
+  if (person->has_left) {
     w_.dialogs.message("已離職，未授權使用!!");
     return;
   }
-  session.user_ident = dm.field_text(q_tmp, "ident");
-  session.user_cname = dm.field_text(q_tmp, "p_cname");
+  session.user_ident = person->ident;
+  session.user_cname = person->cname;
 
-  // Every role row overwrites the one before: the last row decides.
-  session.user_is_admin.reset();
-  dm.run_role_query(q_tmp, 0, session.user_ident.toLongLong());
-  while (!dm.at_end(q_tmp)) {
-    const QString role = dm.field_text(q_tmp, "role_name");
-    if (role == codes::role_office || role == codes::role_programmer)
-      session.user_is_admin = true;
-    else if (role == codes::role_department_user)
-      session.user_is_admin = false;
-    else
-      session.user_is_admin.reset();
-    dm.next_row(q_tmp);
-  }
+  session.user_is_admin.reset();  // a failing role query leaves no earlier user's flag
+  session.user_is_admin = store.administrator_flag(session.user_ident.toLongLong());
 
-  session.plan_control = trim_spaces(config_value(codes::config_plan_control));
+  session.plan_control = trim_spaces(store.config_text(codes::config_plan_control));
 
   w_.set_tab_visible(w_.Tab_login, false);
   w_.p_get->setVisible(true);

@@ -21,7 +21,6 @@ class SignInFlow : public QObject {
 
  private:
   void sign_in();
-  QString config_value(const char* item_name);
 
   Tf_mirado& w_;
   bool running_ = false;

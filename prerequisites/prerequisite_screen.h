@@ -6,9 +6,14 @@
 #include "prerequisites/prerequisite_store.h"
 #include "ui/screen_context.h"
 
+class QGroupBox;
 class QLineEdit;
 class QListWidget;
+class QListWidgetItem;
+class QPushButton;
+class QRadioButton;
 class QWidget;
+class ColorButton;
 
 // The page "先修科目或背景科目": a subject line's prerequisite and background subjects.
 class PrerequisiteScreen : public QObject {
@@ -30,14 +35,53 @@ class PrerequisiteScreen : public QObject {
   // Puts a line's entries into the two entry lists, as build_pre_name does.
   void show_entries(const PreNames& names);
 
+  // Handlers, also pressed in code. Opening takes the system number of the
+  // line open in the subject-line editor.
+  void btn_pre_subjClick(const QString& subject_sysno);
+  void btn_qpre_subjClick();
+  void list_pre_subjDblClick();
+  void list_pre_subj2KeyDown(int key);
+  void list_pre_subj3KeyDown(int key);
+  void ColorButton1Click();
+  void ColorButton2Click();
+
   QLineEdit* Edit2;
-  QLineEdit* e_subjsysno;  // hidden
+  ColorButton* btn_qpre_subj;
+  QLineEdit* e_subjsysno;  // hidden: the line whose entries the lists hold
   QLineEdit* e_programid;  // hidden: set_program()'s program
+  QGroupBox* rg_pre_subj;
+  QRadioButton* rg_pre_subj_pre;         // "*：先修科目"
+  QRadioButton* rg_pre_subj_background;  // "#：背景科目"
   QListWidget* list_pre_subj;
   QListWidget* list_pre_subj2;
   QListWidget* list_pre_subj3;
+  ColorButton* ColorButton1;
+  ColorButton* ColorButton2;
+
+ signals:
+  // The page is to be shown as the active page.
+  void tab_opened();
+  // "確定&S" stored the lists: the line's text as stored (with its final "/").
+  void entries_stored(const QString& pre_text);
+  // The page is to be hidden, the subject-line page shown again and its grid
+  // reloaded for the program.
+  void tab_closed(const QString& program_id);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  PrerequisiteStore store() const;
+  void remove_entry(QListWidget* list, const QString& pre_type);
+  // False with a message when the entry lists no longer hold the entries of
+  // e_subjsysno's line, so nothing is written for the wrong line.
+  bool lists_are_the_lines();
+
+  // Set when the page opened for e_subjsysno's line; any later refill of the
+  // entry lists (the subject-line page loading another line or program, the
+  // report) ends it.
+  bool lists_of_line_ = false;
+
   ScreenContext ctx_;
   QWidget* page_;
 };

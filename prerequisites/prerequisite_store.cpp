@@ -1,7 +1,11 @@
 #include "prerequisites/prerequisite_store.h"
 
+#include <QSet>
+#include <utility>
+
 #include "datamodule/data_module.h"
 #include "datamodule/params.h"
+#include "datamodule/transaction.h"
 #include "schema/program_uses.h"
 #include "schema/schema_names.h"
 
@@ -50,9 +54,9 @@ const QString pre_select =
 const QString one_line = pre_select + "AND c.subject_sysno = ? ORDER BY f.pre_type, f.pre_seq";
 const QString whole_program = pre_select + "ORDER BY c.subject_sysno, f.pre_type, f.pre_seq";
 
-QString entry(const Dataset& ds) {
-  return "[" + ds.field_text("program_name") + "]" + ds.field_text("pre_subject_sysno") + ":" +
-         ds.field_text("pre_subject_name");
+PreEntry entry(const Dataset& ds) {
+  return {ds.field_text("program_name"), ds.field_text("pre_subject_sysno"),
+          ds.field_text("pre_subject_name")};
 }
 
 // Adds the current row to its line's parts; the text is made when the line is complete.
@@ -101,4 +105,87 @@ QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
     finish(it.value(), pre_part, background_part);
   }
   return lines;
+}
+
+namespace {
+// Programs owned by the department or used by a class, with every line placed
+// in them; a program without lines gives one row without a subject.
+const QString search_select = QStringLiteral(
+    "SELECT a.rule_year, b.program_id, a.dep_id, e.short_name, a.program_credit, b.general_id, "
+    "b.program_type_id, b.program_name, c.subject_sysno, d.subject_name, d.subject_credit, "
+    "b.program_must_sele, b.program_memo, b.program_seq, b.program_note, b.unit_level "
+    "FROM (SELECT rule_year, program_id, dep_id, program_credit "
+    "      FROM vesk_dbase.rule_program_basic "
+    "      UNION SELECT rule_year, program_id, class_id, program_credit "
+    "      FROM vesk_dbase.rule_college_use) a "
+    "LEFT OUTER JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
+    "LEFT JOIN vesk_dbase.rule_program_relation c ON c.rule_year = b.rule_year "
+    "  AND c.dep_id = b.dep_id AND c.depyr_code = b.depyr_code AND c.program_id = a.program_id "
+    "LEFT JOIN vesk_dbase.rule_subject d ON d.subject_sysno = c.subject_sysno "
+    "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = a.dep_id "
+    "WHERE a.rule_year = ? AND b.dep_id = ? AND b.depyr_code = ? ");
+const QString search_order =
+    QStringLiteral("ORDER BY e.college, e.dep_level, b.program_seq, c.subject_seq");
+
+// The seven values that identify a stored entry.
+const QString entry_condition = QStringLiteral(
+    "rule_year = ? AND dep_id = ? AND depyr_code = ? AND program_id = ? AND subject_sysno = ? "
+    "AND pre_type = ? AND pre_subject_sysno = ?");
+const QString entry_columns = QStringLiteral(
+    "rule_year, dep_id, depyr_code, program_id, subject_sysno, pre_type, pre_subject_sysno");
+}  // namespace
+
+QList<PreEntry> PrerequisiteStore::search(const Scope& scope, const QString& name_part) {
+  QVariantList params = scope.params();
+  QString sql = search_select;
+  if (!name_part.isEmpty()) {
+    sql += "AND d.subject_name LIKE ? ";
+    params << "%" + name_part + "%";
+  }
+  dm_.run_select(DatasetName::q_tmp, sql + search_order, params);
+  Dataset& ds = dm_.dataset(DatasetName::q_tmp);
+  QList<PreEntry> entries;
+  for (ds.first_row(); !ds.at_end(); ds.next_row())
+    entries.push_back({ds.field_text("program_name"), ds.field_text("subject_sysno"),
+                       ds.field_text("subject_name")});
+  return entries;
+}
+
+qint64 PrerequisiteStore::remove(const Scope& scope, const QString& program_id,
+                                 const QString& subject_sysno, const QString& pre_type,
+                                 const QString& pre_subject_sysno) {
+  dm_.run_exec(DatasetName::q_tmp,
+               "DELETE FROM vesk_dbase.rule_subject_previous WHERE " + entry_condition,
+               scope.params() << integer_param(program_id) << integer_param(subject_sysno)
+                              << pre_type << integer_param(pre_subject_sysno));
+  return dm_.rows_affected(DatasetName::q_tmp);
+}
+
+void PrerequisiteStore::store(const Scope& scope, const QString& program_id,
+                              const QString& subject_sysno, const QList<PreEntry>& pre,
+                              const QList<PreEntry>& background) {
+  // Every value is checked before anything is written.
+  const QVariantList line = scope.write_params() << required_integer(program_id, "課程代碼")
+                                                 << required_integer(subject_sysno, "科目系統號");
+  QVariantList params;
+  QStringList rows;
+  QSet<std::pair<QString, qlonglong>> seen;
+  auto add = [&](const QList<PreEntry>& entries, const QString& type) {
+    for (const PreEntry& e : entries) {
+      const qlonglong pre_sysno = required_integer(e.subject_sysno, "先修科目系統號");
+      if (seen.contains({type, pre_sysno})) continue;
+      seen.insert({type, pre_sysno});
+      rows << "(?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
+      params << line << type << pre_sysno;
+    }
+  };
+  add(pre, codes::prerequisite);
+  add(background, codes::background);
+  if (rows.isEmpty()) return;
+  dm_.run_transaction([&](Transaction& t) {
+    t.exec("INSERT INTO vesk_dbase.rule_subject_previous (" + entry_columns +
+               ", create_date, update_date) VALUES " + rows.join(", ") + " ON CONFLICT (" +
+               entry_columns + ") DO NOTHING",
+           params);
+  });
 }

@@ -47,9 +47,11 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
                                      PrerequisiteScreen& prerequisites)
     : QObject(page), ctx_(ctx), page_(page), prerequisites_(prerequisites) {
   auto* layout = new QVBoxLayout(page);
+  layout->setContentsMargins(4, 4, 4, 4);
 
   Panel13 = named(new QFrame(page), "Panel13");
   auto* bar = new QHBoxLayout(Panel13);
+  bar->setContentsMargins(0, 0, 0, 0);
   Label20 = named(new QLabel("課程", Panel13), "Label20");
   bar->addWidget(Label20);
   cmb_program_id = named(new QComboBox(Panel13), "cmb_program_id");
@@ -80,8 +82,11 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
 
   p_det = named(new QFrame(split), "p_det");
   auto* det_layout = new QVBoxLayout(p_det);
+  det_layout->setContentsMargins(0, 4, 0, 0);
+  det_layout->setSpacing(2);
   p_btn_det = named(new QFrame(p_det), "p_btn_det");
   auto* buttons = new QHBoxLayout(p_btn_det);
+  buttons->setContentsMargins(0, 0, 0, 0);
   det_btn_add = button("det_btn_add", "新增&A", p_btn_det);
   det_btn_upd = button("det_btn_upd", "修改&U", p_btn_det);
   det_btn_del = button("det_btn_del", "刪除&D", p_btn_det);
@@ -94,6 +99,8 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
 
   p_bs_det = named(new QFrame(p_det), "p_bs_det");
   auto* fields = new QGridLayout(p_bs_det);
+  fields->setContentsMargins(0, 0, 0, 0);
+  fields->setVerticalSpacing(3);
   auto edit = [this](const QString& name) { return named(new QLineEdit(p_bs_det), name); };
   auto add_row = [&](int row, const QString& caption, QWidget* field) {
     fields->addWidget(new QLabel(caption, p_bs_det), row, 0);
@@ -155,7 +162,9 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   fields->setColumnStretch(1, 1);
   fields->setColumnStretch(3, 1);
   det_layout->addWidget(p_bs_det);
-  det_layout->addStretch();
+  // The editor keeps the height it needs; the grid takes the rest.
+  p_det->setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Maximum);
+  adg_bs_det->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Expanding);
   split->addWidget(p_det);
   split->setStretchFactor(0, 1);
   split->setStretchFactor(1, 0);
@@ -357,6 +366,15 @@ void SubjectLineScreen::det_buttons_idle() {
 
 QString SubjectLineScreen::department_short_name(const QString& dep_id) {
   return store().department_short_name(dep_id);
+}
+
+QString SubjectLineScreen::editor_subject_sysno() const {
+  return e_subject_sysno->text();
+}
+
+void SubjectLineScreen::prerequisites_stored(const QString& pre_text) {
+  e_pre_name->setText(pre_text);
+  btn_pre_subj->setVisible(false);
 }
 
 void SubjectLineScreen::e_subject_mustExit() {

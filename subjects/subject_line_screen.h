@@ -41,6 +41,11 @@ class SubjectLineScreen : public QObject {
   void det_buttons_editing();
   void det_buttons_idle();
   QString department_short_name(const QString& dep_id);
+  // The system number of the line open in the editor; empty while one is added.
+  QString editor_subject_sysno() const;
+  // The prerequisite editor stored the open line's entries: their text, and
+  // the button hidden until the line is edited again.
+  void prerequisites_stored(const QString& pre_text);
 
   // Handlers, also pressed in code.
   void cmb_program_idChange();

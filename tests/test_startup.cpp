@@ -13,6 +13,7 @@
 #include "mainform/client.h"
 #include "mainform/sign_in_panel.h"
 #include "ui/color_button.h"
+#include "support/scripted_dialogs.h"
 #include "ui/dialogs.h"
 #include "ui/window_state.h"
 

@@ -41,14 +41,3 @@ bool MessageBoxDialogs::question(const QString& text) {
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
-
-bool ScriptedDialogs::question(const QString& text) {
-  shown.push_back({Kind::question, text});
-  return answers.isEmpty() ? false : answers.takeFirst();
-}
-
-QStringList ScriptedDialogs::texts() const {
-  QStringList out;
-  for (const Shown& s : shown) out << s.text;
-  return out;
-}

@@ -7,7 +7,7 @@ Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* pare
   setObjectName(object_name);
   verticalHeader()->setVisible(false);
   // Rows as tall as a line of text needs, so that a screenful shows many.
-  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 8);
+  verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
   horizontalHeader()->setHighlightSections(false);
   horizontalHeader()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   // Fitting the columns looks at a screenful of rows, not at every row.

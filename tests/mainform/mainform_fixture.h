@@ -9,22 +9,12 @@
 #include "mainform/main_window.h"
 #include "mainform/picture_code.h"
 #include "mainform/sign_in_panel.h"
+#include "support/screen_fixture.h"
 #include "support/test_database.h"
 #include "ui/color_button.h"
 
-// Helpers shared by the sign-in, tree and fetch tests.
+// Helpers of the sign-in, tree and fetch tests, over the shared screen fixture.
 namespace fixture {
-
-inline const QString curric_pw = "curric-demo-115";
-inline const QString dept_pw = "dept-demo-115";
-
-// Types the account, the password and the picture code shown, and presses "確定&S".
-inline void sign_in(Tf_mirado& w, const QString& account, const QString& password) {
-  w.sign_in->e_account->setText(account);
-  w.sign_in->e_pwd->setText(password);
-  w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
-  w.sign_in->ColorButton9->click();
-}
 
 inline void set_config(TestDatabase& db, const QString& item, const QString& value) {
   db.exec("UPDATE vesk_dbase.SUBJSELE_CONFIG SET ITEM_VALUE = ? WHERE ITEM_NAME = ?",
@@ -52,12 +42,6 @@ inline QStringList years_down_from(int top) {
   return years;
 }
 
-inline QStringList items(const QComboBox* box) {
-  QStringList texts;
-  for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
-  return texts;
-}
-
 // The tree as lines of captions, two spaces of indent per level.
 inline QStringList outline(QTreeWidget* tree) {
   QStringList lines;
@@ -67,12 +51,6 @@ inline QStringList outline(QTreeWidget* tree) {
     lines << QString(depth * 2, ' ') + (*it)->text(0);
   }
   return lines;
-}
-
-inline QTreeWidgetItem* node_named(QTreeWidget* tree, const QString& caption) {
-  for (QTreeWidgetItemIterator it(tree); *it; ++it)
-    if ((*it)->text(0) == caption) return *it;
-  return nullptr;
 }
 
 }  // namespace fixture

@@ -4,12 +4,13 @@
 #include <QTreeWidget>
 #include <QtTest>
 
+#include "datamodule/db_error.h"
 #include "mainform/client.h"
 #include "mainform/department_tree.h"
 #include "mainform_fixture.h"
 #include "subjects/subject_line_screen.h"
+#include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
-#include "ui/dialogs.h"
 
 namespace {
 const QStringList admin_115{
@@ -40,25 +41,13 @@ void add_unit(TestDatabase& db, int id, int year, const QString& name, const QSt
 class TestDepartmentTree : public QObject {
   Q_OBJECT
 
-  struct Session {
-    explicit Session(TestDatabase& db) : client(db.settings(), dialogs), w(client.f_mirado) {}
-    ScriptedDialogs dialogs;
-    Client client;
-    Tf_mirado& w;
+  struct Session : ScreenFixture {
     void sign_in(const QString& account) {
-      fixture::sign_in(w, account, account == "curric" ? fixture::curric_pw : fixture::dept_pw);
+      ScreenFixture::sign_in(account, fixture::demo_password(account));
       QVERIFY(dialogs.texts().isEmpty());
     }
-    void query(const QString& year) {
-      w.e_rule_year->setCurrentText(year);
-      w.btn_supper->click();
-    }
-    void click(const QString& caption) {
-      QTreeWidgetItem* node = fixture::node_named(w.tr_, caption);
-      QVERIFY2(node, qPrintable(caption));
-      w.tr_->setCurrentItem(node);
-      w.department_tree->trClick();
-    }
+    void query(const QString& year) { query_year(year); }
+    void click(const QString& caption) { fetch_unit(caption); }
   };
 
  private slots:
@@ -81,8 +70,7 @@ class TestDepartmentTree : public QObject {
     QFETCH(QString, account);
     QFETCH(QString, year);
     QFETCH(QStringList, outline);
-    TestDatabase db(TestDatabase::Content::demo);
-    Session s(db);
+    Session s;
     s.sign_in(account);
     s.client.dm.reset_statement_count();
     s.query(year);
@@ -96,8 +84,7 @@ class TestDepartmentTree : public QObject {
   }
 
   void node_data_comes_from_its_row() {
-    TestDatabase db(TestDatabase::Content::demo);
-    Session s(db);
+    Session s;
     s.sign_in("curric");
     s.query("115");
     const auto unit = DepartmentTree::node_data(fixture::node_named(s.w.tr_, "中等學校教育學程"));
@@ -112,15 +99,14 @@ class TestDepartmentTree : public QObject {
   }
 
   void colleges_follow_their_siblings_and_other_units_go_first() {
-    TestDatabase db(TestDatabase::Content::demo);
-    add_unit(db, 1200001, 120, "總校", "X", 1, 10, 0, "120CB00", "CBTH");
-    add_unit(db, 1200010, 120, "處一", "Y", 2, 10, 1200001, "120TH00", "TH__");
-    add_unit(db, 1200020, 120, "院一", "C", 2, 10, 1200001, "120TC00", "TC__");
-    add_unit(db, 1200030, 120, "院二", "C", 2, 20, 1200001, "120ET00", "ETH_");
-    add_unit(db, 1200040, 120, "中心", "D", 2, 30, 1200001, "120EP00", "EP__");
-    add_unit(db, 1200050, 120, "學程甲", "B", 2, 10, 1200001, "120EP01", "EP__");
-    add_unit(db, 1200060, 120, "學程乙", "B", 2, 20, 1200001, "120EP02", "EP__");
-    Session s(db);
+    Session s;
+    add_unit(s.db, 1200001, 120, "總校", "X", 1, 10, 0, "120CB00", "CBTH");
+    add_unit(s.db, 1200010, 120, "處一", "Y", 2, 10, 1200001, "120TH00", "TH__");
+    add_unit(s.db, 1200020, 120, "院一", "C", 2, 10, 1200001, "120TC00", "TC__");
+    add_unit(s.db, 1200030, 120, "院二", "C", 2, 20, 1200001, "120ET00", "ETH_");
+    add_unit(s.db, 1200040, 120, "中心", "D", 2, 30, 1200001, "120EP00", "EP__");
+    add_unit(s.db, 1200050, 120, "學程甲", "B", 2, 10, 1200001, "120EP01", "EP__");
+    add_unit(s.db, 1200060, 120, "學程乙", "B", 2, 20, 1200001, "120EP02", "EP__");
     s.sign_in("curric");
     s.query("120");
     // Rows arrive as 處一, 院一, 院二, 中心, 學程甲, 學程乙 (by type order, then dorder).
@@ -129,14 +115,13 @@ class TestDepartmentTree : public QObject {
   }
 
   void units_without_an_order_come_first() {
-    TestDatabase db(TestDatabase::Content::demo);
+    Session s;
     const QVariant none(QMetaType(QMetaType::Int));
-    add_unit(db, 1200001, 120, "總校", "X", 1, 10, 0, "120CB00", "CBTH");
-    add_unit(db, 1200020, 120, "院甲", "C", 2, 10, 1200001, "120TC00", "TC__");
-    add_unit(db, 1200030, 120, "院乙", "C", 2, none, 1200001, "120ET00", "ETH_");
-    add_unit(db, 1200050, 120, "學程甲", "B", 2, 10, 1200001, "120EP01", "EP__");
-    add_unit(db, 1200060, 120, "學程乙", "B", 2, none, 1200001, "120EP02", "EP__");
-    Session s(db);
+    add_unit(s.db, 1200001, 120, "總校", "X", 1, 10, 0, "120CB00", "CBTH");
+    add_unit(s.db, 1200020, 120, "院甲", "C", 2, 10, 1200001, "120TC00", "TC__");
+    add_unit(s.db, 1200030, 120, "院乙", "C", 2, none, 1200001, "120ET00", "ETH_");
+    add_unit(s.db, 1200050, 120, "學程甲", "B", 2, 10, 1200001, "120EP01", "EP__");
+    add_unit(s.db, 1200060, 120, "學程乙", "B", 2, none, 1200001, "120EP02", "EP__");
     s.sign_in("curric");
     s.query("120");
     // Rows arrive as 院乙, 院甲, 學程乙, 學程甲 on either database.
@@ -157,8 +142,7 @@ class TestDepartmentTree : public QObject {
   void no_units_empties_the_tree_with_a_message() {
     QFETCH(QString, account);
     QFETCH(QString, year);
-    TestDatabase db(TestDatabase::Content::demo);
-    Session s(db);
+    Session s;
     s.sign_in(account);
     s.query("115");
     QVERIFY(s.w.tr_->topLevelItemCount() > 0);
@@ -169,8 +153,7 @@ class TestDepartmentTree : public QObject {
   }
 
   void typed_year_stays_text_and_never_joins_the_year_list() {
-    TestDatabase db(TestDatabase::Content::demo);
-    Session s(db);
+    Session s;
     Tf_mirado& w = s.w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
@@ -204,8 +187,7 @@ class TestDepartmentTree : public QObject {
     QFETCH(QString, account);
     QFETCH(QString, year);
     QFETCH(bool, tabs_stay);
-    TestDatabase db(TestDatabase::Content::demo);
-    Session s(db);
+    Session s;
     Tf_mirado& w = s.w;
     s.sign_in(account);
     s.query("115");
@@ -227,11 +209,10 @@ class TestDepartmentTree : public QObject {
   }
 
   void failing_query_keeps_the_tree() {
-    TestDatabase db(TestDatabase::Content::demo);
-    Session s(db);
+    Session s;
     s.sign_in("curric");
     s.query("115");
-    db.admin().execute_direct("DROP TABLE academic.tbZT_DEPYEAR_DTYPE");
+    s.db.admin().execute_direct("DROP TABLE academic.tbZT_DEPYEAR_DTYPE");
     s.query("114");
     QCOMPARE(s.dialogs.shown.size(), 1);
     QCOMPARE(s.dialogs.shown[0].kind, Dialogs::Kind::error);
@@ -240,8 +221,7 @@ class TestDepartmentTree : public QObject {
   }
 
   void second_query_replaces_the_tree() {
-    TestDatabase db(TestDatabase::Content::demo);
-    Session s(db);
+    Session s;
     s.sign_in("curric");
     s.query("115");
     s.query("114");
@@ -312,10 +292,9 @@ class TestDepartmentTree : public QObject {
     QFETCH(QString, caption);
     QFETCH(QStringList, boxes);
     QFETCH(QString, status);
-    TestDatabase db(TestDatabase::Content::demo);
-    add_unit(db, 1151041, 115, "師培處學程", "B", 3, 40, 1150010, "115TH01", "TH__");
-    add_unit(db, 1151051, 115, "獨立學程", "B", 4, 90, 0, "115EP09", "EP__");
-    Session s(db);
+    Session s;
+    add_unit(s.db, 1151041, 115, "師培處學程", "B", 3, 40, 1150010, "115TH01", "TH__");
+    add_unit(s.db, 1151051, 115, "獨立學程", "B", 4, 90, 0, "115EP09", "EP__");
     s.sign_in(account);
     s.query("115");
     s.click(caption);
@@ -337,8 +316,7 @@ class TestDepartmentTree : public QObject {
   }
 
   void click_on_a_unit_that_is_not_a_department_hides_the_tabs() {
-    TestDatabase db(TestDatabase::Content::demo);
-    Session s(db);
+    Session s;
     s.sign_in("curric");
     s.query("115");
     s.click("中等學校教育學程");
@@ -355,9 +333,21 @@ class TestDepartmentTree : public QObject {
     QVERIFY(s.dialogs.texts().isEmpty());
   }
 
+  // An error of the fetch ends the click: the status line keeps the last scope.
+  void failing_fetch_ends_the_click() {
+    Session s;
+    s.sign_in("curric");
+    s.query("115");
+    s.click("中等學校教育學程");
+    s.db.admin().execute_direct("DROP TABLE vesk_dbase.rule_basic_definition");
+    s.w.tr_->setCurrentItem(fixture::node_named(s.w.tr_, "國民小學教育學程"));
+    QVERIFY_THROWS_EXCEPTION(DbError, s.w.department_tree->trClick());
+    QCOMPARE(s.client.session.cur_depyr_code, QString("115EP02"));
+    QCOMPARE(s.w.status_text(1), QString("EP__:115EP01:陳美玲"));
+  }
+
   void mouse_clicks_in_the_tree() {
-    TestDatabase db(TestDatabase::Content::demo);
-    Session s(db);
+    Session s;
     Tf_mirado& w = s.w;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));

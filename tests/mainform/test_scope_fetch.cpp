@@ -9,8 +9,8 @@
 #include "mainform/department_tree.h"
 #include "mainform/scope_fetch.h"
 #include "mainform_fixture.h"
+#include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
-#include "ui/dialogs.h"
 
 // The fetch of a working scope with its rights decision, and the logout.
 class TestScopeFetch : public QObject {
@@ -18,8 +18,8 @@ class TestScopeFetch : public QObject {
 
   // Signed in as the administrator, with a department chosen the way the tree
   // click leaves it; the session fields are each case's.
-  struct Fetching {
-    explicit Fetching(TestDatabase& db) : client(db.settings(), dialogs), w(client.f_mirado) {
+  struct Fetching : ScreenFixture {
+    Fetching() {
       QVERIFY(client.dm.connect_server("curric", fixture::curric_pw));
       client.session.plan_year = 115;
       client.session.cur_dep_id = "EP__";
@@ -30,9 +30,6 @@ class TestScopeFetch : public QObject {
       w.Page_bs->setCurrentWidget(w.Tab_prt);
       w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
     }
-    ScriptedDialogs dialogs;
-    Client client;
-    Tf_mirado& w;
   };
 
  private slots:
@@ -92,8 +89,7 @@ class TestScopeFetch : public QObject {
     QFETCH(QString, message);
     QFETCH(bool, show1_visible);
     QFETCH(QString, show1_text);
-    TestDatabase db(TestDatabase::Content::demo);
-    Fetching f(db);
+    Fetching f;
     Tf_mirado& w = f.w;
     f.client.session.user_is_admin = admin_flag(user_is_admin);
     f.client.session.plan_control = plan_control;
@@ -145,13 +141,12 @@ class TestScopeFetch : public QObject {
     QFETCH(QString, year);
     QFETCH(QString, table);
     QFETCH(bool, maintain);
-    TestDatabase db(TestDatabase::Content::demo);
-    Fetching f(db);
+    Fetching f;
     Tf_mirado& w = f.w;
     f.client.session.user_is_admin = admin_flag(user_is_admin);
     f.client.session.plan_control = "ON";
     w.e_rule_year->setCurrentText(year);
-    db.admin().execute_direct("DROP TABLE vesk_dbase." + table);
+    f.db.admin().execute_direct("DROP TABLE vesk_dbase." + table);
 
     w.btn_get->click();
 
@@ -182,8 +177,7 @@ class TestScopeFetch : public QObject {
     QFETCH(QString, year);
     QFETCH(QString, department);
     QFETCH(QString, message);
-    TestDatabase db(TestDatabase::Content::demo);
-    Fetching f(db);
+    Fetching f;
     Tf_mirado& w = f.w;
     f.client.session.user_is_admin = true;
     f.client.session.cur_rule_year = "114";

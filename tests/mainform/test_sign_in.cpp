@@ -7,8 +7,8 @@
 #include "mainform/client.h"
 #include "mainform/sign_in_flow.h"
 #include "mainform_fixture.h"
+#include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
-#include "ui/dialogs.h"
 
 namespace {
 // How the picture code is typed.

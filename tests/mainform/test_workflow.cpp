@@ -5,7 +5,7 @@
 #include "mainform/client.h"
 #include "mainform/department_tree.h"
 #include "mainform_fixture.h"
-#include "ui/dialogs.h"
+#include "support/scripted_dialogs.h"
 #include "ui/grid.h"
 
 // A scope through the real screens: the tree click resets them, the fetch loads

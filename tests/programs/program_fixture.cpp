@@ -7,12 +7,7 @@
 
 ProgramFixture::ProgramFixture(const QString& depyr_code, const QString& year,
                                const QString& dep_id) {
-  if (!client.dm.connect_server("curric", "curric-demo-115"))
-    qFatal("the demo administrator could not sign in");
-  client.session.user_is_admin = true;
-  client.session.cur_rule_year = year;
-  client.session.cur_dep_id = dep_id;
-  client.session.cur_depyr_code = depyr_code;
+  enter_scope("curric", {year, dep_id, depyr_code});
 }
 
 void ProgramFixture::fetch() {

@@ -3,13 +3,11 @@
 #include <QString>
 #include <QVariant>
 
-#include "mainform/client.h"
-#include "support/test_database.h"
-#include "ui/dialogs.h"
+#include "support/screen_fixture.h"
 
 // A signed-in client on a fresh demo database of the backend under test, with
 // the working scope set as a tree click sets it.
-struct ProgramFixture {
+struct ProgramFixture : ScreenFixture {
   explicit ProgramFixture(const QString& depyr_code = "115EP01", const QString& year = "115",
                           const QString& dep_id = "EP__");
 
@@ -21,8 +19,4 @@ struct ProgramFixture {
   QVariant stored(const QString& sql, const QVariantList& params = {}) {
     return db.value(sql, params);
   }
-
-  TestDatabase db{TestDatabase::Content::demo};
-  ScriptedDialogs dialogs;
-  Client client{db.settings(), dialogs};
 };

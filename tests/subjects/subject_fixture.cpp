@@ -12,12 +12,7 @@ namespace fixture {
 
 void sign_in(Client& client, const QString& account, const QString& rule_year,
              const QString& dep_id, const QString& depyr_code) {
-  const QString password = account == curric ? "curric-demo-115" : "dept-demo-115";
-  if (!client.dm.connect_server(account, password)) QFAIL("sign-in refused");
-  client.session.user_is_admin = account == curric;
-  client.session.cur_rule_year = rule_year;
-  client.session.cur_dep_id = dep_id;
-  client.session.cur_depyr_code = depyr_code;
+  enter_scope(client, account, {rule_year, dep_id, depyr_code});
 }
 
 void fill_programs(Client& client) {
@@ -33,18 +28,6 @@ void fill_programs(Client& client) {
        dm.next_row(DatasetName::q_tmp))
     combo->addItem(dm.field_text(DatasetName::q_tmp, "program_id") + ":" +
                    dm.field_text(DatasetName::q_tmp, "program_name"));
-}
-
-void choose(SubjectLineScreen& s, qlonglong program_id) {
-  const QString prefix = QString::number(program_id) + ":";
-  for (int i = 0; i < s.cmb_program_id->count(); ++i) {
-    if (s.cmb_program_id->itemText(i).startsWith(prefix)) {
-      s.cmb_program_id->setCurrentIndex(i);
-      s.cmb_program_idChange();
-      return;
-    }
-  }
-  QFAIL(qPrintable("no chooser item for " + prefix));
 }
 
 void add_program(TestDatabase& db, int rule_year, const QString& dep_id, const QString& depyr_code,

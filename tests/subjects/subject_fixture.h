@@ -6,8 +6,8 @@
 
 #include "mainform/client.h"
 #include "subjects/subject_line_screen.h"
+#include "support/screen_fixture.h"
 #include "support/test_database.h"
-#include "ui/dialogs.h"
 
 // Building blocks of the subject-line tests: a signed-in client on a scope and
 // fixture rows written as the administrator.
@@ -36,16 +36,14 @@ void add_pre(TestDatabase& db, int rule_year, const QString& dep_id, const QStri
              qlonglong program_id, qlonglong sysno, const QString& type, qlonglong pre_sysno);
 
 // A demo database and a client built as start-up builds it, with the subject-line page.
-struct Env {
-  explicit Env(TestDatabase::Content content = TestDatabase::Content::demo) : db(content) {}
-  TestDatabase db;
-  ScriptedDialogs dialogs;
-  Client client{db.settings(), dialogs};
+struct Env : ScreenFixture {
+  explicit Env(TestDatabase::Content content = TestDatabase::Content::demo)
+      : ScreenFixture(content) {}
   SubjectLineScreen& s = *client.f_mirado.subject_lines;
   // Signs in, sets the scope and fills the chooser.
   void open(const QString& account, const QString& rule_year, const QString& dep_id,
             const QString& depyr_code) {
-    sign_in(client, account, rule_year, dep_id, depyr_code);
+    fixture::sign_in(client, account, rule_year, dep_id, depyr_code);
     fill_programs(client);
   }
 };

@@ -6,8 +6,8 @@
 #include "prerequisites/prerequisite_screen.h"
 #include "subject_fixture.h"
 #include "subjects/subject_line_screen.h"
+#include "support/scripted_dialogs.h"
 #include "support/test_database.h"
-#include "ui/dialogs.h"
 #include "ui/grid.h"
 
 using namespace fixture;

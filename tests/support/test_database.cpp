@@ -40,8 +40,10 @@ Backend TestDatabase::backend() {
                                                                   : Backend::sqlite;
 }
 
-TestDatabase::TestDatabase(Content content) {
-  settings_.backend = backend();
+TestDatabase::TestDatabase(Content content) : TestDatabase(content, backend()) {}
+
+TestDatabase::TestDatabase(Content content, Backend backend) {
+  settings_.backend = backend;
   settings_.mail_domain = "@mail.example.edu.tw";
   if (settings_.backend == Backend::sqlite) {
     settings_.path = folder_.path();

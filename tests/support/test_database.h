@@ -16,6 +16,8 @@ class TestDatabase {
  public:
   enum class Content { empty, schema, demo };
   explicit TestDatabase(Content content = Content::schema);
+  // The same on a backend of the caller's choice, for tests that need both at once.
+  TestDatabase(Content content, Backend backend);
   ~TestDatabase();
 
   static Backend backend();

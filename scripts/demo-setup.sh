@@ -1,0 +1,20 @@
+#!/usr/bin/env bash
+# Creates the embedded demo settings and database in .cuili-demo/ on first use
+# (delete the folder to start over). Needs a built build/cuili-admin.
+set -euo pipefail
+cd "$(dirname "$0")/.."
+demo=.cuili-demo
+mkdir -p "$demo"
+if [ ! -f "$demo/cuili.ini" ]; then
+  cat >"$demo/cuili.ini" <<INI
+[database]
+backend=sqlite
+path=db
+
+[signin]
+mail_domain=@mail.example.edu.tw
+INI
+fi
+if [ ! -f "$demo/db/vesk_dbase.db" ]; then
+  "${BUILD_DIR:-build}/cuili-admin" --settings "$demo/cuili.ini" demo
+fi

@@ -1,0 +1,80 @@
+#include "support/screen_fixture.h"
+
+#include <QLineEdit>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+#include <QtTest>
+
+#include "mainform/department_tree.h"
+#include "mainform/picture_code.h"
+#include "mainform/sign_in_panel.h"
+#include "subjects/subject_line_screen.h"
+#include "ui/color_button.h"
+
+void ScreenFixture::sign_in(const QString& account, const QString& password) {
+  fixture::sign_in(w, account, password);
+}
+
+void ScreenFixture::query_year(const QString& year) {
+  w.e_rule_year->setCurrentText(year);
+  w.btn_supper->click();
+}
+
+void ScreenFixture::fetch_unit(const QString& caption) {
+  QTreeWidgetItem* node = fixture::node_named(w.tr_, caption);
+  QVERIFY2(node, qPrintable("no unit " + caption + " in the tree"));
+  w.tr_->setCurrentItem(node);
+  w.department_tree->trClick();
+}
+
+void ScreenFixture::choose_program(qlonglong program_id) {
+  fixture::choose(*w.subject_lines, program_id);
+}
+
+void ScreenFixture::enter_scope(const QString& account, const Scope& scope) {
+  fixture::enter_scope(client, account, scope);
+}
+
+namespace fixture {
+
+void enter_scope(Client& client, const QString& account, const Scope& scope) {
+  QVERIFY2(client.dm.connect_server(account, demo_password(account)),
+           qPrintable(account + " could not sign in"));
+  client.session.user_is_admin = account == "curric";
+  client.session.cur_rule_year = scope.rule_year;
+  client.session.cur_dep_id = scope.dep_id;
+  client.session.cur_depyr_code = scope.depyr_code;
+}
+
+void sign_in(Tf_mirado& w, const QString& account, const QString& password) {
+  w.sign_in->e_account->setText(account);
+  w.sign_in->e_pwd->setText(password);
+  w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
+  w.sign_in->ColorButton9->click();
+}
+
+void choose(SubjectLineScreen& s, qlonglong program_id) {
+  const QString prefix = QString::number(program_id) + ":";
+  for (int i = 0; i < s.cmb_program_id->count(); ++i) {
+    if (s.cmb_program_id->itemText(i).startsWith(prefix)) {
+      s.cmb_program_id->setCurrentIndex(i);
+      s.cmb_program_idChange();
+      return;
+    }
+  }
+  QFAIL(qPrintable("no chooser item for " + prefix));
+}
+
+QStringList items(const QComboBox* box) {
+  QStringList texts;
+  for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);
+  return texts;
+}
+
+QTreeWidgetItem* node_named(QTreeWidget* tree, const QString& caption) {
+  for (QTreeWidgetItemIterator it(tree); *it; ++it)
+    if ((*it)->text(0) == caption) return *it;
+  return nullptr;
+}
+
+}  // namespace fixture

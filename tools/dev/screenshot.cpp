@@ -1,0 +1,92 @@
+// Development aid: signs in to the client as a user would, opens one page and
+// saves a picture of the whole screen (window frame included when a window
+// manager runs). The password is read from standard input.
+//
+//   cuili-screenshot --settings FILE --account A --unit CAPTION [--program N]
+//                    [--page program|mas|det|pre|groups|prt] --out FILE.png < password
+#include <QApplication>
+#include <QComboBox>
+#include <QCommandLineParser>
+#include <QLineEdit>
+#include <QScreen>
+#include <QTabWidget>
+#include <QTextStream>
+#include <QTimer>
+#include <QTreeWidget>
+#include <QTreeWidgetItemIterator>
+
+#include "datamodule/settings.h"
+#include "mainform/client.h"
+#include "mainform/department_tree.h"
+#include "mainform/picture_code.h"
+#include "mainform/sign_in_panel.h"
+#include "subjects/subject_line_screen.h"
+#include "ui/color_button.h"
+#include "ui/dialogs.h"
+#include "ui/window_state.h"
+
+namespace {
+void settle(int ms) {
+  QEventLoop loop;
+  QTimer::singleShot(ms, &loop, &QEventLoop::quit);
+  loop.exec();
+}
+}  // namespace
+
+int main(int argc, char* argv[]) {
+  QApplication app(argc, argv);
+  QApplication::setApplicationName("cuili");
+  prepare_application();
+  QCommandLineParser parser;
+  parser.addOptions({{"settings", "Settings file.", "FILE"},
+                     {"account", "Account to sign in with.", "ACCOUNT"},
+                     {"unit", "Caption of the tree node to open.", "CAPTION"},
+                     {"program", "Index of the program to choose (0 = first).", "N", "0"},
+                     {"page", "Page to show: program, mas, det, pre, groups, prt.", "PAGE", "det"},
+                     {"out", "Picture file to write.", "FILE"}});
+  parser.process(app);
+  const QString password = QTextStream(stdin).readLine();
+
+  MessageBoxDialogs dialogs;
+  Client client(Settings::load(parser.value("settings")), dialogs);
+  Tf_mirado& w = client.f_mirado;
+  dialogs.set_parent(&w);
+  window_state::restore(w);
+  w.show();
+  settle(300);
+
+  w.sign_in->e_account->setText(parser.value("account"));
+  w.sign_in->e_pwd->setText(password);
+  w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
+  w.sign_in->ColorButton9->click();
+  w.btn_supper->click();
+  for (QTreeWidgetItemIterator it(w.tr_); *it; ++it)
+    if ((*it)->text(0) == parser.value("unit")) {
+      w.tr_->setCurrentItem(*it);
+      w.department_tree->trClick();
+      break;
+    }
+
+  const QString page = parser.value("page");
+  SubjectLineScreen& lines = *w.subject_lines;
+  if (page == "det" || page == "groups" || page == "pre") {
+    lines.cmb_program_id->setCurrentIndex(parser.value("program").toInt());
+    lines.cmb_program_idChange();
+  }
+  if (page == "program") w.Page_bs->setCurrentWidget(w.Tab_program);
+  if (page == "prt") w.Page_bs->setCurrentWidget(w.Tab_prt);
+  if (page == "mas" || page == "det" || page == "groups") {
+    w.Page_bs->setCurrentWidget(w.Tab_bs);
+    w.desg_bs_page->setCurrentWidget(page == "mas"   ? w.tab_bs_mas
+                                     : page == "det" ? w.tab_bs_det
+                                                     : w.TabSheet1);
+  }
+  if (page == "pre") {
+    w.Page_bs->setCurrentWidget(w.Tab_bs);
+    w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+    lines.det_btn_updClick();
+    lines.btn_pre_subj->click();
+  }
+  settle(700);
+  return w.screen()->grabWindow(0).save(parser.value("out")) ? 0 : 1;
+}
