@@ -290,6 +290,7 @@ DbError DataModule::failure(const QSqlError& e) {
   if (settings_.backend == Backend::postgres) {
     if (code == "42501") return DbError(refused_text, DbFault::refused);
     if (code == "40P01" || code == "40001") return DbError(conflict_text, DbFault::conflict);
+    if (code == "23505") return DbError(error_text(e), DbFault::duplicate);
     // Class 08 is a connection exception, 57P01-57P03 a server shutting down;
     // an error without a code comes from the client library, which has then
     // mostly lost the server: ask it once.
@@ -298,6 +299,9 @@ DbError DataModule::failure(const QSqlError& e) {
   } else {
     bool numeric = false;
     const int sqlite_code = code.toInt(&numeric);
+    // SQLITE_CONSTRAINT_PRIMARYKEY and SQLITE_CONSTRAINT_UNIQUE
+    if (numeric && (sqlite_code == 1555 || sqlite_code == 2067))
+      return DbError(error_text(e), DbFault::duplicate);
     lost = numeric && sqlite_files_gone(sqlite_code);
   }
   if (lost) {

@@ -8,6 +8,7 @@ enum class DbFault {
   statement,        // refused for what it says or the values it carries
   refused,          // the signed-in user may not write this data
   conflict,         // a deadlock or serialization failure; the work may run again
+  duplicate,        // a row with the same unique key is there (perhaps just added)
   connection_lost,  // the connection (or the embedded files) is gone
 };
 

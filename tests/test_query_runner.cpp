@@ -112,10 +112,16 @@ class TestQueryRunner : public QObject {
     DataModule& dm = db.admin();
     const QVariantList row{115, "EP__", "115EP01", 1.0, 1.0, 2.0, "m"};
     // The second insert breaks the one-header-per-scope rule: neither stays.
-    QVERIFY_THROWS_EXCEPTION(DbError, dm.run_transaction([&](Transaction& t) {
-      t.exec(header_insert, row, RowCheck::exactly_one);
-      t.exec(header_insert, row, RowCheck::exactly_one);
-    }));
+    DbFault fault = DbFault::statement;
+    try {
+      dm.run_transaction([&](Transaction& t) {
+        t.exec(header_insert, row, RowCheck::exactly_one);
+        t.exec(header_insert, row, RowCheck::exactly_one);
+      });
+    } catch (const DbError& e) {
+      fault = e.fault();
+    }
+    QCOMPARE(fault, DbFault::duplicate);  // which a save may take as "saved meanwhile"
     QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_basic_definition").toInt(), 0);
 
     // A step that must change one row and changes none rolls back too.
