@@ -1,6 +1,6 @@
-// A connection that goes away while a user is signed in: one plain message,
-// nothing half-written, no editor left open, and work goes on after signing in
-// again.
+// Saves that fail for reasons beyond the user's entry: a connection that goes
+// away while the user is signed in, a write the server refuses. One plain
+// message each, nothing half-written, no editor left open.
 #include <QComboBox>
 #include <QDir>
 #include <QFile>
@@ -42,7 +42,7 @@ void mend_connection(ProgramFixture& f) {
 }
 }  // namespace
 
-class TestConnectionFaults : public QObject {
+class TestSaveFaults : public QObject {
   Q_OBJECT
  private slots:
   void lost_connection_says_so_and_signing_in_again_mends_it() {
@@ -78,7 +78,30 @@ class TestConnectionFaults : public QObject {
                  .toInt(),
              1);
   }
+
+  // The office closes planning while a department user has the tabs open: the
+  // server refuses the save and the user reads why, in one message.
+  void write_refused_by_the_server_says_so_plainly() {
+    if (TestDatabase::backend() != Backend::postgres)
+      QSKIP("the embedded database keeps its rules in the client");
+    ProgramFixture f;
+    QVERIFY(f.client.dm.connect_server("deptuser", "dept-demo-115"));
+    f.client.session.user_is_admin = false;
+    f.fetch();
+    f.db.exec("UPDATE vesk_dbase.SUBJSELE_CONFIG SET ITEM_VALUE = 'OFF' WHERE ITEM_NAME = ?",
+              {"學程課規規劃控制"});
+    ProgramScreen& p = *f.client.f_mirado.programs;
+    p.btn_add->click();
+    p.e_program_must_sele->setEditText("必");
+    p.e_program_name->setText("關閉後新增");
+    p.btn_sure->click();
+    QCOMPARE(f.dialogs.texts(), QStringList{"您沒有維護此資料的權限，資料未存檔!!"});
+    QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
+                      {"關閉後新增"})
+                 .toInt(),
+             0);
+  }
 };
 
-QTEST_MAIN(TestConnectionFaults)
-#include "test_connection_faults.moc"
+QTEST_MAIN(TestSaveFaults)
+#include "test_save_faults.moc"
