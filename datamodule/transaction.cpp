@@ -6,7 +6,7 @@
 #include "datamodule/db_error.h"
 
 Transaction::Transaction(DataModule& dm) : dm_(dm) {
-  if (dm_.in_transaction_) throw DbError("a transaction is already running");
+  if (dm_.in_transaction_) throw DbError("另一筆存檔尚在進行中，請稍後再試!!");
   ++dm_.statement_count_;
   dm_.check_usable();
   QSqlDatabase db = dm_.connection();
