@@ -79,6 +79,27 @@ class TestSaveFaults : public QObject {
              1);
   }
 
+  // Restored data or a reset left the key counter behind the stored ids.
+  void key_counter_behind_the_stored_keys_next_add_succeeds() {
+    ProgramFixture f;
+    f.db.exec(
+        "UPDATE academic.unique_key SET last_key = 0 WHERE key_series = 710 AND "
+        "key_kind = 4");
+    f.fetch();
+    ProgramScreen& p = *f.client.f_mirado.programs;
+    for (const char* name : {"第一個", "第二個"}) {
+      p.btn_add->click();
+      p.e_program_must_sele->setEditText("選");
+      p.e_program_name->setText(name);
+      p.btn_sure->click();
+    }
+    QCOMPARE(f.dialogs.texts(), QStringList({"新增完成!!", "新增完成!!"}));
+    QCOMPARE(f.stored("SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
+                      {"第二個"})
+                 .toLongLong(),
+             1150000006LL);
+  }
+
   // The office closes planning while a department user has the tabs open: the
   // server refuses the save and the user reads why, in one message.
   void write_refused_by_the_server_says_so_plainly() {
