@@ -11,6 +11,7 @@
 #include <QVBoxLayout>
 
 #include "datamodule/data_module.h"
+#include "groups/group_screen.h"
 #include "mainform/department_tree.h"
 #include "mainform/scope_fetch.h"
 #include "mainform/screen_hooks.h"
@@ -115,18 +116,21 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   TabSheet1 = add_page(desg_bs_page, "TabSheet1", "科目N選M");
   bs_layout->addWidget(desg_bs_page);
 
-  auto* groups_layout = new QVBoxLayout(TabSheet1);
-  cmb_program_sel = named(new QComboBox(TabSheet1), "cmb_program_sel");
-  groups_layout->addWidget(cmb_program_sel);
-  groups_layout->addStretch();
-
   const ScreenContext ctx{dm, dialogs, session};
   prerequisites = new PrerequisiteScreen(ctx, Tab_bs_pre_subj);
   subject_lines = new SubjectLineScreen(ctx, tab_bs_det, *prerequisites);
   programs = new ProgramScreen(ctx, Tab_program);
+  groups = new GroupScreen(ctx, TabSheet1);
+  cmb_program_sel = groups->cmb_program_sel;
   programs->program_list().bind(subject_lines->cmb_program_id);
   programs->program_list().bind(cmb_program_sel);
+  connect(&programs->program_list(), &QAbstractItemModel::modelReset, groups,
+          &GroupScreen::program_list_reloaded);
   rule_header = new RuleHeaderScreen(ctx, tab_bs_mas);
+  // After every group store the subject-line grid shows the group's program.
+  connect(groups, &GroupScreen::group_stored, this, [this](const QString& program_id) {
+    guarded(dialogs, [this, program_id] { subject_lines->load_subject_lines(program_id); })();
+  });
   // The prerequisite page works on the line open in the subject-line editor.
   connect(subject_lines, &SubjectLineScreen::pre_subj_requested, this, guarded(dialogs, [this] {
             prerequisites->btn_pre_subjClick(subject_lines->editor_subject_sysno());

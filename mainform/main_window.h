@@ -17,6 +17,7 @@ class Dialogs;
 class SignInPanel;
 class ProgramScreen;
 class RuleHeaderScreen;
+class GroupScreen;
 class SubjectLineScreen;
 class PrerequisiteScreen;
 class ScreenHooks;
@@ -74,6 +75,7 @@ class Tf_mirado : public QMainWindow {
   SubjectLineScreen* subject_lines;
   ProgramScreen* programs;
   RuleHeaderScreen* rule_header;
+  GroupScreen* groups;
 
   // The flows between the screens: sign-in, the tree, the fetch and logout;
   // screen_hooks is where they call into the screens.

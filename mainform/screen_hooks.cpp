@@ -1,5 +1,6 @@
 #include "mainform/screen_hooks.h"
 
+#include "groups/group_screen.h"
 #include "mainform/main_window.h"
 #include "prerequisites/prerequisite_screen.h"
 #include "programs/program_screen.h"
@@ -16,6 +17,7 @@ void ScreenHooks::reset_for_tree_click() {
   w_.subject_lines->clear_line_grid();
   w_.prerequisites->clear_lists();
   w_.subject_lines->det_maintainer = true;
+  w_.groups->clear_groups();
 }
 
 void ScreenHooks::load_programs() {
@@ -30,12 +32,12 @@ void ScreenHooks::show_rule_header() {
 }
 
 void ScreenHooks::fetch_groups() {
-  // The groups screen's fetch (btn_getseleClick) is pressed here once that
-  // screen is part of the window.
+  w_.groups->btn_getseleClick();
 }
 
 void ScreenHooks::reset_for_logout() {
   w_.programs->clear_program_editor();
   w_.rule_header->reset_rule_header();
   w_.subject_lines->clear_line_editor();
+  w_.groups->clear_groups();
 }

@@ -1,0 +1,113 @@
+#pragma once
+
+#include <QObject>
+#include <QString>
+
+#include "groups/group_store.h"
+#include "ui/editor_mode.h"
+#include "ui/screen_context.h"
+
+class QComboBox;
+class QFrame;
+class QGroupBox;
+class QLabel;
+class QLineEdit;
+class QListWidget;
+class QWidget;
+class ColorButton;
+class Grid;
+
+// The choose-M-of-N groups of the scope on the page "科目N選M": the list of
+// groups, the editor of one group and its members, and the candidates from
+// which members are picked while a group is added or changed. The program
+// chooser shows the shared program list, which the main window binds to it.
+class GroupScreen : public QObject {
+  Q_OBJECT
+ public:
+  GroupScreen(ScreenContext ctx, QWidget* tab);
+
+  void load_subjsel_grid();
+  // The highest group id of the scope; empty when it has none.
+  QString max_subjsel_id();
+  // Shows one group and its members and returns to browsing.
+  void load_subjsel(const QString& id);
+  // Empties the page for another scope or a logout.
+  void clear_groups();
+  // The chooser's items were reloaded, which leaves it showing no program:
+  // a stored group in the editor shows its own program again.
+  void program_list_reloaded();
+
+  // Handlers; the buttons call them, and so may code that presses a button.
+  void btn_getseleClick();
+  void adg_subjselClickCell(int row, int col);
+  void sel_btn_addClick();
+  void sel_btn_updClick();
+  void sel_btn_delClick();
+  void sel_btn_sureClick();
+  void sel_btn_clsClick();
+  void btn_getsubjClick();
+  void list_subjDblClick();
+  void list_subj_nmKeyDown(int key);
+  void btn_del_nmClick();
+
+  // Editor state (the shared pattern's mode and found flag).
+  EditMode& subjsel_mode;
+  bool& subjsel_found;
+  QString subjsel_keep_id;
+
+  // Controls.
+  QFrame* p_btn_subjsel;
+  ColorButton* sel_btn_add;
+  ColorButton* sel_btn_upd;
+  ColorButton* sel_btn_del;
+  ColorButton* sel_btn_sure;
+  ColorButton* sel_btn_cls;
+  ColorButton* btn_getsele;  // hidden
+  ColorButton* btn_getsubj;  // hidden
+  QFrame* p_subjsel;
+  QComboBox* cmb_program_sel;
+  QLineEdit* e_subjsel_n;
+  QLineEdit* e_subjsel_m;
+  QLineEdit* e_subjsel_credit;
+  QLabel* lbl_sel_no;   // hidden
+  QLineEdit* e_sel_no;  // hidden
+  QGroupBox* grp_subjsel_all;
+  Grid* adg_subjsel;
+  QGroupBox* group_subj_nm;
+  QFrame* p_del_subjnm;
+  QLineEdit* e_subjnm;
+  ColorButton* btn_del_nm;
+  QListWidget* list_subj_nm;
+  QFrame* p_subj_nm;
+  QGroupBox* group_subj;
+  QListWidget* list_subj;
+
+ signals:
+  // After every store: the subject lines of the group's program are shown again.
+  void group_stored(const QString& program_id);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  Scope scope() const;
+  // The chooser's program id: its text before the first ":".
+  QString chosen_program() const;
+  void view_look();
+  void edit_look();
+  void show_candidates(bool shown);
+  // Removes the list entry of the member with that system number.
+  void remove_entry(const QString& sysno);
+  void count_members();
+  // N and M as whole numbers; a refusal has been shown when either is not.
+  std::optional<GroupFigures> read_figures();
+  // After a member left while changing: M must stay below the new N.
+  bool members_still_fit();
+  void closing_steps(const QString& program_id);
+
+  ScreenContext ctx_;
+  GroupStore store_;
+  // The chooser item of the group in the editor, as last loaded.
+  QString shown_program_;
+  EditorPattern editor_;
+};

@@ -1,0 +1,258 @@
+#include <QComboBox>
+#include <QGroupBox>
+#include <QLineEdit>
+#include <QListWidget>
+#include <QtTest>
+
+#include "group_fixture.h"
+#include "ui/color_button.h"
+#include "ui/grid.h"
+
+using namespace fixture;
+
+namespace {
+const QString m_below_n = "選M不可『大於』或『等於』科目N選!!";
+const QString start_editing = "請先點選新增、修改編輯狀態!!";
+const QString one_group = "同學程科目N選M組合的科目不可重複，請確認N選M組合科目!!";
+}  // namespace
+
+// Members of a group: the candidates, picking, and removing by key and by button.
+class TestGroupMembers : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void candidates_are_the_lines_of_the_chosen_program() {
+    GroupEnv env;
+    env.db.exec(
+        "INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, program_id, "
+        "program_seq, program_name, program_must_sele) "
+        "VALUES (115, 'EP__', '115EP01', 1150000099, 50, '無科目課程', '選')");
+    env.open();
+    GroupScreen& g = env.g;
+    env.start_adding(basics);
+    QVERIFY(!g.p_subj_nm->isHidden());
+    QVERIFY(g.grp_subjsel_all->isHidden());
+    QCOMPARE(entries(g.list_subj),
+             (QStringList{"1150000001:教育概論[EP1001]", "1150000002:教育心理學[EP1002]",
+                          "1150000003:教育社會學", "1150000004:教育哲學"}));
+    QTest::mouseClick(g.sel_btn_cls, Qt::LeftButton);
+    env.start_adding(1150000099);
+    QCOMPARE(g.list_subj->count(), 0);
+    QVERIFY(env.dialogs.shown.isEmpty());
+  }
+
+  // Within a year, department and program a subject joins one group at most,
+  // whatever the department-year code of that group.
+  void one_group_per_subject_data() {
+    QTest::addColumn<qlonglong>("sysno");
+    QTest::addColumn<QString>("other_group_depyr");
+    QTest::addColumn<bool>("accepted");
+    QTest::newRow("member of the demo group") << 1150000005LL << "" << false;
+    QTest::newRow("member of another department year's group")
+        << 1150000021LL << "115EP02" << false;
+    QTest::newRow("in no group") << 1150000021LL << "" << true;
+  }
+  void one_group_per_subject() {
+    QFETCH(qlonglong, sysno);
+    QFETCH(QString, other_group_depyr);
+    QFETCH(bool, accepted);
+    GroupEnv env;
+    if (!other_group_depyr.isEmpty())
+      env.add_group(1150000090, other_group_depyr, electives, 2, 1, 2, {sysno});
+    env.open();
+    GroupScreen& g = env.g;
+    env.start_adding(electives);
+    env.pick(sysno);
+    QCOMPARE(env.dialogs.texts(), accepted ? QStringList() : QStringList{one_group});
+    QCOMPARE(g.list_subj_nm->count(), accepted ? 1 : 0);
+    // Changing the demo group checks its own members too.
+    QTest::mouseClick(g.sel_btn_cls, Qt::LeftButton);
+    emit g.adg_subjsel->click_cell(1, 0);
+    env.dialogs.clear();
+    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+    env.pick(1150000006);
+    QCOMPARE(env.dialogs.texts(), QStringList{one_group});
+    QCOMPARE(g.list_subj_nm->count(), 3);
+  }
+
+  void a_second_pick_is_refused_and_n_follows_the_count() {
+    GroupEnv env;
+    env.open();
+    GroupScreen& g = env.g;
+    env.start_adding(basics);
+    g.e_subjsel_n->setText("9");
+    g.e_subjnm->setText("1150000004:教育哲學");
+    env.pick(1150000001);
+    QCOMPARE(g.e_subjsel_n->text(), QString("1"));
+    QCOMPARE(g.e_subjnm->text(), QString());
+    env.pick(1150000001);
+    QCOMPARE(env.dialogs.texts(), QStringList{"1150000001:教育概論[EP1001]重複選項，請確認!!"});
+    QCOMPARE(g.e_subjsel_n->text(), QString("1"));
+    // Enter picks as a double click does.
+    QVERIFY(env.select(g.list_subj, 1150000003));
+    QTest::keyClick(g.list_subj, Qt::Key_Return);
+    QCOMPARE(entries(g.list_subj_nm),
+             (QStringList{"1150000001:教育概論[EP1001]", "1150000003:教育社會學"}));
+    QCOMPARE(g.e_subjsel_n->text(), QString("2"));
+  }
+
+  void keys_in_the_member_list_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<int>("key");
+    QTest::addColumn<QStringList>("messages");
+    QTest::addColumn<int>("listed");
+    QTest::addColumn<int>("stored");
+    QTest::newRow("arrow while browsing")
+        << "browse" << int(Qt::Key_Down) << QStringList{start_editing} << 3 << 3;
+    QTest::newRow("delete while browsing")
+        << "browse" << int(Qt::Key_Delete) << QStringList{start_editing} << 3 << 3;
+    QTest::newRow("delete while adding") << "add" << int(Qt::Key_Delete) << QStringList() << 3 << 3;
+    QTest::newRow("delete while deleting")
+        << "delete" << int(Qt::Key_Delete) << QStringList() << 3 << 3;
+    // The member goes at once; the count message comes after it went.
+    QTest::newRow("delete while changing")
+        << "change" << int(Qt::Key_Delete)
+        << QStringList{"確定於修改中刪除『1150000006:比較教育』之科目?", m_below_n} << 2 << 2;
+  }
+  void keys_in_the_member_list() {
+    QFETCH(QString, mode);
+    QFETCH(int, key);
+    QFETCH(QStringList, messages);
+    QFETCH(int, listed);
+    QFETCH(int, stored);
+    GroupEnv env;
+    env.open();
+    GroupScreen& g = env.g;
+    if (mode == "add") {
+      env.start_adding(electives);
+      env.pick(1150000021);
+      env.pick(1150000021);  // refused, so only one entry
+      for (const char* e : {"1150000005:教育史", "1150000006:比較教育"}) g.list_subj_nm->addItem(e);
+      env.dialogs.clear();
+    } else if (mode == "change") {
+      QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+    } else if (mode == "delete") {
+      QTest::mouseClick(g.sel_btn_del, Qt::LeftButton);
+    }
+    QVERIFY(env.select(g.list_subj_nm, 1150000006));
+    env.dialogs.answers = {true};
+    QTest::keyClick(g.list_subj_nm, Qt::Key(key));
+    QCOMPARE(env.dialogs.texts(), messages);
+    QCOMPARE(g.list_subj_nm->count(), listed);
+    QCOMPARE(env.stored_members(demo_group).size(), stored);
+    if (mode == "browse") QCOMPARE(g.list_subj_nm->currentRow(), 1);  // the key did nothing
+    if (mode == "change") QCOMPARE(g.e_subjsel_n->text(), QString("2"));
+  }
+
+  // A removal while changing deletes the stored member at once: cancelling
+  // the change brings the group back without it, with its stored N.
+  void a_removal_while_changing_survives_cancel() {
+    GroupEnv env;
+    env.open();
+    GroupScreen& g = env.g;
+    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+    g.e_subjsel_m->setText("1");
+    QVERIFY(env.select(g.list_subj_nm, 1150000007));
+    env.dialogs.answers = {true};
+    QTest::keyClick(g.list_subj_nm, Qt::Key_Delete);
+    QCOMPARE(env.dialogs.texts(), QStringList{"確定於修改中刪除『1150000007:教育人類學』之科目?"});
+    QTest::mouseClick(g.sel_btn_cls, Qt::LeftButton);
+    QCOMPARE(env.stored_members(demo_group), (QStringList{"1150000005", "1150000006"}));
+    QCOMPARE(entries(g.list_subj_nm), (QStringList{"1150000005:教育史", "1150000006:比較教育"}));
+    QCOMPARE(g.e_subjsel_n->text(), QString("3"));
+    QCOMPARE(g.e_subjsel_m->text(), QString("2"));
+  }
+
+  // The button "刪除" removes the member that "科目名稱" names, its stored row
+  // and its entry alike, and stores the group at once.
+  void button_removal_stores_at_once_data() {
+    QTest::addColumn<QString>("mode");
+    QTest::addColumn<bool>("retyped");
+    QTest::newRow("changing, the picked member") << "change" << false;
+    QTest::newRow("changing, another member typed") << "change" << true;
+    QTest::newRow("adding") << "add" << false;
+  }
+  void button_removal_stores_at_once() {
+    QFETCH(QString, mode);
+    QFETCH(bool, retyped);
+    GroupEnv env;
+    env.open();
+    GroupScreen& g = env.g;
+    qlonglong group = demo_group;
+    QStringList kept;
+    if (mode == "change") {
+      QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+      g.e_subjsel_m->setText("1");
+      QVERIFY(env.select(g.list_subj_nm, 1150000006));
+      QCOMPARE(g.e_subjnm->text(), QString("1150000006:比較教育"));
+      if (retyped) g.e_subjnm->setText("1150000007:教育人類學");
+      env.dialogs.answers = {true};
+      kept = retyped ? QStringList{"1150000005", "1150000006"}
+                     : QStringList{"1150000005", "1150000007"};
+    } else {
+      group = first_new_group;
+      env.start_adding(basics);
+      for (qlonglong s : {1150000001, 1150000002, 1150000003}) env.pick(s);
+      env.type_figures("3", "1", "2");
+      QVERIFY(env.select(g.list_subj_nm, 1150000002));
+      kept = QStringList{"1150000001", "1150000003"};
+    }
+    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    QStringList expected;
+    if (mode == "change")
+      expected << QString("確定於修改中刪除『%1』之科目?")
+                      .arg(retyped ? "1150000007:教育人類學" : "1150000006:比較教育");
+    expected << (mode == "change" ? "修改完成!!" : "新增完成!!");
+    QCOMPARE(env.dialogs.texts(), expected);
+    QCOMPARE(env.stored_members(group), kept);
+    QCOMPARE(g.list_subj_nm->count(), 2);
+    for (int i = 0; i < 2; ++i) QVERIFY(g.list_subj_nm->item(i)->text().startsWith(kept[i] + ":"));
+    QCOMPARE(env.count("SELECT subject_n FROM vesk_dbase.rule_subject_selmas "
+                       "WHERE subject_selmas_id = ?",
+                       {group}),
+             2);
+    QCOMPARE(g.e_subjnm->text(), QString());
+    QCOMPARE(g.subjsel_mode, EditMode::idle);
+  }
+
+  void button_refusals() {
+    GroupEnv env;
+    env.open();
+    GroupScreen& g = env.g;
+    g.e_subjnm->setText("1150000006:比較教育");
+    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    QCOMPARE(env.dialogs.texts(), QStringList{start_editing});
+    env.dialogs.clear();
+    // Changing a 2-of-3 group: one member less leaves M not below N, so the
+    // member goes but nothing is stored.
+    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+    g.e_subjnm->clear();
+    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    QCOMPARE(env.dialogs.texts(), QStringList{"請點選欲刪除之科目!!"});
+    env.dialogs.clear();
+    QVERIFY(env.select(g.list_subj_nm, 1150000006));
+    env.dialogs.answers = {true};
+    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    QCOMPARE(env.dialogs.texts(),
+             (QStringList{"確定於修改中刪除『1150000006:比較教育』之科目?", m_below_n}));
+    QCOMPARE(env.stored_members(demo_group), (QStringList{"1150000005", "1150000007"}));
+    // "科目名稱" names the entry the list selects now.
+    QVERIFY(g.list_subj_nm->currentItem());
+    QCOMPARE(g.e_subjnm->text(), g.list_subj_nm->currentItem()->text());
+    QCOMPARE(g.subjsel_mode, EditMode::changing);
+    QCOMPARE(env.count("SELECT subject_n FROM vesk_dbase.rule_subject_selmas"), 3);
+    // While deleting the group the button leads to the group's confirmation.
+    QTest::mouseClick(g.sel_btn_cls, Qt::LeftButton);
+    QTest::mouseClick(g.sel_btn_del, Qt::LeftButton);
+    env.dialogs.clear();
+    g.e_subjnm->setText("1150000005:教育史");
+    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    QCOMPARE(env.dialogs.shown.size(), 1);
+    QVERIFY(env.dialogs.texts()[0].startsWith("確定要刪除『系統編號:1150000001"));
+    QCOMPARE(env.stored_members(demo_group).size(), 2);
+    QCOMPARE(g.list_subj_nm->count(), 2);
+  }
+};
+
+QTEST_MAIN(TestGroupMembers)
+#include "test_group_members.moc"
