@@ -2,12 +2,14 @@
 // result or a plain message, never in a deadlock, and no row is left without
 // the row it belongs to.
 #include <QtTest>
+#include <atomic>
 #include <barrier>
 #include <functional>
 #include <thread>
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "datamodule/transaction.h"
 #include "programs/program_store.h"
 #include "subjects/subject_line_store.h"
 #include "support/test_database.h"
@@ -58,6 +60,40 @@ class TestConcurrentSaves : public QObject {
   void init() {
     if (TestDatabase::backend() != Backend::postgres)
       QSKIP("the embedded database has one user at a time");
+  }
+
+  // Two saves that lock two rows in opposite orders: the server ends one of
+  // them, which runs once more and succeeds; neither user sees an error.
+  void a_deadlock_victim_runs_again() {
+    TestDatabase db(TestDatabase::Content::demo);
+    std::barrier both_hold_one(2);
+    std::atomic<int> failures{0}, attempts{0};
+    const auto save = [&](qlonglong first, qlonglong second) {
+      DataModule dm(db.settings());
+      if (!dm.connect_server("curric", "curric-demo-115")) return ++failures, void();
+      bool waited = false;
+      try {
+        dm.run_transaction([&](Transaction& t) {
+          ++attempts;
+          const QString update =
+              "UPDATE vesk_dbase.rule_program_basic SET program_note = ? "
+              "WHERE program_id = ?";
+          t.exec(update, {"x", first}, RowCheck::exactly_one);
+          if (!waited) {
+            waited = true;
+            both_hold_one.arrive_and_wait();
+          }
+          t.exec(update, {"x", second}, RowCheck::exactly_one);
+        });
+      } catch (const DbError&) {
+        ++failures;
+      }
+    };
+    std::thread a(save, 1150000001LL, 1150000002LL), b(save, 1150000002LL, 1150000001LL);
+    a.join();
+    b.join();
+    QCOMPARE(failures.load(), 0);
+    QCOMPARE(attempts.load(), 3);
   }
 
   void deleting_a_line_while_another_user_changes_it() {
