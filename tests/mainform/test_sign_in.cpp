@@ -219,6 +219,8 @@ class TestSignIn : public QObject {
     QCOMPARE(dialogs.texts(), outcome.messages);
     QCOMPARE(w.windowTitle(), outcome.caption);
     QCOMPARE(client.dm.is_connected(), outcome.connected);
+    // Once connected the box keeps no copy of the password.
+    QCOMPARE(panel.e_pwd->text(), outcome.connected ? QString() : setup.password);
     QCOMPARE(w.is_tab_visible(w.Tab_login), !outcome.signed_in);
     QCOMPARE(w.p_get->isVisible(), outcome.signed_in);
     QCOMPARE(w.p_tr->isVisible(), outcome.signed_in);
