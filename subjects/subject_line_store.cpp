@@ -168,19 +168,20 @@ void SubjectLineStore::lock_program(Transaction& t, qlonglong program) {
 }
 
 bool SubjectLineStore::lock_subject(Transaction& t, const QVariant& sysno, bool shared) {
-  return !t.select_value("SELECT subject_sysno FROM vesk_dbase.rule_subject "
-                         "WHERE subject_sysno = ?" +
-                             dm_.row_lock(shared),
-                         {sysno})
+  return !t.select_value(
+               "SELECT subject_sysno FROM vesk_dbase.rule_subject "
+               "WHERE subject_sysno = ?" +
+                   dm_.row_lock(shared),
+               {sysno})
               .isNull();
 }
 
 qint64 SubjectLineStore::insert_line(Transaction& t, qlonglong program, qlonglong sysno,
                                      const Entry& entry) {
   const QVariantList scope = scope_.write_params();
-  const QVariant ident = t.select_value(
-      insert_line_sql, scope + QVariantList{program, sysno, entry.must, entry.note} + scope +
-                           QVariantList{program});
+  const QVariant ident =
+      t.select_value(insert_line_sql, scope + QVariantList{program, sysno, entry.must, entry.note} +
+                                          scope + QVariantList{program});
   if (ident.isNull()) throw DbError("新增的科目明細沒有傳回流水號");
   return ident.toLongLong();
 }
@@ -193,8 +194,7 @@ qint64 SubjectLineStore::add_line(const QString& program_id, const QString& subj
   dm_.run_transaction([&](Transaction& t) {
     lock_program(t, program);
     // The subject stays while the line joins it: its deletion waits.
-    if (!lock_subject(t, sysno, true))
-      throw DbError("此科目已被刪除，未存檔；請重新取出資料!!");
+    if (!lock_subject(t, sysno, true)) throw DbError("此科目已被刪除，未存檔；請重新取出資料!!");
     rel_ident = insert_line(t, program, sysno, entry);
   });
   return rel_ident;
