@@ -12,6 +12,7 @@
 
 #include "datamodule/db_error.h"
 #include "datamodule/password_hash.h"
+#include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
 
 namespace {
@@ -192,11 +193,16 @@ void DataModule::open_for_admin(bool create) {
     }
     return;
   }
-  QSqlDatabase db = make_postgres(connection_name_, qEnvironmentVariable("PGUSER"), {});
-  if (!db.open()) {
-    const QString text = error_text(db.lastError());
+  bool opened = false;
+  QString refusal;
+  {
+    QSqlDatabase db = make_postgres(connection_name_, qEnvironmentVariable("PGUSER"), {});
+    opened = db.open();
+    if (!opened) refusal = error_text(db.lastError());
+  }  // no handle may be left when a failed connection is removed
+  if (!opened) {
     close_connection();
-    throw DbError(text);
+    throw DbError(refusal);
   }
 }
 
@@ -247,9 +253,11 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
   static std::atomic<int> probe_number{0};
   const QString probe_name = QString("cuili_probe_%1").arg(++probe_number);
   auto opened = std::make_shared<std::atomic<bool>>(false);
+  auto listening = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<PendingProbe> probe;
   const bool answered = wait_responsive(
-      [this, probe_name, account, password, opened] {
+      [this, probe_name, account, password, opened, listening, host = settings_.host,
+       port = settings_.port] {
         {
           QSqlDatabase db = make_postgres(probe_name, account, password);
           if (db.open()) {
@@ -259,12 +267,15 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
           db.setPassword({});
         }
         QSqlDatabase::removeDatabase(probe_name);
+        // A refused password and a closed port both fail at once; only a
+        // server that takes connections can have refused the credentials.
+        if (!*opened) *listening = server_listens(host, port, connect_wait_ms / 2);
       },
       connect_wait_ms, probe);
   probes_.push_back(probe);
   if (!answered) return false;  // no answer in time
   if (!*opened) {
-    login_verified = false;  // the server answered with a refusal
+    if (*listening) login_verified = false;  // the server answered with a refusal
     return false;
   }
   QSqlDatabase db = make_postgres(connection_name_, account, password);
@@ -370,14 +381,23 @@ void DataModule::run_exec(DatasetName ds, const QString& sql, const QVariantList
   run(ds, sql, params, false);
 }
 
-qint64 DataModule::unique_key(int series, int kind, std::optional<qint64> rule_year) {
+qint64 DataModule::unique_key(int series, int kind, int step) {
+  return issue_key(series, kind, std::nullopt, step);
+}
+
+qint64 DataModule::unique_key_for_year(int series, int kind, qint64 rule_year, int step) {
+  return issue_key(series, kind, rule_year, step);
+}
+
+qint64 DataModule::issue_key(int series, int kind, std::optional<qint64> rule_year, int step) {
   const QVariant year = rule_year ? QVariant(*rule_year) : QVariant(QMetaType(QMetaType::Int));
   QSqlQuery q = [&] {
     // On the server the issuer is a function that alone owns the counters.
     if (settings_.backend == Backend::postgres)
       return execute(
-          "SELECT academic.issue_key(CAST(? AS integer), CAST(? AS integer), CAST(? AS integer))",
-          {series, kind, year});
+          "SELECT academic.issue_key(CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
+          "CAST(? AS integer))",
+          {series, kind, year, step});
     // The embedded database: the same rule as one upsert.
     QString stored = "0";
     QVariantList params{series, kind};
@@ -388,11 +408,12 @@ qint64 DataModule::unique_key(int series, int kind, std::optional<qint64> rule_y
       const qint64 low = *rule_year * year_factor;
       params << low << low + year_factor << low;
     }
+    params << step << step << step;
     return execute(
         "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, " +
             stored +
-            " + 1) ON CONFLICT (key_series, key_kind) DO UPDATE SET "
-            "last_key = max(k.last_key + 1, excluded.last_key) RETURNING last_key",
+            " + ?) ON CONFLICT (key_series, key_kind) DO UPDATE SET "
+            "last_key = max(k.last_key, excluded.last_key - ?) + ? RETURNING last_key",
         params);
   }();
   if (!q.next()) throw DbError("取號失敗，資料未存檔!!");

@@ -31,7 +31,8 @@ class DataModule {
   const Settings& settings() const { return settings_; }
 
   // True at creation and at the start of each connect; false once the database
-  // has refused the credentials.
+  // has refused the credentials. After a failed connect it tells a refusal
+  // (false) from a database that could not be reached (true).
   bool login_verified = true;
 
   // Opens a new connection with the user's own credentials, closing any previous
@@ -73,12 +74,14 @@ class DataModule {
 
   // The key issuer: for the same series and kind every call returns a key no
   // earlier call returned, also to concurrent callers (one atomic statement).
-  // Given the rule year of the row the key is for, the key also lies past every
-  // identifier of that year already stored in the series' table (year ×
-  // 10000000 + key), so a counter left behind them moves on instead of jamming.
-  // Take it before the transaction that uses it: it commits on its own, and a
-  // gap left by a rolled-back save is harmless.
-  qint64 unique_key(int series, int kind, std::optional<qint64> rule_year = std::nullopt);
+  // A step above 1 reserves that many keys: the returned key and the step - 1
+  // keys below it. Take keys before the transaction that uses them: the call
+  // commits on its own, and a gap left by a rolled-back save is harmless.
+  qint64 unique_key(int series, int kind, int step = 1);
+  // The same for identifiers of one rule year (year × 10000000 + key): the
+  // keys also lie past every identifier of that year already stored in the
+  // series' table, so a counter left behind them moves on instead of jamming.
+  qint64 unique_key_for_year(int series, int kind, qint64 rule_year, int step = 1);
   // The role rows of a person, column role_name, in the order they were assigned.
   void run_role_query(DatasetName ds, int ver_ident, qint64 user_ident);
 
@@ -118,6 +121,7 @@ class DataModule {
   // a lost connection and a deadlock each get their plain message.
   DbError failure(const QSqlError& e);
   bool connection_alive();
+  qint64 issue_key(int series, int kind, std::optional<qint64> rule_year, int step);
   // Throws unless statements may be sent: connected, and not found lost.
   void check_usable() const;
 

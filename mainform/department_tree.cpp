@@ -1,6 +1,7 @@
 #include "mainform/department_tree.h"
 
 #include <QComboBox>
+#include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -14,6 +15,8 @@
 
 namespace {
 constexpr int data_role = Qt::UserRole;
+// How long the arrow keys must rest before the node they reached is fetched.
+constexpr int key_rest_ms = 250;
 
 bool is_college(const QString& d_type) {
   return d_type == "C" || d_type == "D";
@@ -30,15 +33,58 @@ void set_display_text(QComboBox* box, const QString& text) {
 
 DepartmentTree::DepartmentTree(Tf_mirado& w) : QObject(&w), w_(w) {
   w_.tr_->viewport()->installEventFilter(this);
+  w_.tr_->installEventFilter(this);
+  // Holding an arrow key down passes many nodes: only the one it stops at is fetched.
+  key_move_.setSingleShot(true);
+  key_move_.setInterval(key_rest_ms);
+  connect(&key_move_, &QTimer::timeout, this, guarded(w_.dialogs, [this] { trClick(); }));
 }
 
 bool DepartmentTree::eventFilter(QObject* watched, QEvent* event) {
   // The view has moved the selection on the press already; an expand button
   // leaves it, so such a click fetches the selected node again.
   if (watched == w_.tr_->viewport() && event->type() == QEvent::MouseButtonRelease &&
-      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton)
+      static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
+    drop_key_move();
     guarded(w_.dialogs, [this] { trClick(); })();
+  }
+  if (watched == w_.tr_ && event->type() == QEvent::KeyPress)
+    return tree_key(static_cast<QKeyEvent*>(event));
   return QObject::eventFilter(watched, event);
+}
+
+bool DepartmentTree::tree_key(QKeyEvent* event) {
+  switch (event->key()) {
+    case Qt::Key_Return:
+    case Qt::Key_Enter:
+    case Qt::Key_Space:
+      if (event->modifiers() & ~Qt::KeypadModifier) return false;
+      drop_key_move();
+      guarded(w_.dialogs, [this] { trClick(); })();
+      return true;
+    case Qt::Key_Up:
+    case Qt::Key_Down:
+    case Qt::Key_Left:
+    case Qt::Key_Right:
+    case Qt::Key_Home:
+    case Qt::Key_End:
+    case Qt::Key_PageUp:
+    case Qt::Key_PageDown: {
+      // The tree moves once this filter has passed the key on; look afterwards.
+      const QPersistentModelIndex before = w_.tr_->currentIndex();
+      QTimer::singleShot(0, this, [this, before, clicks = clicks_] {
+        if (clicks == clicks_ && w_.tr_->currentIndex() != before) key_move_.start();
+      });
+      return false;
+    }
+    default:
+      return false;
+  }
+}
+
+void DepartmentTree::drop_key_move() {
+  ++clicks_;  // also a move whose look is still queued
+  key_move_.stop();
 }
 
 std::optional<Tnodedata> DepartmentTree::node_data(const QTreeWidgetItem* node) {

@@ -2,10 +2,12 @@
 
 #include <QObject>
 #include <QString>
+#include <QTimer>
 #include <optional>
 
 #include "mainform/tnodedata.h"
 
+class QKeyEvent;
 class QTreeWidget;
 class QTreeWidgetItem;
 class Tf_mirado;
@@ -20,7 +22,8 @@ class DepartmentTree : public QObject {
 
   // "年度查詢".
   void btn_supperClick();
-  // Any click inside the tree, with the node selected at that moment.
+  // Any click inside the tree, with the node selected at that moment; also
+  // Enter or Space on a node, and moving onto one with the arrow keys.
   void trClick();
 
   // The first node in the tree's flat order whose unit is `parent_id`; nodes
@@ -45,6 +48,13 @@ class DepartmentTree : public QObject {
     QString department;
   };
   Captions unit_captions(const QTreeWidgetItem* node, const Tnodedata& unit);
+  // Enter and Space click the node at hand; a move by the arrow keys (or
+  // Home, End, the page keys) clicks the node reached once the keys rest.
+  bool tree_key(QKeyEvent* event);
+  // A click or a key that clicks at once: a move by the keys before it is done with.
+  void drop_key_move();
 
   Tf_mirado& w_;
+  QTimer key_move_;
+  quint64 clicks_ = 0;
 };

@@ -26,6 +26,7 @@
 #include "ui/guarded.h"
 #include "ui/named.h"
 #include "ui/screen_context.h"
+#include "yearcopy/year_copy_dialog.h"
 
 namespace {
 QWidget* add_page(QTabWidget* tabs, const QString& name, const QString& caption) {
@@ -70,6 +71,9 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   tr_ = named(new QTreeWidget(p_tr), "tr");
   tr_->setHeaderHidden(true);
   side->addWidget(tr_, 1);
+  btn_copy_year = new ColorButton("btn_copy_year", "由前一年度複製課規", p_tr);
+  btn_copy_year->setVisible(false);  // the sign-in shows it to the office
+  side->addWidget(btn_copy_year);
   columns->addWidget(p_tr);
 
   auto* right = new QVBoxLayout;
@@ -92,7 +96,8 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   top->addStretch();
   btn_out = new ColorButton("btn_out", "登出系統", p_get);
   top->addWidget(btn_out);
-  right->addWidget(p_get);
+  // At the top also when a unit that is not a department hides the tabs below.
+  right->addWidget(p_get, 0, Qt::AlignTop);
 
   // Page control with the screens.
   Page_bs = named(new QTabWidget(central), "Page_bs");
@@ -173,14 +178,21 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   screen_hooks = new ScreenHooks(*this);
   sign_in_flow = new SignInFlow(*this);
   scope_fetch = new ScopeFetch(*this);
-  department_tree = new DepartmentTree(*this);  // watches clicks in the tree itself
+  department_tree = new DepartmentTree(*this);  // watches clicks and keys in the tree itself
 
   connect(sign_in->ColorButton9, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { sign_in_flow->ColorButton9Click(); }));
+  // Enter in the picture-code box signs in, as "確定&S" does.
+  connect(sign_in->edVerifyCode, &QLineEdit::returnPressed, this,
           guarded(dialogs, [this] { sign_in_flow->ColorButton9Click(); }));
   connect(sign_in->tbNewCaptchar, &QPushButton::clicked, this,
           guarded(dialogs, [this] { sign_in_flow->tbNewCaptcharClick(); }));
   connect(sign_in->ColorButton10, &QPushButton::clicked, this, &QWidget::close);
   connect(btn_supper, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
+  connect(btn_copy_year, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { btn_copy_yearClick(); }));
+  connect(e_rule_year->lineEdit(), &QLineEdit::returnPressed, this,
           guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
   // Unguarded on purpose: the tree click runs inside a guarded handler already,
   // and a fetch that fails must end the click before it writes the status line.
@@ -202,6 +214,13 @@ void Tf_mirado::FormCreate() {
   sign_in->e_account->clear();
   sign_in->e_pwd->clear();
   set_status_text(0, "版本:" + session.app_version);
+}
+
+void Tf_mirado::btn_copy_yearClick() {
+  if (!session.is_admin()) return;  // the store refuses everyone else as well
+  auto* dialog = new YearCopyDialog(dm, dialogs, session, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
 }
 
 QTabWidget* Tf_mirado::tabs_of(QWidget* tab) const {

@@ -35,6 +35,8 @@ class Tf_mirado : public QMainWindow {
   // Shows or hides a tab of Page_bs or an inner page of desg_bs_page.
   void set_tab_visible(QWidget* tab, bool visible);
   bool is_tab_visible(QWidget* tab) const;
+  // Opens the year copy dialog, for the office only.
+  void btn_copy_yearClick();
   QString status_text(int panel) const;
   void set_status_text(int panel, const QString& text);
 
@@ -46,7 +48,8 @@ class Tf_mirado : public QMainWindow {
   QFrame* p_tr;
   QComboBox* e_rule_year;
   ColorButton* btn_supper;
-  QTreeWidget* tr_;  // the tree "tr" (QObject::tr takes the plain name)
+  QTreeWidget* tr_;            // the tree "tr" (QObject::tr takes the plain name)
+  ColorButton* btn_copy_year;  // the office's "由前一年度複製課規"
   // Top panel: the working scope and logout.
   QFrame* p_get;
   QComboBox* login_college;

@@ -8,6 +8,7 @@
 #include "datamodule/data_module.h"
 #include "mainform/department_tree.h"
 #include "mainform/main_window.h"
+#include "mainform/picture_code.h"
 #include "mainform/screen_hooks.h"
 #include "mainform/sign_in_panel.h"
 #include "schema/schema_names.h"
@@ -92,5 +93,10 @@ void ScopeFetch::btn_outClick() {
   DepartmentTree::clear_nodes(w_.tr_);
   for (QComboBox* box : {w_.login_college, w_.login_dep, w_.login_class}) box->clear();
   w_.sign_in->e_pwd->clear();
+  // Nothing of this user stays on show for the next one: not the scope line,
+  // not the picture code that was used.
+  w_.set_status_text(1, QString());
+  w_.sign_in->edVerifyCode->clear();
+  w_.sign_in->Captchar->new_code();
   w_.dm.close_connection();
 }

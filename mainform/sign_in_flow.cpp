@@ -12,6 +12,7 @@
 #include "mainform/sign_in_panel.h"
 #include "mainform/sign_in_store.h"
 #include "schema/schema_names.h"
+#include "ui/color_button.h"
 #include "ui/dialogs.h"
 
 namespace {
@@ -55,7 +56,17 @@ void SignInFlow::sign_in() {
     w_.dialogs.message("請填寫『密碼』");
     return;
   }
-  if (!dm.connect_server(account, password)) return;
+  if (!dm.connect_server(account, password)) {
+    // Never says which of the two was wrong, nor echoes either.
+    if (!dm.login_verified) {
+      w_.dialogs.message("帳號或密碼不正確，請確認!!");
+      panel.e_pwd->setFocus();
+      panel.e_pwd->selectAll();
+    } else {
+      w_.dialogs.error("無法連線到資料庫伺服器，請稍後再試或洽系統管理者!!");
+    }
+    return;
+  }
   // The open connection needs the password no more: the box keeps no copy.
   panel.e_pwd->clear();
 
@@ -89,7 +100,12 @@ void SignInFlow::sign_in() {
 
   session.plan_control = trim_spaces(store.config_text(codes::config_plan_control));
 
+  // No scope is chosen yet: the top panel and the status line show none,
+  // whoever signed in before.
+  for (QComboBox* box : {w_.login_college, w_.login_dep, w_.login_class}) box->clear();
+  w_.set_status_text(1, QString());
   w_.set_tab_visible(w_.Tab_login, false);
   w_.p_get->setVisible(true);
+  w_.btn_copy_year->setVisible(session.is_admin());
   w_.p_tr->setVisible(true);
 }

@@ -220,6 +220,7 @@ void ProgramScreen::btn_updClick() {
   enable_program_editor();
   set_program_buttons_editing();
   snapshot_program_editor();
+  e_program_must_sele->setFocus();  // as on add; the pressed button is disabled now
 }
 
 bool ProgramScreen::program_in_use() {
@@ -259,10 +260,10 @@ void ProgramScreen::btn_sureClick() {
     store_.add(scope(), fields);
     load_program_list();
     show_program(load_newest_program_id());
-    ctx_.dialogs.message("新增完成!!");
+    ctx_.dialogs.information("新增完成!!");
   } else if (program_edit_mode == EditMode::changing) {
     store_.change(scope(), kept_program_id, fields);
-    ctx_.dialogs.message("修改完成!!");
+    ctx_.dialogs.information("修改完成!!");
     load_program_list();
     show_program(kept_program_id);
   } else if (program_edit_mode == EditMode::deleting) {
@@ -325,6 +326,6 @@ void ProgramScreen::btn_program_downClick() {
 void ProgramScreen::btn_saveClick() {
   if (!editor_.may_move(ctx_.dialogs)) return;
   OrderStore(ctx_.dm).save_program_order(grid_order::keys(*adg_program, 1));
-  ctx_.dialogs.message(grid_order::saved);
+  ctx_.dialogs.information(grid_order::saved);
   load_program_list();
 }

@@ -101,6 +101,13 @@ void SchemaInstaller::load_demo() {
   for (const DemoAccount& account : demo_accounts()) set_password(account.u_id, account.password);
 }
 
+bool SchemaInstaller::has_person(const QString& account) {
+  QSqlQuery q = dm_.execute("SELECT count(*) FROM veskcc_db.user_data WHERE u_id = ?", {account});
+  const bool found = q.next() && q.value(0).toLongLong() > 0;
+  q.finish();
+  return found;
+}
+
 void SchemaInstaller::set_password(const QString& account, const QString& password) {
   if (account.isEmpty()) throw DbError("the account name is empty");
   if (password.isEmpty()) throw DbError("the password is empty");

@@ -26,6 +26,8 @@ class SchemaInstaller {
   // Sets an account's sign-in password: a stored Argon2id hash on the embedded
   // database, a login role of the server on PostgreSQL.
   void set_password(const QString& account, const QString& password);
+  // Whether the account has a personnel row, without which it cannot sign in.
+  bool has_person(const QString& account);
 
   static const QList<DemoAccount>& demo_accounts();
 

@@ -664,6 +664,6 @@ void SubjectLineScreen::btn_det_saveClick() {
   if (!det_editor_.may_move(ctx_.dialogs)) return;
   const QString program_id = combo_program_id();
   OrderStore(ctx_.dm).save_line_order(grid_order::keys(*adg_bs_det, rel));
-  ctx_.dialogs.message(grid_order::saved);
+  ctx_.dialogs.information(grid_order::saved);
   load_subject_lines(program_id);
 }

@@ -209,7 +209,7 @@ qint64 SubjectLineStore::add_subject_and_line(const QString& program_id, const E
   // The key is committed on its own before the save: a rolled-back save only
   // leaves a gap, and the save's transaction holds no lock on the counter.
   const qint64 key =
-      dm_.unique_key(key_series::subject.series, key_series::subject.kind, rule_year);
+      dm_.unique_key_for_year(key_series::subject.series, key_series::subject.kind, rule_year);
   dm_.run_transaction([&](Transaction& t) {
     lock_program(t, program);
     const qlonglong sysno = rule_year * key_series::year_factor + key;

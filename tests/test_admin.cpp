@@ -1,3 +1,4 @@
+#include <QUuid>
 #include <QtTest>
 
 #include "datamodule/data_module.h"
@@ -11,14 +12,27 @@ struct Run {
   QString out, err;
 };
 
-Run admin(const Settings& settings, const QStringList& args, QString input = {}) {
+Run admin(const Settings& settings, const QStringList& args, QString input = {},
+          bool terminal = false) {
   QTextStream in(&input);
   QString out, err;
   QTextStream o(&out), e(&err);
-  const int rc = run_admin_command(settings, args, in, o, e);
+  const int rc = run_admin_command(settings, args, in, o, e, terminal);
   o.flush();
   e.flush();
   return {rc, out, err};
+}
+
+// A name no earlier case used: PostgreSQL's login roles outlive a test database.
+QString fresh_account() {
+  return "chen." + QUuid::createUuid().toString(QUuid::Id128).left(12);
+}
+
+void add_person(TestDatabase& db, const QString& u_id) {
+  db.exec(
+      "INSERT INTO veskcc_db.user_data (ident, account, u_id, p_status, p_cname) "
+      "VALUES (2001, 'T2001', ?, '1', '陳明凱')",
+      {u_id});
 }
 }  // namespace
 
@@ -57,9 +71,11 @@ class TestAdmin : public QObject {
 
   void passwd_reads_the_password_from_input() {
     TestDatabase db;
+    add_person(db, "chen.mk");
     const Run r = admin(db.settings(), {"passwd", "chen.mk"}, "n3w pass\n");
     QVERIFY2(r.rc == 0, qPrintable(r.err));
     QVERIFY(!r.out.contains("n3w pass"));
+    QVERIFY(r.err.isEmpty());
     DataModule dm(db.settings());
     QVERIFY(dm.connect_server("chen.mk", "n3w pass"));
     QVERIFY(!dm.connect_server("chen.mk", "n3w"));
@@ -93,6 +109,46 @@ class TestAdmin : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
   }
 
+  // On a terminal the password is asked twice; both must match.
+  void passwd_on_a_terminal_data() {
+    QTest::addColumn<QString>("typed");
+    QTest::addColumn<bool>("set");
+    QTest::newRow("the same twice") << "n3w pass\nn3w pass\n" << true;
+    QTest::newRow("different the second time") << "n3w pass\nn3w pas\n" << false;
+    QTest::newRow("nothing the second time") << "n3w pass\n" << false;
+  }
+  void passwd_on_a_terminal() {
+    QFETCH(QString, typed);
+    QFETCH(bool, set);
+    TestDatabase db;
+    const QString account = fresh_account();
+    add_person(db, account);
+    const Run r = admin(db.settings(), {"passwd", account}, typed, true);
+    QCOMPARE(r.rc, set ? 0 : 1);
+    QVERIFY2(r.err.startsWith("Password: \nRetype password: \n"), qPrintable(r.err));
+    if (!set) QVERIFY2(r.err.contains("the passwords do not match"), qPrintable(r.err));
+    QVERIFY(!r.err.contains("n3w") && !r.out.contains("n3w"));
+    DataModule dm(db.settings());
+    QCOMPARE(dm.connect_server(account, "n3w pass"), set);
+  }
+
+  // Without a personnel row the account could not sign in: refused before a
+  // password is asked for, and no account or role is made.
+  void passwd_needs_a_personnel_row() {
+    TestDatabase db;
+    const QString account = fresh_account();
+    const Run r = admin(db.settings(), {"passwd", account}, "n3w pass\nn3w pass\n", true);
+    QCOMPARE(r.rc, 1);
+    QCOMPARE(r.err, "cuili-admin: " + account +
+                        " has no personnel row (veskcc_db.user_data) and could not sign in; "
+                        "add the person first\n");
+    QVERIFY(r.out.isEmpty());
+    if (TestDatabase::backend() == Backend::sqlite)
+      QCOMPARE(db.value("SELECT count(*) FROM veskcc_db.signin_account").toInt(), 0);
+    else
+      QCOMPARE(db.value("SELECT count(*) FROM pg_roles WHERE rolname = ?", {account}).toInt(), 0);
+  }
+
   void failures_exit_non_zero_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("input");
@@ -103,7 +159,7 @@ class TestAdmin : public QObject {
                                      << "unknown command drop";
     QTest::newRow("passwd without account") << QStringList{"passwd"} << ""
                                             << "one account name";
-    QTest::newRow("empty password") << QStringList{"passwd", "x"} << ""
+    QTest::newRow("empty password") << QStringList{"passwd", "chen.mk"} << ""
                                     << "no password given";
   }
   void failures_exit_non_zero() {
@@ -111,6 +167,7 @@ class TestAdmin : public QObject {
     QFETCH(QString, input);
     QFETCH(QString, message);
     TestDatabase db;
+    add_person(db, "chen.mk");
     const Run r = admin(db.settings(), args, input);
     QCOMPARE(r.rc, 1);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));

@@ -75,6 +75,26 @@ class TestConnect : public QObject {
     QVERIFY(!dm.is_connected());
   }
 
+  void closed_port_is_not_a_refusal() {
+    if (TestDatabase::backend() != Backend::postgres) QSKIP("the embedded database has no port");
+    quint16 closed = 0;
+    {
+      QTcpServer taken;  // a port that was free a moment ago and is closed again
+      QVERIFY(taken.listen(QHostAddress::LocalHost));
+      closed = taken.serverPort();
+    }
+    Settings s = db_->settings();
+    s.host = "127.0.0.1";
+    s.port = closed;
+    DataModule dm(s);
+    QElapsedTimer timer;
+    timer.start();
+    QVERIFY(!dm.connect_server("lin.ta", "s3cret 'pw\""));
+    QVERIFY2(timer.elapsed() < 1500, "a closed port answers at once");
+    QVERIFY(dm.login_verified);  // nothing refused the credentials
+    QVERIFY(!dm.is_connected());
+  }
+
   void missing_embedded_files_refuse() {
     if (TestDatabase::backend() != Backend::sqlite) QSKIP("embedded files only");
     QTemporaryDir empty;
@@ -84,6 +104,7 @@ class TestConnect : public QObject {
     QVERIFY(DataModule::missing_embedded_files(db_->settings()).isEmpty());
     DataModule dm(s);
     QVERIFY(!dm.connect_server("lin.ta", "s3cret 'pw\""));
+    QVERIFY(dm.login_verified);             // not a refusal: there is no database to ask
     QVERIFY(QDir(empty.path()).isEmpty());  // nothing created by a failed sign-in
   }
 

@@ -196,14 +196,14 @@ class TestQueryRunner : public QObject {
     db.exec("INSERT INTO academic.unique_key (key_series, key_kind, last_key) VALUES (?, ?, 3)",
             {series, kind});
     DataModule& dm = db.admin();
-    QCOMPARE(dm.unique_key(series, kind, 115), 41);
-    QCOMPARE(dm.unique_key(series, kind, 115), 42);
-    QCOMPARE(dm.unique_key(series, kind), 43);
+    QCOMPARE(dm.unique_key_for_year(series, kind, 115), 41);
+    QCOMPARE(dm.unique_key_for_year(series, kind, 115, 3), 44);  // 42 to 44
+    QCOMPARE(dm.unique_key(series, kind), 45);
     QCOMPARE(db.value("SELECT last_key FROM academic.unique_key WHERE key_series = ? AND "
                       "key_kind = ?",
                       {series, kind})
                  .toInt(),
-             43);
+             45);
   }
 
   void concurrent_callers_never_share_a_key() {

@@ -257,7 +257,7 @@ class TestRights : public QObject {
     // The group deletion removes the group before its members.
     row("dept: remove a member whose group is gone", dept,
         "DELETE FROM vesk_dbase.rule_subject_seldet WHERE subject_selmas_id = 1150000099", true);
-    row("dept: take a key", dept, "SELECT academic.issue_key(710, 4, 115)", true);
+    row("dept: take a key", dept, "SELECT academic.issue_key(710, 4, 115, 1)", true);
     row("office: change another department's program", office,
         "UPDATE vesk_dbase.rule_program_basic SET program_name = 'x' "
         "WHERE program_id = 1150000090",

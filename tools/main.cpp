@@ -51,12 +51,6 @@ int main(int argc, char* argv[]) {
     err << "cuili-admin: " << e.what() << "\n";
     return 1;
   }
-  if (!args.isEmpty() && args.first() == "passwd" && isatty(STDIN_FILENO)) {
-    err << "Password: ";
-    err.flush();
-  }
   NoEcho no_echo;  // only has an effect on a terminal
-  const int rc = run_admin_command(settings, args, in, out, err);
-  if (no_echo.active) fprintf(stderr, "\n");
-  return rc;
+  return run_admin_command(settings, args, in, out, err, no_echo.active);
 }

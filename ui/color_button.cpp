@@ -4,6 +4,9 @@ ColorButton::ColorButton(const QString& object_name, const QString& caption, QWi
                          QColor color)
     : QPushButton(caption, parent) {
   setObjectName(object_name);
+  // Enter on a focused button presses it, as Space does (Qt does so by itself
+  // only in dialogs).
+  setAutoDefault(true);
   set_color(color);
 }
 

@@ -14,7 +14,9 @@ class Dialogs {
  public:
   enum class Kind { message, information, warning, error, question };
   virtual ~Dialogs() = default;
-  // A plain message box (no icon), for input checks.
+  // One kind, one icon: a plain box (no icon) for input checks and refusals;
+  // information for a change that was made; warning for a change that was
+  // not made because the data moved meanwhile; error for a failure.
   virtual void message(const QString& text) = 0;
   virtual void information(const QString& text) = 0;
   virtual void warning(const QString& text) = 0;

@@ -5,7 +5,8 @@
 -- Sign-in accounts: curric (curriculum office, full rights), deptuser
 -- (department user of 115EP01, 115EP02 and 114EP01), retired (has left).
 -- Scopes: 115 / EP__ / 115EP01 is fully populated, 115 / EP__ / 115EP02 is
--- empty, 114 / EP__ / 114EP01 is small.
+-- empty, 114 / EP__ / 114EP01 is small, 114 / ETH_ / 114ET01 waits to be
+-- copied into 115; year 116 has units and no rules.
 
 -- ---------------------------------------------------------------------------
 -- Configuration
@@ -67,6 +68,20 @@ VALUES
     (1141002, 114, '國民小學教育學程', 'B', 4, 'Y', 20, 1140120, '114EP02', 'EP__', '澄峰校區'),
     (1141011, 114, '教育學系學士班', 'B', 4, 'Y', 10, 1140110, '114ET01', 'ETH_', '澄峰校區'),
     (1141021, 114, '特殊教育學程', 'B', 4, 'Y', 10, 1140100, '114TC01', 'TC__', '澄峰校區');
+
+-- Year 116, opened ahead: its units exist, its rules are still to be copied.
+INSERT INTO academic.tbZT_DEPYEAR
+    (depyr_id, year, dep_name, d_type, dep_level, aa_flag, dorder, parent, depyr_code, dep_code, location)
+VALUES
+    (1160001, 116, '國立澄峰大學', 'X', 1, 'N', 10, 0, '116CB00', 'CBTH', '澄峰校區'),
+    (1160010, 116, '師資培育與就業輔導處', 'Y', 2, 'N', 10, 1160001, '116TH00', 'TH__', '澄峰校區'),
+    (1160100, 116, '師資培育學院', 'C', 3, 'Y', 10, 1160010, '116TC00', 'TC__', '澄峰校區'),
+    (1160110, 116, '教育學院', 'C', 3, 'Y', 20, 1160010, '116ET00', 'ETH_', '澄峰校區'),
+    (1160120, 116, '教育學程中心', 'D', 3, 'Y', 30, 1160010, '116EP00', 'EP__', '澄峰校區'),
+    (1161001, 116, '中等學校教育學程', 'B', 4, 'Y', 10, 1160120, '116EP01', 'EP__', '澄峰校區'),
+    (1161002, 116, '國民小學教育學程', 'B', 4, 'Y', 20, 1160120, '116EP02', 'EP__', '澄峰校區'),
+    (1161011, 116, '教育學系學士班', 'B', 4, 'Y', 10, 1160110, '116ET01', 'ETH_', '澄峰校區'),
+    (1161021, 116, '特殊教育學程', 'B', 4, 'Y', 10, 1160100, '116TC01', 'TC__', '澄峰校區');
 
 INSERT INTO vesk_dbase.sub_class (class_id, short_name, college, dep_level) VALUES
     ('CBTH', '澄峰大學', '國立澄峰大學', 1),
@@ -263,6 +278,45 @@ INSERT INTO vesk_dbase.rule_program_relation
 VALUES
     (114, 'EP__', '114EP01', 1140000001, 1140000001, '必', 10, ''),
     (114, 'EP__', '114EP01', 1140000001, 1140000002, '必', 20, '');
+
+-- ---------------------------------------------------------------------------
+-- Rule 114 / ETH_ / 114ET01 (教育學系學士班); 115ET01 has no rule yet
+-- ---------------------------------------------------------------------------
+
+INSERT INTO vesk_dbase.rule_basic_definition
+    (rule_year, dep_id, depyr_code, ep_must_credit, ep_sele_credit, graduate_credit, rule_memo)
+VALUES
+    (114, 'ETH_', '114ET01', 6, 4, 10, '教育學系學士班修習教育學程者，依本規定辦理。');
+
+INSERT INTO vesk_dbase.rule_program_basic
+    (rule_year, dep_id, depyr_code, program_id, program_seq, program_name, program_must_sele, program_note, program_credit)
+VALUES
+    (114, 'ETH_', '114ET01', 1140000002, 10, '教育專業課程', '必', '應修6學分', 6),
+    (114, 'ETH_', '114ET01', 1140000003, 20, '教育選修課程', '選', '科目3選2，至少修習4學分', 4);
+
+INSERT INTO vesk_dbase.rule_subject
+    (subject_sysno, rule_year, dep_id, depyr_code, subject_id, subject_name, subject_engname, subject_credit, subject_eptype)
+VALUES
+    (1140000003, 114, 'ETH_', '114ET01', 'ETH2101', '教育研究法', 'Educational Research Methods', 3, '教育基礎課程'),
+    (1140000004, 114, 'ETH_', '114ET01', 'ETH2105', '教育測驗與評量', 'Educational Testing and Assessment', 3, '教育方法課程'),
+    (1140000005, 114, 'ETH_', '114ET01', '', '教育統計學', 'Educational Statistics', 2, ''),
+    (1140000006, 114, 'ETH_', '114ET01', '', '質性研究', 'Qualitative Research', 2, ''),
+    (1140000007, 114, 'ETH_', '114ET01', '', '教育政策分析', 'Education Policy Analysis', 2, '');
+
+INSERT INTO vesk_dbase.rule_program_relation
+    (rule_year, dep_id, depyr_code, program_id, subject_sysno, subject_must_sele, subject_seq, subject_note)
+VALUES
+    (114, 'ETH_', '114ET01', 1140000002, 1140000003, '必', 10, ''),
+    (114, 'ETH_', '114ET01', 1140000002, 1140000004, '必', 20, ''),
+    (114, 'ETH_', '114ET01', 1140000003, 1140000005, '選', 10, ''),
+    (114, 'ETH_', '114ET01', 1140000003, 1140000006, '選', 20, '隔年開課'),
+    (114, 'ETH_', '114ET01', 1140000003, 1140000007, '選', 30, '');
+
+INSERT INTO vesk_dbase.rule_subject_previous
+    (rule_year, dep_id, depyr_code, program_id, subject_sysno, pre_type, pre_subject_sysno)
+VALUES
+    (114, 'ETH_', '114ET01', 1140000002, 1140000004, '*', 1140000003),
+    (114, 'ETH_', '114ET01', 1140000003, 1140000006, '#', 1140000005);
 
 -- ---------------------------------------------------------------------------
 -- Key counters: the next keys lie above every key used above

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -317,12 +318,18 @@ class TestDepartmentTree : public QObject {
 
   void click_on_a_unit_that_is_not_a_department_hides_the_tabs() {
     Session s;
+    s.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&s.w));
     s.sign_in("curric");
     s.query("115");
     s.click("中等學校教育學程");
+    QCoreApplication::processEvents();
+    const QRect top_panel = s.w.p_get->geometry();
     s.w.subject_lines->det_maintainer = false;
     s.click("教育學院");
     QVERIFY(s.w.Page_bs->isHidden());
+    QCoreApplication::processEvents();                       // the window lays itself out again
+    QCOMPARE(s.w.p_get->geometry(), top_panel);              // stays at the top, as high as before
     QCOMPARE(s.client.session.cur_dep_id, QString("EP__"));  // kept
     QCOMPARE(s.client.session.cur_depyr_code, QString(""));
     QCOMPARE(s.w.subject_lines->det_maintainer, true);  // the resets ran
@@ -344,6 +351,55 @@ class TestDepartmentTree : public QObject {
     QVERIFY_THROWS_EXCEPTION(DbError, s.w.department_tree->trClick());
     QCOMPARE(s.client.session.cur_depyr_code, QString("115EP02"));
     QCOMPARE(s.w.status_text(1), QString("EP__:115EP01:陳美玲"));
+  }
+
+  void keys_in_the_side_panel() {
+    Session s;
+    Tf_mirado& w = s.w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    s.sign_in("curric");
+    // Enter in the year box runs the year query.
+    w.e_rule_year->setCurrentText("114");
+    QTest::keyClick(w.e_rule_year->lineEdit(), Qt::Key_Return);
+    QCOMPARE(fixture::outline(w.tr_), admin_114);
+    w.e_rule_year->setCurrentText("115");
+    QTest::keyClick(w.e_rule_year->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(fixture::outline(w.tr_), admin_115);
+    QVERIFY(s.dialogs.texts().isEmpty());
+
+    w.tr_->expandAll();
+    w.tr_->setFocus();
+    QSignalSpy fetched(w.department_tree, &DepartmentTree::department_chosen);
+    // Arrow keys: the node they rest on is fetched, once.
+    w.tr_->setCurrentItem(fixture::node_named(w.tr_, "幼兒園教育學程"));
+    QTest::keyClick(w.tr_, Qt::Key_Down);
+    QTest::keyClick(w.tr_, Qt::Key_Down);
+    QCOMPARE(fetched.count(), 0);
+    QTRY_COMPARE(fetched.count(), 1);
+    QCOMPARE(s.client.session.cur_depyr_code, QString("115EP01"));
+    QCOMPARE(w.status_text(1), QString("EP__:115EP01:陳美玲"));
+    QTest::qWait(400);
+    QCOMPARE(fetched.count(), 1);
+
+    // Enter and Space fetch the node at once; a move still pending is dropped.
+    QTest::keyClick(w.tr_, Qt::Key_Up);
+    QTest::keyClick(w.tr_, Qt::Key_Return);
+    QCOMPARE(fetched.count(), 2);
+    QCOMPARE(s.client.session.cur_depyr_code, QString("115EP02"));
+    QTest::qWait(400);
+    QCOMPARE(fetched.count(), 2);
+    w.tr_->setCurrentItem(fixture::node_named(w.tr_, "特殊教育學程"));
+    QTest::keyClick(w.tr_, Qt::Key_Space);
+    QCOMPARE(fetched.count(), 3);
+    QCOMPARE(w.status_text(1), QString("TC__:115TC01:陳美玲"));
+    QVERIFY(w.is_tab_visible(w.Tab_program));
+
+    // Onto a unit that is not a department: the tab area goes, nothing is fetched.
+    QTest::keyClick(w.tr_, Qt::Key_Up);
+    QTRY_VERIFY(w.Page_bs->isHidden());
+    QCOMPARE(fetched.count(), 3);
+    QVERIFY(s.dialogs.texts().isEmpty());
   }
 
   void mouse_clicks_in_the_tree() {

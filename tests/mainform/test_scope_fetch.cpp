@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QSignalSpy>
 #include <QTabWidget>
 #include <QTreeWidget>
 #include <QtTest>
@@ -207,6 +208,8 @@ class TestScopeFetch : public QObject {
     w.tr_->setCurrentItem(fixture::node_named(w.tr_, "教育學院"));
     w.department_tree->trClick();  // not a department: the tab area goes
     QVERIFY(!w.Page_bs->isVisible());
+    QCOMPARE(w.status_text(1), QString("EP__:115EP01:陳美玲"));
+    QSignalSpy redrawn(w.sign_in->Captchar, &PictureCode::code_changed);
 
     w.btn_out->click();
 
@@ -227,6 +230,19 @@ class TestScopeFetch : public QObject {
     QCOMPARE(w.sign_in->e_account->text(), QString("curric"));
     QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
     QVERIFY(!client.dm.is_connected());
+    // Nothing of the user who left stays on show; the used code is gone.
+    QCOMPARE(w.status_text(0), QString("版本:1.0.2.6"));
+    QCOMPARE(w.status_text(1), QString());
+    QCOMPARE(w.sign_in->edVerifyCode->text(), QString());
+    QCOMPARE(redrawn.count(), 1);
+
+    // The next user starts without a scope on show.
+    fixture::sign_in(w, "deptuser", fixture::dept_pw);
+    QVERIFY(dialogs.texts().isEmpty());
+    QVERIFY(w.p_get->isVisible());
+    QCOMPARE(w.status_text(1), QString());
+    for (QComboBox* box : {w.login_college, w.login_dep, w.login_class})
+      QCOMPARE(box->currentText(), QString());
   }
 
   // The demo's two users from sign-in to a fetched scope, as they would click.

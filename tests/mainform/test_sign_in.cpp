@@ -1,6 +1,7 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
+#include <QTcpServer>
 #include <QTimer>
 #include <QtTest>
 
@@ -24,7 +25,8 @@ struct Setup {
   QString plan_year = "115";
   QString plan_control = "ON";
   bool set_roles = false;
-  QStringList roles;  // curric's role rows, when set_roles
+  QStringList roles;         // curric's role rows, when set_roles
+  bool unreachable = false;  // a closed port, or no embedded database files
 };
 
 struct Outcome {
@@ -97,15 +99,25 @@ class TestSignIn : public QObject {
       QTest::newRow("empty password") << s << o;
     }
     {
+      // One message for a wrong account and a wrong password alike.
+      Outcome o = not_connected;
+      o.messages = QStringList{"帳號或密碼不正確，請確認!!"};
       Setup s = base;
       s.password = "curric-demo-114";
-      QTest::newRow("refused password") << s << not_connected;
+      QTest::newRow("refused password") << s << o;
+      s = base;
+      s.account = "curic";
+      QTest::newRow("unknown account") << s << o;
       s = base;
       s.account = "   ";  // not empty: passes the check, refused by the database
-      QTest::newRow("account of spaces") << s << not_connected;
+      QTest::newRow("account of spaces") << s << o;
       s = base;
       s.password = " " + fixture::curric_pw;  // used as typed, not trimmed
-      QTest::newRow("password with a leading space") << s << not_connected;
+      QTest::newRow("password with a leading space") << s << o;
+      s = base;
+      s.unreachable = true;
+      o.messages = QStringList{"無法連線到資料庫伺服器，請稍後再試或洽系統管理者!!"};
+      QTest::newRow("database not reachable") << s << o;
     }
     {
       Outcome o = not_connected;
@@ -196,8 +208,20 @@ class TestSignIn : public QObject {
     fixture::set_config(db, "學程課規規劃控制", setup.plan_control);
     if (setup.set_roles) fixture::set_roles(db, 1001, setup.roles);
 
+    Settings settings = db.settings();
+    QTemporaryDir no_files;
+    if (setup.unreachable) {
+      if (TestDatabase::backend() == Backend::postgres) {
+        QTcpServer taken;  // free a moment ago, closed again
+        QVERIFY(taken.listen(QHostAddress::LocalHost));
+        settings.host = "127.0.0.1";
+        settings.port = taken.serverPort();
+      } else {
+        settings.path = no_files.path();
+      }
+    }
     ScriptedDialogs dialogs;
-    Client client(db.settings(), dialogs);
+    Client client(settings, dialogs);
     Tf_mirado& w = client.f_mirado;
     if (!setup.app_version.isEmpty()) client.session.app_version = setup.app_version;
     w.show();
@@ -232,6 +256,7 @@ class TestSignIn : public QObject {
     QCOMPARE(client.session.plan_control, outcome.plan_control);
     QCOMPARE(panel.Captchar->code(), code);  // never redrawn by a sign-in
     if (setup.code == Code::wrong) QCOMPARE(w.focusWidget(), panel.edVerifyCode);
+    if (outcome.messages.value(0).startsWith("帳號或密碼")) QCOMPARE(w.focusWidget(), panel.e_pwd);
     if (outcome.signed_in)
       QCOMPARE(client.session.user_cname,
                QString(outcome.user_ident == "1001" ? "陳美玲" : "林志明"));
@@ -257,6 +282,36 @@ class TestSignIn : public QObject {
     QVERIFY(!w.is_tab_visible(w.Tab_login));
     panel.tbNewCaptchar->click();
     QVERIFY(panel.Captchar->check(panel.Captchar->code()));
+  }
+
+  void enter_signs_in_data() {
+    QTest::addColumn<QString>("where");
+    QTest::newRow("in the picture-code box") << "edVerifyCode";
+    QTest::newRow("on 確定") << "ColorButton9";
+  }
+  void enter_signs_in() {
+    QFETCH(QString, where);
+    TestDatabase db(TestDatabase::Content::demo);
+    ScriptedDialogs dialogs;
+    Client client(db.settings(), dialogs);
+    Tf_mirado& w = client.f_mirado;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    SignInPanel& panel = *w.sign_in;
+    panel.e_account->setText("curric");
+    panel.e_pwd->setText(fixture::curric_pw);
+    panel.edVerifyCode->setText(panel.Captchar->code().left(3));
+    auto* target = panel.findChild<QWidget*>(where);
+    QVERIFY(target);
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Return);  // the picture check runs first, as on a click
+    QCOMPARE(dialogs.texts(), QStringList{"驗證碼有誤"});
+    panel.edVerifyCode->setText(panel.Captchar->code());
+    target->setFocus();
+    QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(dialogs.texts(), QStringList{"驗證碼有誤"});
+    QVERIFY(!w.is_tab_visible(w.Tab_login));
+    QCOMPARE(client.session.user_cname, QString("陳美玲"));
   }
 
   void second_sign_in_of_the_run_starts_afresh() {

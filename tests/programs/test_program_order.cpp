@@ -49,6 +49,7 @@ class TestProgramOrder : public QObject {
 
     QTest::mouseClick(p.btn_save, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList({"存檔成功!!"}));
+    QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(stored_order(f), QString("10,30,20"));
     QCOMPARE(column(*p.adg_program, 0), QStringList({"10", "20", "30"}));
     QCOMPARE(column(*p.adg_program, 2), QStringList({"A", "C", "B"}));

@@ -2,6 +2,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
+#include "mainform/main_window.h"
 #include "program_fixture.h"
 #include "programs/program_screen.h"
 #include "ui/color_button.h"
@@ -191,6 +192,7 @@ class TestProgramScreen : public QObject {
                  .toInt(),
              0);
     QCOMPARE(f.dialogs.texts(), QStringList({"新增完成!!"}));
+    QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(editor(p), QStringList({"必", "教育議題專題", "應修2學分", QString::number(id)}));
     QCOMPARE(p.adg_program->cell(0, p.adg_program->row_count() - 1), QString::number(expected_seq));
     QCOMPARE(items(*f.client.f_mirado.cmb_program_sel).last(),
@@ -264,9 +266,34 @@ class TestProgramScreen : public QObject {
              QString("教材教法課程|必|依任教學科選修"));
     QCOMPARE(f.stored(program_of, {1150000001}).toString(), QString("教育基礎課程|必|應修8學分"));
     QCOMPARE(f.dialogs.texts(), QStringList({"修改完成!!"}));
+    QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(editor(p), QStringList({"必", "教材教法課程", "依任教學科選修", "1150000004"}));
     QCOMPARE(p.adg_program->cell(2, 4), QString("教材教法課程"));
     QVERIFY(browsing(p));
+  }
+
+  void add_and_change_start_in_the_first_field_data() {
+    QTest::addColumn<QString>("button");
+    QTest::newRow("新增") << "btn_add";
+    QTest::newRow("修改") << "btn_upd";
+  }
+  void add_and_change_start_in_the_first_field() {
+    QFETCH(QString, button);
+    ProgramFixture f;
+    f.fetch();
+    Tf_mirado& w = f.client.f_mirado;
+    ProgramScreen& p = *w.programs;
+    w.set_tab_visible(w.Tab_program, true);
+    w.Page_bs->setCurrentWidget(w.Tab_program);
+    w.show();
+    QApplication::setActiveWindow(&w);
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    auto* pressed = w.findChild<QPushButton*>(button);
+    QVERIFY(pressed);
+    pressed->setFocus();
+    QTest::mouseClick(pressed, Qt::LeftButton);
+    QVERIFY(editing(p));
+    QTRY_COMPARE(QApplication::focusWidget(), p.e_program_must_sele);
   }
 
   void update_then_cancel_shows_the_stored_values() {

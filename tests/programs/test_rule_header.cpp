@@ -65,6 +65,7 @@ class TestRuleHeader : public QObject {
     h.e_rule_memo->setPlainText("第一版");
     QTest::mouseClick(h.ColorButton17, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList({"新增成功!!"}));
+    QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(stored_credits(f, "115EP02"), QString("20/10.5/30.5"));
     QCOMPARE(f.stored(memo_of, {"115EP02"}).toString(), QString("第一版"));
 
@@ -73,6 +74,7 @@ class TestRuleHeader : public QObject {
     h.e_rule_memo->setPlainText("第二版");
     QTest::mouseClick(h.ColorButton17, Qt::LeftButton);
     QCOMPARE(f.dialogs.last_text(), QString("修改成功"));
+    QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(f.stored(count_of, {"115EP02"}).toInt(), 1);
     QCOMPARE(stored_credits(f, "115EP02"), QString("22/10.5/32.5"));
     QCOMPARE(f.stored(memo_of, {"115EP02"}).toString(), QString("第二版"));

@@ -347,6 +347,7 @@ class TestSubjectLines : public QObject {
     QVERIFY(env.dialogs.shown.isEmpty());
     s.btn_det_saveClick();
     QCOMPARE(env.dialogs.texts(), QStringList{"存檔成功!!"});
+    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::information);
     for (int i : {0, 2, 1})
       QCOMPARE(env.db
                    .value("SELECT subject_seq FROM vesk_dbase.rule_program_relation "

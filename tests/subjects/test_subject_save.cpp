@@ -162,6 +162,7 @@ class TestSubjectSave : public QObject {
     env.dialogs.clear();
     press_sure(s);
     QCOMPARE(env.dialogs.texts(), QStringList{"新增完成!!"});
+    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(subject_row(env.db, sysno), before);
     const QString made = joins ? QString::number(sysno)
                                : env.db
@@ -354,6 +355,7 @@ class TestSubjectSave : public QObject {
     env.dialogs.clear();
     press_sure(s);
     QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
+    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(subject_row(env.db, 1150000021), before);
     QCOMPARE(line_row(env.db, "115EP01", 1150000002, 1150000021).mid(1, 2),
              (QStringList{"必", "新註"}));

@@ -52,10 +52,19 @@ CREATE TABLE vesk_dbase.rule_program_basic (
     program_type_id text,
     program_memo text,
     unit_level text,
+    -- key of the earlier year's row this one was copied from; NULL when made by hand
+    copied_from integer,
     create_date timestamp(0) NOT NULL DEFAULT CURRENT_TIMESTAMP,
     update_date timestamp(0) DEFAULT CURRENT_TIMESTAMP,
     CONSTRAINT ux_rule_program_basic_program_id UNIQUE (program_id)
 );
+
+-- One copy per program and year: a copy finds the program already copied, and two
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
+CREATE UNIQUE INDEX ux_rule_program_basic_copied_from
+    ON vesk_dbase.rule_program_basic (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 CREATE INDEX ix_rule_program_basic_scope
     ON vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, program_seq);
@@ -119,10 +128,19 @@ CREATE TABLE vesk_dbase.rule_subject (
     subject_engname text,
     subject_credit double precision,
     subject_eptype text,
+    -- key of the earlier year's row this one was copied from; NULL when made by hand
+    copied_from integer,
     create_date timestamp(0) NOT NULL DEFAULT CURRENT_TIMESTAMP,
     update_date timestamp(0) DEFAULT CURRENT_TIMESTAMP,
     CONSTRAINT ux_rule_subject_sysno UNIQUE (subject_sysno)
 );
+
+-- One copy per subject and year: a copy finds the subject already copied, and two
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
+CREATE UNIQUE INDEX ux_rule_subject_copied_from
+    ON vesk_dbase.rule_subject (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 -- Existing-subject lookup by name and credits within a scope.
 CREATE INDEX ix_rule_subject_lookup
@@ -165,10 +183,19 @@ CREATE TABLE vesk_dbase.rule_subject_selmas (
     subject_n integer,
     subject_m integer,
     least_credit double precision,
+    -- key of the earlier year's row this one was copied from; NULL when made by hand
+    copied_from integer,
     create_date timestamp(0) NOT NULL DEFAULT CURRENT_TIMESTAMP,
     update_date timestamp(0) DEFAULT CURRENT_TIMESTAMP,
     CONSTRAINT ux_rule_subject_selmas_id UNIQUE (subject_selmas_id)
 );
+
+-- One copy per group and year: a copy finds the group already copied, and two
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
+CREATE UNIQUE INDEX ux_rule_subject_selmas_copied_from
+    ON vesk_dbase.rule_subject_selmas (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 CREATE INDEX ix_rule_subject_selmas_scope
     ON vesk_dbase.rule_subject_selmas (rule_year, dep_id, depyr_code, program_id);

@@ -180,10 +180,12 @@ CREATE TRIGGER tr_rule_subject_seldet_rights
     BEFORE INSERT OR UPDATE OR DELETE ON vesk_dbase.rule_subject_seldet
     FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_group_member_write();
 
--- The key issuer. Runs with its owner's rights, so the counters need no
--- grant; a counter left behind the identifiers stored for the year moves
--- past them instead of handing out a used key.
-CREATE FUNCTION academic.issue_key(p_series integer, p_kind integer, p_rule_year integer)
+-- The key issuer: returns the last of p_step new keys. Runs with its owner's
+-- rights, so the counters need no grant; given a year, a counter left behind
+-- the identifiers stored for that year moves past them instead of handing out
+-- a used key.
+CREATE FUNCTION academic.issue_key(p_series integer, p_kind integer, p_rule_year integer,
+                                   p_step integer)
     RETURNS integer
     LANGUAGE plpgsql
     SECURITY DEFINER
@@ -194,6 +196,9 @@ DECLARE
     stored bigint;
     issued integer;
 BEGIN
+    IF p_step IS NULL OR p_step < 1 OR p_step > 1000000 THEN
+        RAISE EXCEPTION '取號數量不正確' USING ERRCODE = '22023';
+    END IF;
     IF p_rule_year IS NOT NULL THEN
         IF p_series = 700 AND p_kind = 0 THEN
             SELECT max(s.subject_sysno) INTO stored FROM vesk_dbase.rule_subject s
@@ -207,13 +212,13 @@ BEGIN
         END IF;
     END IF;
     INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key)
-    VALUES (p_series, p_kind, coalesce(stored - low, 0) + 1)
+    VALUES (p_series, p_kind, coalesce(stored - low, 0) + p_step)
     ON CONFLICT (key_series, key_kind)
-        DO UPDATE SET last_key = greatest(k.last_key + 1, excluded.last_key)
+        DO UPDATE SET last_key = greatest(k.last_key, excluded.last_key - p_step) + p_step
     RETURNING k.last_key INTO issued;
     RETURN issued;
 END
 $$;
 
-REVOKE ALL ON FUNCTION academic.issue_key(integer, integer, integer) FROM PUBLIC;
-GRANT EXECUTE ON FUNCTION academic.issue_key(integer, integer, integer) TO cuili_user;
+REVOKE ALL ON FUNCTION academic.issue_key(integer, integer, integer, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION academic.issue_key(integer, integer, integer, integer) TO cuili_user;

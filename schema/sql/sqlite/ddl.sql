@@ -48,6 +48,8 @@ CREATE TABLE vesk_dbase.rule_program_basic (
     program_type_id TEXT,
     program_memo TEXT,
     unit_level TEXT,
+    -- key of the earlier year's row this one was copied from; NULL when made by hand
+    copied_from INTEGER,
     create_date TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
     update_date TEXT DEFAULT CURRENT_TIMESTAMP,
     CONSTRAINT ux_rule_program_basic_program_id UNIQUE (program_id)
@@ -55,6 +57,13 @@ CREATE TABLE vesk_dbase.rule_program_basic (
 
 CREATE INDEX vesk_dbase.ix_rule_program_basic_scope
     ON rule_program_basic (rule_year, dep_id, depyr_code, program_seq);
+
+-- One copy per program and year: a copy finds the program already copied, and two
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
+CREATE UNIQUE INDEX vesk_dbase.ux_rule_program_basic_copied_from
+    ON rule_program_basic (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 -- Programs that another department or class uses; class_id stands where
 -- the owner's dep_id stands in rule_program_basic.
@@ -115,6 +124,8 @@ CREATE TABLE vesk_dbase.rule_subject (
     subject_engname TEXT,
     subject_credit REAL,
     subject_eptype TEXT,
+    -- key of the earlier year's row this one was copied from; NULL when made by hand
+    copied_from INTEGER,
     create_date TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
     update_date TEXT DEFAULT CURRENT_TIMESTAMP,
     CONSTRAINT ux_rule_subject_sysno UNIQUE (subject_sysno)
@@ -123,6 +134,13 @@ CREATE TABLE vesk_dbase.rule_subject (
 -- Existing-subject lookup by name and credits within a scope.
 CREATE INDEX vesk_dbase.ix_rule_subject_lookup
     ON rule_subject (rule_year, dep_id, depyr_code, subject_name);
+
+-- One copy per subject and year: a copy finds the subject already copied, and two
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
+CREATE UNIQUE INDEX vesk_dbase.ux_rule_subject_copied_from
+    ON rule_subject (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 -- Prerequisite ('*') and background ('#') subjects of a subject line.
 CREATE TABLE vesk_dbase.rule_subject_previous (
@@ -161,6 +179,8 @@ CREATE TABLE vesk_dbase.rule_subject_selmas (
     subject_n INTEGER,
     subject_m INTEGER,
     least_credit REAL,
+    -- key of the earlier year's row this one was copied from; NULL when made by hand
+    copied_from INTEGER,
     create_date TEXT NOT NULL DEFAULT CURRENT_TIMESTAMP,
     update_date TEXT DEFAULT CURRENT_TIMESTAMP,
     CONSTRAINT ux_rule_subject_selmas_id UNIQUE (subject_selmas_id)
@@ -168,6 +188,13 @@ CREATE TABLE vesk_dbase.rule_subject_selmas (
 
 CREATE INDEX vesk_dbase.ix_rule_subject_selmas_scope
     ON rule_subject_selmas (rule_year, dep_id, depyr_code, program_id);
+
+-- One copy per group and year: a copy finds the group already copied, and two
+-- copies of one scope at once cannot both succeed. Rows made by hand stay out
+-- of it, so its statistics describe copies only.
+CREATE UNIQUE INDEX vesk_dbase.ux_rule_subject_selmas_copied_from
+    ON rule_subject_selmas (rule_year, copied_from)
+    WHERE copied_from IS NOT NULL;
 
 -- Members of a choose-M-of-N group; carries the rule year only.
 CREATE TABLE vesk_dbase.rule_subject_seldet (

@@ -1,0 +1,98 @@
+#pragma once
+
+#include <QList>
+#include <QString>
+#include <QStringList>
+#include <functional>
+
+class DataModule;
+struct SessionState;
+
+// How many rows of each kind a scope's rule holds (a plan) or received (a copy).
+struct YearCopyCounts {
+  int header = 0;
+  int programs = 0;
+  int college_uses = 0;
+  int subjects = 0;  // new subjects of the target year; shared ones are made once
+  int lines = 0;
+  int prerequisites = 0;
+  int groups = 0;
+  int members = 0;
+  int group_details = 0;
+  // "課規基本定義 1、課程課群 3、…"; the kinds without rows are left out.
+  QString text() const;
+};
+
+// One scope of the source year and what a copy does with it.
+struct YearCopyScope {
+  QString dep_id;
+  QString from_code;  // department-year code in the source year
+  QString to_code;    // the same unit's code in the target year
+  QString unit_name;  // the unit's name in the source year; empty when unknown
+  YearCopyCounts counts;
+  QString skip_reason;  // empty when the scope is copied
+  bool copies() const { return skip_reason.isEmpty(); }
+  // "中等學校教育學程 EP__ 114EP01 → 115EP01"
+  QString label() const;
+};
+
+struct YearCopyPlan {
+  int from_year = 0;
+  int to_year = 0;
+  // The scopes to copy in the order they are copied (a program's own scope
+  // before the scopes that use it), then the skipped ones.
+  QList<YearCopyScope> scopes;
+  int copy_count() const;
+  // One line per scope: "複製　…：counts" or "略過　…：reason".
+  QStringList lines() const;
+};
+
+struct YearCopyOutcome {
+  enum class Status { copied, skipped, failed, cancelled };
+  YearCopyScope scope;
+  Status status = Status::skipped;
+  YearCopyCounts copied;  // rows written, for a copied scope
+  QString message;        // the reason of a skip, the error of a failure
+  QString line() const;
+};
+
+struct YearCopyResult {
+  QList<YearCopyOutcome> outcomes;
+  bool any_failed() const;
+  QStringList lines() const;
+};
+
+// Opens a rule year from an earlier one. Each scope is copied in one
+// transaction with set-based statements, so its cost does not grow with its
+// number of lines. New keys come from the key issuer in the series of rows made
+// by hand; every copied row remembers the row it came from (copied_from), which
+// is how a later copy finds a subject or program that an earlier copy made.
+// Only the office may plan or copy.
+class YearCopyStore {
+ public:
+  YearCopyStore(DataModule& dm, const SessionState& session) : dm_(dm), session_(session) {}
+
+  // What is wrong with a source and a target year, as the user is told;
+  // empty when a copy between them can be planned.
+  static QString year_problem(const QString& from_year, const QString& to_year);
+  // The years that hold rules, newest first.
+  QStringList source_years();
+  // What a copy from one year into another would copy and skip; all scopes of
+  // the source year, or those of one department-year code. Raises DbError for
+  // years that cannot be copied and for a user who is not of the office.
+  YearCopyPlan plan(const QString& from_year, const QString& to_year,
+                    const QString& depyr_code = {});
+  // Copies one scope of the plan, all or nothing; raises DbError (rolled back).
+  YearCopyCounts copy_scope(const YearCopyPlan& plan, const YearCopyScope& scope);
+  // Copies the plan's scopes one after another, each in its own transaction; a
+  // failed scope is reported and the run goes on. `before_scope(done, total)`
+  // is asked before each scope; false stops the run there.
+  YearCopyResult copy(const YearCopyPlan& plan,
+                      const std::function<bool(int, int)>& before_scope = {});
+
+ private:
+  void require_office() const;
+
+  DataModule& dm_;
+  const SessionState& session_;
+};
