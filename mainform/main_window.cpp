@@ -5,6 +5,7 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
+#include <QPlainTextEdit>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QTreeWidget>
@@ -20,6 +21,7 @@
 #include "prerequisites/prerequisite_screen.h"
 #include "programs/program_screen.h"
 #include "programs/rule_header_screen.h"
+#include "report/rule_summary_screen.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -156,6 +158,10 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   show1 = named(new QLineEdit(Tab_prt), "show1");
   show1->setReadOnly(true);
   prt_layout->addWidget(show1);
+  rule_summary = new RuleSummaryScreen(
+      ctx, Tab_prt, [this] { return login_class->currentText(); },
+      [this] { return rule_header->e_rule_memo->toPlainText(); });
+  prt_layout->addWidget(rule_summary->ColorButton14, 0, Qt::AlignLeft);
   prt_layout->addStretch();
 
   right->addWidget(Page_bs, 1);

@@ -17,6 +17,7 @@ class Dialogs;
 class SignInPanel;
 class ProgramScreen;
 class RuleHeaderScreen;
+class RuleSummaryScreen;
 class GroupScreen;
 class SubjectLineScreen;
 class PrerequisiteScreen;
@@ -78,6 +79,7 @@ class Tf_mirado : public QMainWindow {
   SubjectLineScreen* subject_lines;
   ProgramScreen* programs;
   RuleHeaderScreen* rule_header;
+  RuleSummaryScreen* rule_summary;
   GroupScreen* groups;
 
   // The flows between the screens: sign-in, the tree, the fetch and logout;

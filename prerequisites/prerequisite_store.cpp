@@ -12,7 +12,7 @@
 namespace {
 // Program uses (owners and classes using the program), their lines and the
 // stored rows of each line repeated for every user of the program in the year.
-const QString pre_select =
+const QString scope_select =
     QStringLiteral(
         "SELECT b.rule_year, a.dep_id, f.depyr_code, e.short_name, b.program_type_id, "
         "a.program_id, "
@@ -47,12 +47,15 @@ const QString pre_select =
         "  ON f.rule_year = c.rule_year AND f.dep_id = c.dep_id AND f.depyr_code = c.depyr_code "
         "  AND f.program_id = c.program_id AND f.subject_sysno = c.subject_sysno "
         "WHERE f.pre_subject_name IS NOT NULL AND a.rule_year = ? AND a.dep_id = ? "
-        "  AND a.depyr_code = ? AND a.program_id = ? ");
+        "  AND a.depyr_code = ? ");
+const QString pre_select = scope_select + "AND a.program_id = ? ";
 
 // Within one type the stored row order (pre_seq) keeps the text stable, and the
 // same for a line whether it is read alone or with its whole program.
 const QString one_line = pre_select + "AND c.subject_sysno = ? ORDER BY f.pre_type, f.pre_seq";
 const QString whole_program = pre_select + "ORDER BY c.subject_sysno, f.pre_type, f.pre_seq";
+const QString whole_scope =
+    scope_select + "ORDER BY a.program_id, c.subject_sysno, f.pre_type, f.pre_seq";
 
 PreEntry entry(const Dataset& ds) {
   return {ds.field_text("program_name"), ds.field_text("pre_subject_sysno"),
@@ -89,22 +92,35 @@ PreNames PrerequisiteStore::build_pre_name(const Scope& scope, const QString& pr
   return names;
 }
 
-QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
-                                                          const QString& program_id) {
-  dm_.run_select(DatasetName::q_tmp1, whole_program, scope.params() << integer_param(program_id));
-  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
+// The lines of the rows now in the dataset, by the key `key_of` gives a row.
+template <typename Key>
+static QHash<QString, PreNames> build_lines(Dataset& ds, Key key_of) {
   QHash<QString, PreNames> lines;
   QHash<QString, std::pair<QString, QString>> parts;
   for (ds.first_row(); !ds.at_end(); ds.next_row()) {
-    const QString sysno = ds.field_text("subject_sysno");
-    auto& [pre_part, background_part] = parts[sysno];
-    add_row(ds, lines[sysno], pre_part, background_part);
+    const QString key = key_of(ds);
+    auto& [pre_part, background_part] = parts[key];
+    add_row(ds, lines[key], pre_part, background_part);
   }
   for (auto it = lines.begin(); it != lines.end(); ++it) {
     const auto& [pre_part, background_part] = parts[it.key()];
     finish(it.value(), pre_part, background_part);
   }
   return lines;
+}
+
+QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
+                                                          const QString& program_id) {
+  dm_.run_select(DatasetName::q_tmp1, whole_program, scope.params() << integer_param(program_id));
+  return build_lines(dm_.dataset(DatasetName::q_tmp1),
+                     [](const Dataset& ds) { return ds.field_text("subject_sysno"); });
+}
+
+QHash<QString, PreNames> PrerequisiteStore::build_scope(const Scope& scope) {
+  dm_.run_select(DatasetName::q_tmp1, whole_scope, scope.params());
+  return build_lines(dm_.dataset(DatasetName::q_tmp1), [](const Dataset& ds) {
+    return scope_line_key(ds.field_text("program_id"), ds.field_text("subject_sysno"));
+  });
 }
 
 namespace {

@@ -31,6 +31,10 @@ struct PreNames {
   QList<PreEntry> background;  // entries of every other row
 };
 
+inline QString scope_line_key(const QString& program_id, const QString& subject_sysno) {
+  return program_id + ':' + subject_sysno;
+}
+
 // Reads the stored prerequisite rows of subject lines. A row stored for a
 // program counts for every department or class that uses the same program in
 // that year; rows whose required subject no longer exists are left out.
@@ -44,6 +48,9 @@ class PrerequisiteStore {
   // Every line of a program in one statement, by the line's subject system
   // number; each value equals what build_pre_name() gives for that line.
   QHash<QString, PreNames> build_program(const Scope& scope, const QString& program_id);
+  // Every line of the scope in one statement, by scope_line_key(program id,
+  // subject system number); each value equals what build_pre_name() gives for that line.
+  QHash<QString, PreNames> build_scope(const Scope& scope);
 
   // The subject lines of every program the scope's department owns (also once
   // more for every class using it) whose subject name matches `name_part`

@@ -2,10 +2,14 @@
 #include <unistd.h>
 
 #include <QCoreApplication>
+#include <QGuiApplication>
 #include <QTextStream>
 #include <cstdio>
+#include <cstring>
+#include <memory>
 
 #include "tools/admin_commands.h"
+#include "tools/report_command.h"
 
 namespace {
 // Turns terminal echo off while the password is typed.
@@ -24,9 +28,26 @@ struct NoEcho {
 };
 }  // namespace
 
+// The command word: the first argument that is not the settings option.
+const char* command_of(int argc, char* argv[]) {
+  for (int i = 1; i < argc; ++i) {
+    if (std::strcmp(argv[i], "--settings") == 0)
+      ++i;
+    else
+      return argv[i];
+  }
+  return "";
+}
+
 int main(int argc, char* argv[]) {
-  QCoreApplication app(argc, argv);
-  QStringList args = app.arguments().mid(1);
+  // The report lays text out with real fonts, which needs a GUI application;
+  // without a display it draws offscreen.
+  const bool report = std::strcmp(command_of(argc, argv), "report") == 0;
+  if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::unique_ptr<QCoreApplication> app(report ? new QGuiApplication(argc, argv)
+                                               : new QCoreApplication(argc, argv));
+  QStringList args = app->arguments().mid(1);
   if (args.contains("--help") || args.contains("-h")) {
     fputs(qPrintable(admin_usage()), stdout);
     return 0;
@@ -51,6 +72,7 @@ int main(int argc, char* argv[]) {
     err << "cuili-admin: " << e.what() << "\n";
     return 1;
   }
+  if (report) return run_report_command(settings, args.mid(1), out, err);
   NoEcho no_echo;  // only has an effect on a terminal
   return run_admin_command(settings, args, in, out, err, no_echo.active);
 }

@@ -3,7 +3,7 @@
 // manager runs). The password is read from standard input.
 //
 //   cuili-screenshot --settings FILE --account A --unit CAPTION [--program N]
-//                    [--page program|mas|det|pre|groups|prt] --out FILE.png < password
+//                    [--page program|mas|det|pre|groups|prt|preview] --out FILE.png < password
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -20,6 +20,7 @@
 #include "mainform/department_tree.h"
 #include "mainform/picture_code.h"
 #include "mainform/sign_in_panel.h"
+#include "report/rule_summary_screen.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -38,12 +39,13 @@ int main(int argc, char* argv[]) {
   QApplication::setApplicationName("cuili");
   prepare_application();
   QCommandLineParser parser;
-  parser.addOptions({{"settings", "Settings file.", "FILE"},
-                     {"account", "Account to sign in with.", "ACCOUNT"},
-                     {"unit", "Caption of the tree node to open.", "CAPTION"},
-                     {"program", "Index of the program to choose (0 = first).", "N", "0"},
-                     {"page", "Page to show: program, mas, det, pre, groups, prt.", "PAGE", "det"},
-                     {"out", "Picture file to write.", "FILE"}});
+  parser.addOptions(
+      {{"settings", "Settings file.", "FILE"},
+       {"account", "Account to sign in with.", "ACCOUNT"},
+       {"unit", "Caption of the tree node to open.", "CAPTION"},
+       {"program", "Index of the program to choose (0 = first).", "N", "0"},
+       {"page", "Page to show: program, mas, det, pre, groups, prt, preview.", "PAGE", "det"},
+       {"out", "Picture file to write.", "FILE"}});
   parser.process(app);
   const QString password = QTextStream(stdin).readLine();
 
@@ -74,7 +76,8 @@ int main(int argc, char* argv[]) {
     lines.cmb_program_idChange();
   }
   if (page == "program") w.Page_bs->setCurrentWidget(w.Tab_program);
-  if (page == "prt") w.Page_bs->setCurrentWidget(w.Tab_prt);
+  if (page == "prt" || page == "preview") w.Page_bs->setCurrentWidget(w.Tab_prt);
+  if (page == "preview") w.rule_summary->ColorButton14->click();
   if (page == "mas" || page == "det" || page == "groups") {
     w.Page_bs->setCurrentWidget(w.Tab_bs);
     w.desg_bs_page->setCurrentWidget(page == "mas"   ? w.tab_bs_mas

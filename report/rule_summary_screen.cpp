@@ -1,0 +1,39 @@
+#include "report/rule_summary_screen.h"
+
+#include "datamodule/session_state.h"
+#include "report/engine/preview_window.h"
+#include "report/rule_summary_report.h"
+#include "ui/color_button.h"
+#include "ui/dialogs.h"
+#include "ui/guarded.h"
+
+RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
+                                     std::function<QString()> class_text,
+                                     std::function<QString()> memo_text)
+    : QObject(page),
+      ctx_(ctx),
+      page_(page),
+      store_(ctx.dm),
+      class_text_(std::move(class_text)),
+      memo_text_(std::move(memo_text)) {
+  ColorButton14 = new ColorButton("ColorButton14", "列印學程總表", page);
+  connect(ColorButton14, &QPushButton::clicked, this,
+          guarded(ctx_.dialogs, [this] { ColorButton14Click(); }));
+}
+
+void RuleSummaryScreen::ColorButton14Click() {
+  const RuleSummary summary = store_.load(ctx_.session.scope(), class_text_(), memo_text_());
+  std::optional<report::PreparedReport> prepared =
+      rule_summary::prepare(summary, report::progress_window(page_, QStringLiteral("報表製作中…")));
+  if (!prepared) return;  // cancelled
+  // Each run replaces the previous result.
+  if (preview_) preview_->deleteLater();
+  const report::Template layout = rule_summary::load_template();
+  preview_ =
+      new report::PreviewWindow(std::move(*prepared), rule_summary::title(summary),
+                                layout.preview_zoom, layout.preview_buttons, page_->window());
+  preview_->setAttribute(Qt::WA_DeleteOnClose);
+  Dialogs& dialogs = ctx_.dialogs;
+  preview_->set_error_sink([&dialogs](const QString& text) { dialogs.error(text); });
+  preview_->show();
+}
