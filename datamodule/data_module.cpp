@@ -327,13 +327,17 @@ void DataModule::check_usable() const {
   if (!is_connected()) throw DbError("尚未連線資料庫，請先登入!!");
 }
 
-QSqlQuery DataModule::execute(const QString& sql, const QVariantList& params) {
+void DataModule::check_values(const QVariantList& params) const {
   check_usable();
   // PostgreSQL cannot store U+0000 and SQLite would cut the text at it on
   // reading: refuse it on both, before anything is sent.
   for (const QVariant& p : params)
     if (p.typeId() == QMetaType::QString && p.toString().contains(QChar(0)))
       throw DbError(nul_text);
+}
+
+QSqlQuery DataModule::execute(const QString& sql, const QVariantList& params) {
+  check_values(params);
   ++statement_count_;
   QSqlQuery q(connection());
   q.setForwardOnly(true);

@@ -124,6 +124,8 @@ class DataModule {
   qint64 issue_key(int series, int kind, std::optional<qint64> rule_year, int step);
   // Throws unless statements may be sent: connected, and not found lost.
   void check_usable() const;
+  // check_usable, and refuses values that no engine stores faithfully.
+  void check_values(const QVariantList& params) const;
 
   Settings settings_;
   QString connection_name_;
