@@ -122,6 +122,15 @@ bool DataModule::is_connected() const {
 
 void DataModule::close_connection() {
   if (!QSqlDatabase::contains(connection_name_)) return;
+  prepared_.clear();
+  if (settings_.backend == Backend::sqlite && connection().isOpen()) {
+    // Statistics for the tables this connection's statements used.
+    try {
+      execute_direct("PRAGMA optimize");
+    } catch (const DbError& e) {
+      qWarning("cuili: %s", qPrintable(e.message()));
+    }
+  }
   {
     QSqlDatabase db = connection();
     db.close();
@@ -150,12 +159,16 @@ void DataModule::open_sqlite(bool create) {
   db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
   if (!db.open()) throw DbError(error_text(db.lastError()));
   for (const char* name : embedded_databases) {
+    ++statement_count_;
     QSqlQuery q(db);
     q.prepare(QString("ATTACH DATABASE ? AS %1").arg(name));
     q.addBindValue(folder.filePath(QString(name) + ".db"));
     if (!q.exec()) throw DbError(error_text(q.lastError()));
     if (create) QFile::setPermissions(folder.filePath(QString(name) + ".db"), owner_only_file);
   }
+  // Any ANALYZE that the optimizer asks for stays short on large tables.
+  execute_direct("PRAGMA analysis_limit = 1000");
+  execute_direct("PRAGMA optimize");
 }
 
 QStringList DataModule::missing_embedded_files(const Settings& settings) {
@@ -230,9 +243,9 @@ bool DataModule::connect_server(const QString& account, const QString& password)
 bool DataModule::verify_embedded_password(const QString& account, const QString& password) {
   QString stored;
   try {
-    QSqlQuery q =
-        execute("SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?", {account});
-    if (q.next()) stored = q.value(0).toString();
+    const StatementRun run = execute_prepared(
+        "SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?", {account});
+    if (run.query().next()) stored = run.query().value(0).toString();
   } catch (const DbError& e) {
     qWarning("cuili: %s", qPrintable(e.message()));
     return false;
@@ -255,6 +268,7 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
   auto opened = std::make_shared<std::atomic<bool>>(false);
   auto listening = std::make_shared<std::atomic<bool>>(false);
   std::shared_ptr<PendingProbe> probe;
+  ++statement_count_;  // the probe's connection is a round trip of its own
   const bool answered = wait_responsive(
       [this, probe_name, account, password, opened, listening, host = settings_.host,
        port = settings_.port] {
@@ -347,8 +361,35 @@ QSqlQuery DataModule::execute(const QString& sql, const QVariantList& params) {
   return q;
 }
 
+StatementRun DataModule::execute_prepared(const QString& sql, const QVariantList& params) {
+  check_values(params);
+  ++statement_count_;
+  auto it = prepared_.find(sql);
+  std::shared_ptr<QSqlQuery> q;
+  if (it != prepared_.end() && !it->query->isActive()) {
+    if (it->params != params.size())
+      throw DbError(QString("敘述需要 %1 個值，卻給了 %2 個：%3")
+                        .arg(it->params)
+                        .arg(params.size())
+                        .arg(sql));
+    q = it->query;
+  } else {
+    q = std::make_shared<QSqlQuery>(connection());
+    q->setForwardOnly(true);
+    if (!q->prepare(sql)) throw failure(q->lastError());
+    // A text still being read (a nested run) gets a statement of its own.
+    if (it == prepared_.end()) prepared_.insert(sql, Prepared{q, params.size()});
+  }
+  StatementRun run(q);
+  for (int i = 0; i < params.size(); ++i) q->bindValue(i, params[i]);
+  if (!q->exec()) throw failure(q->lastError());
+  return run;
+}
+
 void DataModule::execute_direct(const QString& sql) {
   check_usable();
+  // Schema changes may change what a prepared statement returns.
+  prepared_.clear();
   ++statement_count_;
   QSqlQuery q(connection());
   if (!q.exec(sql)) throw failure(q.lastError());
@@ -359,7 +400,9 @@ void DataModule::run(DatasetName ds, const QString& sql, const QVariantList& par
   Dataset& set = dataset(ds);
   set.reset();
   rows_affected_[static_cast<int>(ds)] = 0;
-  QSqlQuery q = execute(sql, params);
+  last_statements_[static_cast<int>(ds)] = {sql, params};
+  const StatementRun run = execute_prepared(sql, params);
+  QSqlQuery& q = run.query();
   QStringList columns;
   std::vector<std::vector<QVariant>> rows;
   if (keep_rows && q.isSelect()) {
@@ -373,7 +416,6 @@ void DataModule::run(DatasetName ds, const QString& sql, const QVariantList& par
     }
   }
   rows_affected_[static_cast<int>(ds)] = q.numRowsAffected();
-  q.finish();
   set.set_result(std::move(columns), std::move(rows));
 }
 
@@ -394,17 +436,17 @@ qint64 DataModule::unique_key_for_year(int series, int kind, qint64 rule_year, i
 }
 
 qint64 DataModule::issue_key(int series, int kind, std::optional<qint64> rule_year, int step) {
-  const QVariant year = rule_year ? QVariant(*rule_year) : QVariant(QMetaType(QMetaType::Int));
-  QSqlQuery q = [&] {
+  QString sql;
+  QVariantList params{series, kind};
+  if (settings_.backend == Backend::postgres) {
     // On the server the issuer is a function that alone owns the counters.
-    if (settings_.backend == Backend::postgres)
-      return execute(
-          "SELECT academic.issue_key(CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
-          "CAST(? AS integer))",
-          {series, kind, year, step});
+    sql =
+        "SELECT academic.issue_key(CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
+        "CAST(? AS integer))";
+    params << (rule_year ? QVariant(*rule_year) : QVariant(QMetaType(QMetaType::Int))) << step;
+  } else {
     // The embedded database: the same rule as one upsert.
     QString stored = "0";
-    QVariantList params{series, kind};
     for (const KeyedTable& t : keyed_tables) {
       if (t.series != series || t.kind != kind || !rule_year) continue;
       stored = QString("coalesce((SELECT max(%1) FROM %2 WHERE %1 >= ? AND %1 < ?) - ?, 0)")
@@ -413,17 +455,14 @@ qint64 DataModule::issue_key(int series, int kind, std::optional<qint64> rule_ye
       params << low << low + year_factor << low;
     }
     params << step << step << step;
-    return execute(
-        "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, " +
-            stored +
-            " + ?) ON CONFLICT (key_series, key_kind) DO UPDATE SET "
-            "last_key = max(k.last_key, excluded.last_key - ?) + ? RETURNING last_key",
-        params);
-  }();
-  if (!q.next()) throw DbError("取號失敗，資料未存檔!!");
-  const qint64 key = q.value(0).toLongLong();
-  q.finish();
-  return key;
+    sql = "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, " +
+          stored +
+          " + ?) ON CONFLICT (key_series, key_kind) DO UPDATE SET "
+          "last_key = max(k.last_key, excluded.last_key - ?) + ? RETURNING last_key";
+  }
+  const StatementRun run = execute_prepared(sql, params);
+  if (!run.query().next()) throw DbError("取號失敗，資料未存檔!!");
+  return run.query().value(0).toLongLong();
 }
 
 void DataModule::run_role_query(DatasetName ds, int ver_ident, qint64 user_ident) {
@@ -450,4 +489,20 @@ void DataModule::run_transaction(const std::function<void(Transaction&)>& work) 
 QString DataModule::row_lock(bool shared) const {
   if (settings_.backend != Backend::postgres) return {};
   return shared ? QStringLiteral(" FOR SHARE") : QStringLiteral(" FOR UPDATE");
+}
+
+void DataModule::update_statistics() {
+  if (settings_.backend == Backend::sqlite) {
+    execute_direct("ANALYZE");
+    return;
+  }
+  // Only the client's own tables: a shared server may hold much else.
+  QStringList tables;
+  QSqlQuery q = execute(
+      "SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM pg_tables "
+      "WHERE schemaname IN (?, ?, ?) ORDER BY 1",
+      {embedded_databases[0], embedded_databases[1], embedded_databases[2]});
+  while (q.next()) tables << q.value(0).toString();
+  q.finish();
+  if (!tables.isEmpty()) execute_direct("ANALYZE " + tables.join(", "));
 }

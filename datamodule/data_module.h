@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QString>
@@ -17,6 +18,23 @@
 class QSqlError;
 class Transaction;
 struct PendingProbe;
+
+// One run of a prepared statement: its rows are read through query(), and it
+// is finished (rows and locks released, ready for the next run) when it goes.
+class StatementRun {
+ public:
+  explicit StatementRun(std::shared_ptr<QSqlQuery> query) : query_(std::move(query)) {}
+  ~StatementRun() {
+    if (query_) query_->finish();
+  }
+  StatementRun(StatementRun&&) = default;
+  StatementRun(const StatementRun&) = delete;
+  StatementRun& operator=(const StatementRun&) = delete;
+  QSqlQuery& query() const { return *query_; }
+
+ private:
+  std::shared_ptr<QSqlQuery> query_;
+};
 
 // The data module: the one connection of the run, the named datasets and the
 // operations every screen runs its statements through. Every value travels as a
@@ -71,6 +89,15 @@ class DataModule {
   qint64 rows_affected(DatasetName ds) const { return rows_affected_[static_cast<int>(ds)]; }
   const Dataset& dataset(DatasetName ds) const { return datasets_[static_cast<int>(ds)]; }
   Dataset& dataset(DatasetName ds) { return datasets_[static_cast<int>(ds)]; }
+  // The text and values last run on the dataset, so that a benchmark can time
+  // the bare statement beside the action that ran it.
+  struct Statement {
+    QString sql;
+    QVariantList params;
+  };
+  const Statement& last_statement(DatasetName ds) const {
+    return last_statements_[static_cast<int>(ds)];
+  }
 
   // The key issuer: for the same series and kind every call returns a key no
   // earlier call returned, also to concurrent callers (one atomic statement).
@@ -95,15 +122,21 @@ class DataModule {
   QString row_lock(bool shared = false) const;
 
   // Statements sent since creation or the last reset (selects, changes,
-  // transaction begin and end).
+  // transaction begin and end, ATTACH and pragmas, the sign-in's probe
+  // connection).
   qint64 statement_count() const { return statement_count_; }
   void reset_statement_count() { statement_count_ = 0; }
 
-  // Low-level form used by transactions and the schema installer: prepares,
+  // Low-level form used by the schema installer and one-off work: prepares,
   // binds and executes one statement on the connection. Throws DbError; a text
   // holding U+0000 is refused before anything is sent. Once the connection is
   // found lost, every statement fails at once until the next sign-in.
   QSqlQuery execute(const QString& sql, const QVariantList& params = {});
+  // The same with the statement prepared once per text on the connection and
+  // run again with new values (on PostgreSQL one round trip per run).
+  StatementRun execute_prepared(const QString& sql, const QVariantList& params = {});
+  // Brings the planner's statistics up to date after bulk changes.
+  void update_statistics();
   // Runs a text without parameters as it stands (DDL; PostgreSQL refuses to
   // prepare it).
   void execute_direct(const QString& sql);
@@ -131,8 +164,14 @@ class DataModule {
   QString connection_name_;
   std::array<Dataset, dataset_count> datasets_;
   std::array<qint64, dataset_count> rows_affected_{};
+  std::array<Statement, dataset_count> last_statements_;
   qint64 statement_count_ = 0;
   bool in_transaction_ = false;
   bool connection_lost_ = false;
   std::vector<std::shared_ptr<PendingProbe>> probes_;
+  struct Prepared {
+    std::shared_ptr<QSqlQuery> query;
+    qsizetype params;
+  };
+  QHash<QString, Prepared> prepared_;
 };

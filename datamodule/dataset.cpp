@@ -15,17 +15,22 @@ QString dataset_name(DatasetName name) {
 
 void Dataset::reset() {
   columns_.clear();
+  index_of_.clear();
   rows_.clear();
   cursor_ = 0;
 }
 
 void Dataset::set_result(QStringList columns, std::vector<std::vector<QVariant>> rows) {
   columns_ = std::move(columns);
+  index_of_.clear();
+  for (const QString& c : columns_)
+    if (!index_of_.contains(c)) index_of_.insert(c, column_index(c));
   rows_ = std::move(rows);
   cursor_ = 0;
 }
 
 int Dataset::column_index(const QString& column) const {
+  if (const auto it = index_of_.constFind(column); it != index_of_.cend()) return *it;
   // Engines differ in the letter case of unquoted names (PostgreSQL folds to lower).
   for (int i = 0; i < columns_.size(); ++i)
     if (columns_[i].compare(column, Qt::CaseInsensitive) == 0) return i;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QHash>
 #include <QString>
 #include <QStringList>
 #include <QVariant>
@@ -58,6 +59,9 @@ class Dataset {
 
   DatasetName name_;
   QStringList columns_;
+  // Column names as the row set spells them, each to the index a lookup in
+  // any letter case finds, so that reading a row costs no search.
+  QHash<QString, int> index_of_;
   std::vector<std::vector<QVariant>> rows_;
   size_t cursor_ = 0;
 };

@@ -22,9 +22,11 @@ Transaction::~Transaction() {
 }
 
 qint64 Transaction::exec(const QString& sql, const QVariantList& params, RowCheck check) {
-  QSqlQuery q = dm_.execute(sql, params);
-  const qint64 rows = q.numRowsAffected();
-  q.finish();
+  qint64 rows = 0;
+  {
+    const StatementRun run = dm_.execute_prepared(sql, params);
+    rows = run.query().numRowsAffected();
+  }
   if (check == RowCheck::exactly_one && rows != 1)
     throw DbError(
         QString("資料已被他人異動（應異動 1 筆，實際 %1 筆），未存檔；請重新取出資料!!").arg(rows));
@@ -32,10 +34,9 @@ qint64 Transaction::exec(const QString& sql, const QVariantList& params, RowChec
 }
 
 QVariant Transaction::select_value(const QString& sql, const QVariantList& params) {
-  QSqlQuery q = dm_.execute(sql, params);
-  QVariant v = q.next() ? q.value(0) : QVariant();
-  q.finish();  // SQLite keeps a RETURNING statement open until finished
-  return v;
+  // Finished on return: SQLite keeps a RETURNING statement open until then.
+  const StatementRun run = dm_.execute_prepared(sql, params);
+  return run.query().next() ? run.query().value(0) : QVariant();
 }
 
 void Transaction::commit() {

@@ -129,7 +129,8 @@ std::optional<GroupDetail> GroupStore::find(const Scope& scope, const QString& g
 
 QStringList GroupStore::candidates(const Scope& scope, const QString& program_id) {
   dm_.run_select(D::q_tmp,
-                 "SELECT c.subject_sysno, d.subject_id, d.subject_name FROM " + program_uses_table +
+                 "SELECT c.subject_sysno, d.subject_id, d.subject_name FROM " +
+                     program_uses_table(true) +
                      "LEFT JOIN vesk_dbase.rule_program_basic b ON b.rule_year = a.rule_year "
                      "  AND b.program_id = a.program_id "
                      "LEFT JOIN vesk_dbase.rule_program_relation c ON c.rule_year = a.rule_year "
@@ -142,7 +143,9 @@ QStringList GroupStore::candidates(const Scope& scope, const QString& program_id
                      "  AND c.program_id = ? "
                      "ORDER BY e.college, e.dep_level, a.dep_id, b.program_seq, c.subject_seq, "
                      "c.ident",
-                 scope.params() << integer_param(program_id));
+                 // The lines are the scope's own: its uses of the program are all a needs.
+                 program_uses_params(scope, integer_param(program_id)) +
+                     (scope.params() << integer_param(program_id)));
   return entries_of(dm_, D::q_tmp);
 }
 

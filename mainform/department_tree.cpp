@@ -1,6 +1,7 @@
 #include "mainform/department_tree.h"
 
 #include <QComboBox>
+#include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
 #include <QTabWidget>
@@ -129,22 +130,29 @@ void DepartmentTree::btn_supperClick() {
     w_.dialogs.message("無助理權限資料!!請洽課務組!!");
     return;
   }
+  // Built apart from the view and handed over at once; a unit's parent is
+  // looked up by id, which finds what a search of the nodes built so far finds.
+  QList<QTreeWidgetItem*> top_level;
+  QHash<int, QTreeWidgetItem*> node_of;
+  node_of.reserve(units.size());
   for (const Tnodedata& unit : units) {
     auto* node = new QTreeWidgetItem(QStringList{unit.dep_name});
-    if (tree->topLevelItemCount() == 0) {
-      tree->addTopLevelItem(node);
+    if (top_level.isEmpty()) {
+      top_level << node;
     } else {
       // Colleges follow their earlier siblings; every other unit goes first.
-      // A unit whose parent is not in the tree stands at the top level.
-      QTreeWidgetItem* parent = find_parent(tree, unit.parent);
+      // A unit whose parent is not in the tree (yet) stands at the top level.
+      QTreeWidgetItem* parent = node_of.value(unit.parent);
       const bool last = is_college(unit.d_type);
       if (parent)
         parent->insertChild(last ? parent->childCount() : 0, node);
       else
-        tree->insertTopLevelItem(last ? tree->topLevelItemCount() : 0, node);
+        top_level.insert(last ? top_level.size() : 0, node);
     }
     node->setData(0, data_role, QVariant::fromValue(unit));
+    if (!node_of.contains(unit.depyr_id)) node_of.insert(unit.depyr_id, node);
   }
+  tree->addTopLevelItems(top_level);
   tree->topLevelItem(0)->setExpanded(true);
 }
 

@@ -10,52 +10,94 @@
 #include "schema/schema_names.h"
 
 namespace {
-// Program uses (owners and classes using the program), their lines and the
-// stored rows of each line repeated for every user of the program in the year.
-const QString scope_select =
+// The stored rows of the program's lines (of one line with `one_line`) with
+// their required subjects' names, for every user of the program in the year,
+// as long as the scope itself has prerequisite rows for the program or a
+// college use of it. Both checks read the scope's rows only, once per statement.
+QString stored_rows(bool one_line) {
+  return QStringLiteral(
+             "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, "
+             "             dpre.subject_sysno, dpre.pre_type, dpre.pre_subject_sysno, "
+             "             sb2.subject_name AS pre_subject_name "
+             "      FROM vesk_dbase.rule_subject_previous dpre "
+             "      JOIN vesk_dbase.rule_subject sb2 ON sb2.rule_year = dpre.rule_year "
+             "        AND sb2.subject_sysno = dpre.pre_subject_sysno "
+             "      WHERE (EXISTS (SELECT 1 FROM vesk_dbase.rule_subject_previous "
+             "                     WHERE rule_year = ? AND dep_id = ? AND depyr_code = ? "
+             "                       AND program_id = ?) "
+             "             OR EXISTS (SELECT 1 FROM vesk_dbase.rule_college_use "
+             "                        WHERE rule_year = ? AND class_id = ? AND depyr_code = ? "
+             "                          AND program_id = ?)) "
+             "        AND sb2.subject_name IS NOT NULL "
+             "        AND dpre.rule_year = ? AND dpre.program_id = ?") +
+         (one_line ? QStringLiteral(" AND dpre.subject_sysno = ?") : QString()) +
+         QStringLiteral(") f ");
+}
+
+// The scope's uses of its programs (of one program with `one_program`) as the
+// table a: one row per use, as many as the scope has, each with the name of
+// the program row of its own department and year, which a class using another
+// department's program does not have. The names come with the uses, so no
+// plan can look them up again for every stored row.
+QString uses_with_names(bool one_program) {
+  const QString program = one_program ? QStringLiteral(" AND program_id = ?") : QString();
+  return QStringLiteral(
+             "(SELECT rule_year, program_id, dep_id, depyr_code, program_credit, program_name "
+             " FROM vesk_dbase.rule_program_basic "
+             " WHERE rule_year = ? AND dep_id = ? AND depyr_code = ?") +
+         program +
+         QStringLiteral(
+             " UNION SELECT u.rule_year, u.program_id, u.class_id, u.depyr_code, "
+             "   u.program_credit, b.program_name FROM vesk_dbase.rule_college_use u "
+             " LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = u.program_id "
+             "   AND b.rule_year = u.rule_year AND b.dep_id = u.class_id "
+             "   AND b.depyr_code = u.depyr_code "
+             " WHERE u.rule_year = ? AND u.class_id = ? AND u.depyr_code = ?") +
+         (one_program ? QStringLiteral(" AND u.program_id = ?") : QString()) +
+         QStringLiteral(") a ");
+}
+
+// The program's uses and the stored rows: for one line only while the scope
+// has that line; for the whole program keyed by the line's subject. Either
+// way, no statement reads beyond the year and the program.
+const QString uses_and_name =
     QStringLiteral(
-        "SELECT b.rule_year, a.dep_id, f.depyr_code, e.short_name, b.program_type_id, "
-        "a.program_id, "
-        "b.program_name, a.program_credit, b.general_id, b.program_seq, c.subject_sysno, "
-        "d.subject_id, d.subject_name, c.subject_seq, d.subject_credit, b.program_must_sele, "
-        "f.pre_subject_sysno, f.pre_type, f.pre_subject_name, f.pre_seq "
-        "FROM ") +
-    program_uses_table +
-    QStringLiteral(
-        "LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
-        "  AND b.rule_year = a.rule_year AND b.dep_id = a.dep_id AND b.depyr_code = a.depyr_code "
-        "LEFT JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
-        "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year AND c.depyr_code = a.depyr_code "
-        "LEFT JOIN vesk_dbase.rule_subject d ON d.rule_year = c.rule_year "
-        "  AND d.subject_sysno = c.subject_sysno "
-        "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = a.dep_id "
-        "LEFT JOIN (SELECT rsp.ident AS pre_seq, rsp.rule_year, rsp.dep_id, rsp.depyr_code, "
-        "                  rsp.program_id, rsp.subject_sysno, rsp.pre_type, rsp.pre_subject_sysno, "
-        "                  sb2.subject_name AS pre_subject_name "
-        "           FROM (SELECT dpre.ident, pre.rule_year, pre.dep_id, pre.depyr_code, "
-        "                        pre.program_id, dpre.subject_sysno, dpre.pre_type, "
-        "                        dpre.pre_subject_sysno "
-        "                 FROM (SELECT rule_year, dep_id, depyr_code, program_id "
-        "                       FROM vesk_dbase.rule_subject_previous "
-        "                       UNION SELECT rule_year, class_id, depyr_code, program_id "
-        "                       FROM vesk_dbase.rule_college_use) pre "
-        "                 RIGHT JOIN vesk_dbase.rule_subject_previous dpre "
-        "                   ON pre.rule_year = dpre.rule_year AND pre.program_id = dpre.program_id"
-        "                ) rsp "
-        "           JOIN vesk_dbase.rule_subject sb2 ON rsp.rule_year = sb2.rule_year "
-        "             AND rsp.pre_subject_sysno = sb2.subject_sysno) f "
-        "  ON f.rule_year = c.rule_year AND f.dep_id = c.dep_id AND f.depyr_code = c.depyr_code "
-        "  AND f.program_id = c.program_id AND f.subject_sysno = c.subject_sysno "
-        "WHERE f.pre_subject_name IS NOT NULL AND a.rule_year = ? AND a.dep_id = ? "
-        "  AND a.depyr_code = ? ");
-const QString pre_select = scope_select + "AND a.program_id = ? ";
+        "SELECT f.subject_sysno, a.program_name, f.pre_subject_sysno, f.pre_type, "
+        "f.pre_subject_name, f.pre_seq FROM ") +
+    uses_with_names(true);
 
 // Within one type the stored row order (pre_seq) keeps the text stable, and the
 // same for a line whether it is read alone or with its whole program.
-const QString one_line = pre_select + "AND c.subject_sysno = ? ORDER BY f.pre_type, f.pre_seq";
-const QString whole_program = pre_select + "ORDER BY c.subject_sysno, f.pre_type, f.pre_seq";
+const QString one_line = uses_and_name +
+                         "JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
+                         "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year "
+                         "  AND c.depyr_code = a.depyr_code AND c.subject_sysno = ? " +
+                         stored_rows(true) +
+                         "ON f.rule_year = c.rule_year AND f.program_id = c.program_id "
+                         "  AND f.subject_sysno = c.subject_sysno ORDER BY f.pre_type, f.pre_seq";
+const QString whole_program = uses_and_name + stored_rows(false) +
+                              "ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
+                              "ORDER BY f.subject_sysno, f.pre_type, f.pre_seq";
+// Every line of the scope's programs: the same rows, program by program, for
+// the programs for which the scope has prerequisite rows or a college use.
 const QString whole_scope =
-    scope_select + "ORDER BY a.program_id, c.subject_sysno, f.pre_type, f.pre_seq";
+    QStringLiteral(
+        "SELECT a.program_id, f.subject_sysno, a.program_name, f.pre_subject_sysno, f.pre_type, "
+        "f.pre_subject_name, f.pre_seq FROM ") +
+    uses_with_names(false) +
+    "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, dpre.subject_sysno, "
+    "             dpre.pre_type, dpre.pre_subject_sysno, sb2.subject_name AS pre_subject_name "
+    "      FROM vesk_dbase.rule_subject_previous dpre "
+    "      JOIN vesk_dbase.rule_subject sb2 ON sb2.rule_year = dpre.rule_year "
+    "        AND sb2.subject_sysno = dpre.pre_subject_sysno "
+    "      WHERE sb2.subject_name IS NOT NULL AND dpre.rule_year = ?) f "
+    "  ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
+    "JOIN (SELECT program_id FROM vesk_dbase.rule_subject_previous "
+    "      WHERE rule_year = ? AND dep_id = ? AND depyr_code = ? "
+    "      UNION SELECT program_id FROM vesk_dbase.rule_college_use "
+    "      WHERE rule_year = ? AND class_id = ? AND depyr_code = ?) s "
+    "  ON s.program_id = a.program_id "
+    "ORDER BY a.program_id, f.subject_sysno, f.pre_type, f.pre_seq";
 
 PreEntry entry(const Dataset& ds) {
   return {ds.field_text("program_name"), ds.field_text("pre_subject_sysno"),
@@ -82,8 +124,13 @@ void finish(PreNames& names, const QString& pre_part, const QString& background_
 
 PreNames PrerequisiteStore::build_pre_name(const Scope& scope, const QString& program_id,
                                            const QString& subject_sysno) {
+  const QVariant program = integer_param(program_id), sysno = integer_param(subject_sysno);
+  // The uses and the line; the scope's checks take the uses' values again;
+  // then the program's rows of the line.
+  const QVariantList uses = program_uses_params(scope, program);
   dm_.run_select(DatasetName::q_tmp1, one_line,
-                 scope.params() << integer_param(program_id) << integer_param(subject_sysno));
+                 uses + QVariantList{sysno} + uses +
+                     QVariantList{integer_param(scope.rule_year), program, sysno});
   Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
   PreNames names;
   QString pre_part, background_part;
@@ -111,13 +158,19 @@ static QHash<QString, PreNames> build_lines(Dataset& ds, Key key_of) {
 
 QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
                                                           const QString& program_id) {
-  dm_.run_select(DatasetName::q_tmp1, whole_program, scope.params() << integer_param(program_id));
+  const QVariant program = integer_param(program_id);
+  const QVariantList uses = program_uses_params(scope, program);
+  dm_.run_select(DatasetName::q_tmp1, whole_program,
+                 uses + uses + QVariantList{integer_param(scope.rule_year), program});
   return build_lines(dm_.dataset(DatasetName::q_tmp1),
                      [](const Dataset& ds) { return ds.field_text("subject_sysno"); });
 }
 
 QHash<QString, PreNames> PrerequisiteStore::build_scope(const Scope& scope) {
-  dm_.run_select(DatasetName::q_tmp1, whole_scope, scope.params());
+  // The scope's uses, the year of the rows, the programs with rows or uses.
+  const QVariantList uses = program_uses_params(scope);
+  dm_.run_select(DatasetName::q_tmp1, whole_scope,
+                 uses + QVariantList{integer_param(scope.rule_year)} + uses);
   return build_lines(dm_.dataset(DatasetName::q_tmp1), [](const Dataset& ds) {
     return scope_line_key(ds.field_text("program_id"), ds.field_text("subject_sysno"));
   });
@@ -131,9 +184,9 @@ const QString search_select = QStringLiteral(
     "b.program_type_id, b.program_name, c.subject_sysno, d.subject_name, d.subject_credit, "
     "b.program_must_sele, b.program_memo, b.program_seq, b.program_note, b.unit_level "
     "FROM (SELECT rule_year, program_id, dep_id, program_credit "
-    "      FROM vesk_dbase.rule_program_basic "
+    "      FROM vesk_dbase.rule_program_basic WHERE rule_year = ? "
     "      UNION SELECT rule_year, program_id, class_id, program_credit "
-    "      FROM vesk_dbase.rule_college_use) a "
+    "      FROM vesk_dbase.rule_college_use WHERE rule_year = ?) a "
     "LEFT OUTER JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
     "LEFT JOIN vesk_dbase.rule_program_relation c ON c.rule_year = b.rule_year "
     "  AND c.dep_id = b.dep_id AND c.depyr_code = b.depyr_code AND c.program_id = a.program_id "
@@ -152,7 +205,9 @@ const QString entry_columns = QStringLiteral(
 }  // namespace
 
 QList<PreEntry> PrerequisiteStore::search(const Scope& scope, const QString& name_part) {
-  QVariantList params = scope.params();
+  // The year once for each side of the union, then the scope.
+  QVariantList params{integer_param(scope.rule_year), integer_param(scope.rule_year)};
+  params << scope.params();
   QString sql = search_select;
   if (!name_part.isEmpty()) {
     sql += "AND d.subject_name LIKE ? ";

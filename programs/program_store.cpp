@@ -40,9 +40,10 @@ QString ProgramStore::newest_program_id(const Scope& scope) {
 }
 
 std::optional<ProgramRow> ProgramStore::find(const Scope& scope, const QString& program_id) {
-  dm_.run_select(D::q_aprogram,
-                 "SELECT " + columns + Scope::condition + " AND program_id = ? ORDER BY program_seq",
-                 scope.params() << integer_param(program_id));
+  dm_.run_select(
+      D::q_aprogram,
+      "SELECT " + columns + Scope::condition + " AND program_id = ? ORDER BY program_seq",
+      scope.params() << integer_param(program_id));
   if (dm_.record_count(D::q_aprogram) == 0) return std::nullopt;
   return row_of(dm_, D::q_aprogram);
 }
@@ -56,7 +57,8 @@ ProgramStore::Use ProgramStore::first_use(const QString& program_id) {
               {"vesk_dbase.rule_subject_previous", Use::prerequisites}};
   for (const auto& u : uses) {
     dm_.run_select(D::q_relation,
-                   QString("SELECT * FROM %1 WHERE program_id = ? ORDER BY program_id").arg(u.table),
+                   // Whether there is a row, not what it holds.
+                   QString("SELECT 1 AS found FROM %1 WHERE program_id = ? LIMIT 1").arg(u.table),
                    {integer_param(program_id)});
     if (dm_.record_count(D::q_relation) > 0) return u.use;
   }

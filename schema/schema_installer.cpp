@@ -91,6 +91,8 @@ void SchemaInstaller::create_schema(bool replace) {
     for (const QString& statement : ddl) dm_.execute_direct(statement);
     for (const QString& statement : grants) dm_.execute_direct(statement);
   });
+  // The embedded engine plans without statistics poorly even on small tables.
+  if (!postgres) dm_.update_statistics();
 }
 
 void SchemaInstaller::load_demo() {
@@ -98,6 +100,7 @@ void SchemaInstaller::load_demo() {
   dm_.run_transaction([&](Transaction&) {
     for (const QString& statement : demo) dm_.execute_direct(statement);
   });
+  dm_.update_statistics();
   for (const DemoAccount& account : demo_accounts()) set_password(account.u_id, account.password);
 }
 

@@ -244,35 +244,34 @@ void SubjectLineScreen::paint_header() {
 
 bool SubjectLineScreen::load_subject_lines(const QString& program_id) {
   const QList<SubjectLineStore::Line> lines = store().lines(program_id);
-  adg_bs_det->clear_cells();
-  adg_bs_det->set_row_count(int(lines.size()) + 1);
-  adg_bs_det->write_headers();
-  paint_header();
+  QList<QStringList> rows;
+  rows.reserve(lines.size());
   if (!lines.isEmpty()) {
     // Every line's prerequisite text from one statement; all lines share the
     // scope and program the texts are built for.
     const SubjectLineStore::Line& first = lines.first();
     const QHash<QString, PreNames> names = PrerequisiteStore(ctx_.dm).build_program(
         Scope{first.rule_year, first.dep_id, first.depyr_code}, first.program_id);
-    int row = 1;
-    for (const SubjectLineStore::Line& l : lines) {
-      adg_bs_det->set_cell(seq, row, l.subject_seq);
-      adg_bs_det->set_cell(code, row, l.subject_id);
-      adg_bs_det->set_cell(name, row, l.subject_name);
-      adg_bs_det->set_cell(engname, row, l.subject_engname);
-      adg_bs_det->set_cell(credit, row, number_text(l.subject_credit));
-      adg_bs_det->set_cell(must, row, l.subject_must_sele);
-      adg_bs_det->set_cell(pre, row, names.value(l.subject_sysno).text);
-      adg_bs_det->set_cell(eptype, row, l.subject_eptype);
-      adg_bs_det->set_cell(note, row, l.subject_note);
-      adg_bs_det->set_cell(program, row, l.program_id);
-      adg_bs_det->set_cell(rel, row, l.rel_ident);
-      adg_bs_det->set_cell(subj, row, l.subj_ident);
-      ++row;
-    }
+    for (const SubjectLineStore::Line& l : lines)
+      rows << QStringList{l.subject_seq,
+                          l.subject_id,
+                          l.subject_name,
+                          l.subject_engname,
+                          number_text(l.subject_credit),
+                          l.subject_must_sele,
+                          names.value(l.subject_sysno).text,
+                          l.subject_eptype,
+                          l.subject_note,
+                          l.program_id,
+                          l.rel_ident,
+                          l.subj_ident};
     // As after building line by line: the entry lists hold the last line's.
     prerequisites_.show_entries(names.value(lines.last().subject_sysno));
   }
+  // Every cell is written, so the grid needs no emptying first.
+  adg_bs_det->set_rows(rows);
+  adg_bs_det->write_headers();
+  paint_header();
   adg_bs_det->fit_columns();
   return !lines.isEmpty();
 }

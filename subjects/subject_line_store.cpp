@@ -33,7 +33,7 @@ const QString line_order = QStringLiteral(
     "c.ident");
 
 const QString lines_select =
-    line_columns + program_uses_table +
+    line_columns + program_uses_table(true) +
     "LEFT JOIN vesk_dbase.rule_program_basic b ON b.rule_year = a.rule_year "
     "  AND b.depyr_code = a.depyr_code AND b.program_id = a.program_id "
     "LEFT JOIN vesk_dbase.rule_program_relation c ON c.rule_year = a.rule_year "
@@ -42,7 +42,7 @@ const QString lines_select =
     "WHERE a.rule_year = ? AND a.dep_id = ? AND a.depyr_code = ? AND c.program_id = ?" + line_order;
 
 const QString line_select =
-    line_columns + program_uses_table +
+    line_columns + program_uses_table(false) +
     "LEFT JOIN vesk_dbase.rule_program_basic b ON b.rule_year = a.rule_year "
     "  AND b.program_id = a.program_id "
     "LEFT JOIN vesk_dbase.rule_program_relation c ON c.dep_id = a.dep_id "
@@ -77,7 +77,9 @@ SubjectLineStore::Line read_line(const Dataset& ds) {
 }  // namespace
 
 QList<SubjectLineStore::Line> SubjectLineStore::lines(const QString& program_id) {
-  dm_.run_select(DS::q_bs_det, lines_select, scope_.params() << integer_param(program_id));
+  const QVariant program = integer_param(program_id);
+  dm_.run_select(DS::q_bs_det, lines_select,
+                 program_uses_params(scope_, program) + (scope_.params() << program));
   Dataset& ds = dm_.dataset(DS::q_bs_det);
   QList<Line> result;
   result.reserve(ds.record_count());
@@ -94,7 +96,8 @@ QString SubjectLineStore::newest_line(const QString& program_id) {
 }
 
 std::optional<SubjectLineStore::Line> SubjectLineStore::line(const QString& rel_ident) {
-  dm_.run_select(DS::q_abs_det, line_select, scope_.params() << integer_param(rel_ident));
+  dm_.run_select(DS::q_abs_det, line_select,
+                 program_uses_params(scope_) + (scope_.params() << integer_param(rel_ident)));
   Dataset& ds = dm_.dataset(DS::q_abs_det);
   if (ds.record_count() == 0) return std::nullopt;
   ds.first_row();
@@ -113,22 +116,22 @@ bool SubjectLineStore::prerequisites_refer_to(const QString& subject_sysno,
                                               const QString& program_id) {
   const QVariant sysno = integer_param(subject_sysno);
   dm_.run_select(DS::q_relation,
-                 "SELECT * FROM vesk_dbase.rule_subject_previous "
+                 "SELECT 1 AS found FROM vesk_dbase.rule_subject_previous "
                  "WHERE ((subject_sysno = ? AND program_id = ?) OR pre_subject_sysno = ?) AND " +
-                     Scope::condition + " ORDER BY program_id",
+                     Scope::condition + " LIMIT 1",
                  QVariantList{sysno, integer_param(program_id), sysno} + scope_.params());
   return dm_.record_count(DS::q_relation) > 0;
 }
 
 QString SubjectLineStore::find_subject(const Entry& entry) {
   dm_.run_select(DS::q1,
-                 "SELECT a.* FROM vesk_dbase.rule_subject a "
+                 "SELECT a.subject_sysno FROM vesk_dbase.rule_subject a "
                  "JOIN academic.tbzt_depyear b ON a.depyr_code = b.depyr_code "
                  "JOIN academic.tbzt_depyear c ON b.parent = c.depyr_id "
                  "WHERE a.rule_year = ? AND a.dep_id = ? AND a.depyr_code = ? "
                  "AND a.subject_name = ? AND a.subject_credit = ? "
                  "AND (b.d_type = 'B' OR (b.d_type = 'G' AND c.d_type = 'B')) "
-                 "ORDER BY a.ident",
+                 "ORDER BY a.ident LIMIT 1",
                  scope_.write_params() << entry.name << required_number(entry.credit, "學分數"));
   if (dm_.record_count(DS::q1) == 0) return {};
   return dm_.field_text(DS::q1, "subject_sysno");
@@ -138,8 +141,8 @@ bool SubjectLineStore::line_exists(const QString& program_id, const QString& sub
   QVariantList params = scope_.write_params();
   params << required_program(program_id) << required_integer(subject_sysno, "科目系統號");
   dm_.run_select(DS::q2,
-                 "SELECT * FROM vesk_dbase.rule_program_relation WHERE " + Scope::condition +
-                     " AND program_id = ? AND subject_sysno = ?",
+                 "SELECT 1 AS found FROM vesk_dbase.rule_program_relation WHERE " +
+                     Scope::condition + " AND program_id = ? AND subject_sysno = ? LIMIT 1",
                  params);
   return dm_.record_count(DS::q2) > 0;
 }

@@ -159,6 +159,29 @@ class TestQueryRunner : public QObject {
     QCOMPARE(dm.statement_count(), 2);
   }
 
+  void a_statement_is_prepared_once_and_runs_again_with_new_values() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    for (int year : {114, 115, 116})
+      dm.run_exec(D::q_tmp, header_insert,
+                  {year, "EP__", QString("%1EP01").arg(year), 1.0, 1.0, 2.0, "m"});
+    for (int year : {116, 114, 115}) {
+      dm.run_select(D::q_title, header_select, {year});
+      QCOMPARE(dm.record_count(D::q_title), 1);
+      QCOMPARE(dm.field_text(D::q_title, "depyr_code"), QString("%1EP01").arg(year));
+    }
+    // A run with values missing is refused, not given the last run's values.
+    QVERIFY_THROWS_EXCEPTION(DbError, dm.run_select(D::q_title, header_select, {}));
+    if (TestDatabase::backend() == Backend::postgres) {
+      // The server holds one prepared statement for the text, whatever the runs.
+      dm.run_select(D::q_tmp,
+                    "SELECT count(*) AS n FROM pg_prepared_statements WHERE statement LIKE "
+                    "CAST(? AS text)",
+                    {"%rule_basic_definition WHERE rule_year = $1%"});
+      QCOMPARE(dm.field_int(D::q_tmp, "n"), 1);
+    }
+  }
+
   void keys_are_distinct_per_series() {
     TestDatabase db;
     DataModule& dm = db.admin();

@@ -1,6 +1,9 @@
 #include "ui/grid.h"
 
+#include <QFontMetrics>
 #include <QHeaderView>
+#include <QSignalBlocker>
+#include <QStyle>
 
 Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* parent)
     : QTableWidget(1, static_cast<int>(headers.size()), parent), headers_(headers) {
@@ -23,11 +26,22 @@ Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* pare
           [this](int row, int col) { emit dbl_click_cell(row + 1, col); });
 }
 
+void Grid::changed_all() {
+  if (rowCount() > 0 && columnCount() > 0)
+    emit model()->dataChanged(model()->index(0, 0),
+                              model()->index(rowCount() - 1, columnCount() - 1));
+}
+
 void Grid::clear_cells() {
   setHorizontalHeaderLabels(QStringList(columnCount(), QString()));
-  for (int row = 0; row < rowCount(); ++row)
-    for (int col = 0; col < columnCount(); ++col)
-      if (QTableWidgetItem* it = item(row, col)) it->setText(QString());
+  {
+    // One notice for the whole grid instead of one per cell.
+    const QSignalBlocker quiet(model());
+    for (int row = 0; row < rowCount(); ++row)
+      for (int col = 0; col < columnCount(); ++col)
+        if (QTableWidgetItem* it = item(row, col)) it->setText(QString());
+  }
+  changed_all();
 }
 
 void Grid::write_headers() {
@@ -67,6 +81,24 @@ void Grid::set_cell(int col, int row, const QString& text) {
   it->setText(text);
 }
 
+void Grid::set_rows(const QList<QStringList>& rows) {
+  setRowCount(static_cast<int>(rows.size()));
+  {
+    const QSignalBlocker quiet(model());
+    for (int row = 0; row < rowCount(); ++row) {
+      const QStringList& texts = rows[row];
+      for (int col = 0; col < columnCount(); ++col) {
+        const QString text = col < texts.size() ? texts[col] : QString();
+        if (QTableWidgetItem* it = item(row, col))
+          it->setText(text);
+        else if (!text.isEmpty())  // an empty cell needs no item
+          setItem(row, col, new QTableWidgetItem(text));
+      }
+    }
+  }
+  changed_all();
+}
+
 int Grid::current_row() const {
   return currentRow() < 0 ? 0 : currentRow() + 1;
 }
@@ -90,7 +122,21 @@ void Grid::select_row_with(int col, const QString& text) {
 }
 
 void Grid::fit_columns() {
-  resizeColumnsToContents();
+  // The texts' own widths in the grid's font, over the header and the first
+  // rows (a screenful and more): asking every cell for its size hint through
+  // the style would lay each one out.
+  constexpr int sample_rows = 50;
+  const QFontMetrics metrics(font());
+  const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
+                     (showGrid() ? 1 : 0);
+  const int rows = qMin(rowCount(), sample_rows);
+  for (int col = 0; col < columnCount(); ++col) {
+    int width = horizontalHeader()->sectionSizeHint(col);
+    for (int row = 0; row < rows; ++row)
+      if (const QTableWidgetItem* it = item(row, col))
+        width = qMax(width, metrics.horizontalAdvance(it->text()) + margin);
+    setColumnWidth(col, width);
+  }
 }
 
 void Grid::set_header_colors(const QColor& background, const QColor& text) {

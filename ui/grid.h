@@ -23,6 +23,10 @@ class Grid : public QTableWidget {
   int col_count() const { return columnCount(); }
   QString cell(int col, int row) const;
   void set_cell(int col, int row, const QString& text);
+  // Makes the data rows these texts (one per column from column 0; missing
+  // ones are empty), as set_cell would one by one, but telling the view once.
+  // The current row stays where it was when the grid still has it.
+  void set_rows(const QList<QStringList>& rows);
   // The row last clicked or moved to; 0 when no data row is chosen.
   int current_row() const;
   // Row 0 chooses no data row.
@@ -30,7 +34,7 @@ class Grid : public QTableWidget {
   // Highlights the first data row whose cell in `col` holds `text`, so that
   // the highlighted row is the one an editor shows; none when no row holds it.
   void select_row_with(int col, const QString& text);
-  // Widens every column to its longest text.
+  // Widens every column to its longest text (of the header and the first rows).
   void fit_columns();
   // Colours of the header.
   void set_header_colors(const QColor& background, const QColor& text);
@@ -40,5 +44,8 @@ class Grid : public QTableWidget {
   void dbl_click_cell(int row, int col);
 
  private:
+  // Tells the view that every cell may have changed.
+  void changed_all();
+
   QStringList headers_;
 };

@@ -587,6 +587,6 @@ YearCopyResult YearCopyStore::copy(const YearCopyPlan& plan,
     }
     result.outcomes << outcome;
   }
-  if (done > 0) dm_.execute_direct("ANALYZE");  // fresh statistics for the new year's rows
+  if (done > 0) dm_.update_statistics();  // fresh statistics for the new year's rows
   return result;
 }

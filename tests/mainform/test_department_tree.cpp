@@ -115,6 +115,18 @@ class TestDepartmentTree : public QObject {
              (QStringList{"總校", "  學程乙", "  學程甲", "  處一", "  院一", "  院二", "  中心"}));
   }
 
+  void a_unit_whose_parent_comes_after_it_stands_at_the_top() {
+    Session s;
+    add_unit(s.db, 1200001, 120, "總校", "X", 1, 10, 0, "120CB00", "CBTH");
+    // Its parent has a deeper level, so the rows bring the unit first.
+    add_unit(s.db, 1200050, 120, "學程丙", "B", 2, 10, 1200020, "120EP01", "EP__");
+    add_unit(s.db, 1200020, 120, "院丙", "C", 3, 10, 1200001, "120TC00", "TC__");
+    add_unit(s.db, 1200060, 120, "學程丁", "B", 4, 10, 1200020, "120EP02", "EP__");
+    s.sign_in("curric");
+    s.query("120");
+    QCOMPARE(fixture::outline(s.w.tr_), (QStringList{"學程丙", "總校", "  院丙", "    學程丁"}));
+  }
+
   void units_without_an_order_come_first() {
     Session s;
     const QVariant none(QMetaType(QMetaType::Int));

@@ -105,8 +105,9 @@ CREATE TABLE vesk_dbase.rule_program_relation (
         UNIQUE (rule_year, dep_id, depyr_code, program_id, subject_sysno)
 );
 
+-- A program's lines, and one line of it by subject (prerequisite texts).
 CREATE INDEX ix_rule_program_relation_program
-    ON vesk_dbase.rule_program_relation (rule_year, program_id);
+    ON vesk_dbase.rule_program_relation (rule_year, program_id, subject_sysno);
 
 -- The program deletion guard looks for lines by program_id alone.
 CREATE INDEX ix_rule_program_relation_program_id
@@ -163,8 +164,10 @@ CREATE TABLE vesk_dbase.rule_subject_previous (
                 pre_type, pre_subject_sysno)
 );
 
+-- The rows of a program's lines, read from the index alone.
 CREATE INDEX ix_rule_subject_previous_line
-    ON vesk_dbase.rule_subject_previous (rule_year, program_id, subject_sysno);
+    ON vesk_dbase.rule_subject_previous
+    (rule_year, program_id, subject_sysno, pre_type, pre_subject_sysno);
 
 CREATE INDEX ix_rule_subject_previous_program_id
     ON vesk_dbase.rule_subject_previous (program_id);
