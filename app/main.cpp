@@ -1,7 +1,10 @@
+#include <sys/prctl.h>
+
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QIcon>
 #include <QMessageBox>
+#include <cstdio>
 
 #include "datamodule/settings.h"
 #include "mainform/client.h"
@@ -9,6 +12,9 @@
 #include "ui/window_state.h"
 
 int main(int argc, char* argv[]) {
+  // The sign-in password passes through this process's memory: no core dump
+  // of it, and no other process of the same account may read it.
+  prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   QApplication app(argc, argv);
   QApplication::setApplicationName("cuili");
   QApplication::setApplicationVersion(CUILI_VERSION);
@@ -29,8 +35,10 @@ int main(int argc, char* argv[]) {
 
   Settings settings;
   try {
-    settings = Settings::load(parser.value("settings"));
+    // A file named on the command line must be there; the default one may not.
+    settings = Settings::load(parser.value("settings"), parser.isSet("settings"));
   } catch (const std::exception& e) {
+    fprintf(stderr, "cuili: %s\n", e.what());
     QMessageBox::critical(nullptr, dialog_caption, QString::fromUtf8(e.what()));
     return 1;
   }

@@ -3,6 +3,7 @@
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
 #include <QFileInfo>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -25,6 +26,42 @@ QString error_text(const QSqlError& e) {
   const QString db = e.databaseText().trimmed();
   return db.isEmpty() ? e.text().trimmed() : db;
 }
+
+const QString refused_text = QStringLiteral("您沒有維護此資料的權限，資料未存檔!!");
+const QString lost_text = QStringLiteral("與資料庫的連線已中斷，請登出後重新登入");
+const QString conflict_text =
+    QStringLiteral("資料正由其他使用者同時異動，未存檔；請重新取出資料後再試!!");
+const QString nul_text =
+    QStringLiteral("輸入的文字含有無法存放的控制字元（U+0000），請刪除後再存檔!!");
+
+// SQLite result codes (the primary code, without the extended bits) that mean
+// the database files are gone, moved, unreadable or cannot be written.
+bool sqlite_files_gone(int code) {
+  switch (code & 0xff) {
+    case 8:   // SQLITE_READONLY (also: the file was deleted or moved)
+    case 10:  // SQLITE_IOERR
+    case 11:  // SQLITE_CORRUPT
+    case 14:  // SQLITE_CANTOPEN
+    case 26:  // SQLITE_NOTADB
+      return true;
+    default:
+      return false;
+  }
+}
+
+// Keys issued for these series name the rows of one table each.
+struct KeyedTable {
+  int series;
+  int kind;
+  const char* table;
+  const char* column;
+};
+constexpr KeyedTable keyed_tables[] = {
+    {700, 0, "vesk_dbase.rule_subject", "subject_sysno"},
+    {710, 4, "vesk_dbase.rule_program_basic", "program_id"},
+    {710, 7, "vesk_dbase.rule_subject_selmas", "subject_selmas_id"},
+};
+constexpr qint64 year_factor = 10000000;
 
 template <std::size_t... I>
 std::array<Dataset, dataset_count> make_datasets(std::index_sequence<I...>) {
@@ -104,12 +141,18 @@ void DataModule::close_connection() {
 
 void DataModule::open_sqlite(bool create) {
   const QDir folder(settings_.path);
-  if (create && !folder.exists() && !QDir().mkpath(settings_.path))
-    throw DbError("cannot create the database folder " + settings_.path);
+  // The files hold the sign-in password hashes: the folder and the files are
+  // the owner's alone.
+  constexpr QFile::Permissions owner_only_folder =
+      QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+  constexpr QFile::Permissions owner_only_file = QFile::ReadOwner | QFile::WriteOwner;
+  if (create && !folder.exists()) {
+    if (!QDir().mkpath(settings_.path)) throw DbError("無法建立資料庫資料夾 " + settings_.path);
+    QFile::setPermissions(settings_.path, owner_only_folder);
+  }
   if (!create) {
     const QStringList missing = missing_embedded_files(settings_);
-    if (!missing.isEmpty())
-      throw DbError("the database file " + missing.first() + " does not exist");
+    if (!missing.isEmpty()) throw DbError("找不到資料庫檔案 " + missing.first());
   }
   QSqlDatabase db = QSqlDatabase::addDatabase("QSQLITE", connection_name_);
   db.setDatabaseName(":memory:");
@@ -121,6 +164,7 @@ void DataModule::open_sqlite(bool create) {
     q.prepare(QString("ATTACH DATABASE ? AS %1").arg(name));
     q.addBindValue(folder.filePath(QString(name) + ".db"));
     if (!q.exec()) throw DbError(error_text(q.lastError()));
+    if (create) QFile::setPermissions(folder.filePath(QString(name) + ".db"), owner_only_file);
   }
   // Any ANALYZE that the optimizer asks for stays short on large tables.
   execute_direct("PRAGMA analysis_limit = 1000");
@@ -146,8 +190,8 @@ QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QSt
   db.setDatabaseName(settings_.name);
   if (!account.isEmpty()) db.setUserName(account);
   if (!password.isEmpty()) db.setPassword(password);
-  db.setConnectOptions(
-      QString("connect_timeout=2;sslmode=%1;application_name=cuili").arg(settings_.sslmode));
+  db.setConnectOptions(QString("connect_timeout=2;sslmode=%1;application_name=cuili")
+                           .arg(settings_.effective_sslmode()));
   return db;
 }
 
@@ -178,6 +222,7 @@ void DataModule::open_for_admin(bool create) {
 bool DataModule::connect_server(const QString& account, const QString& password) {
   close_connection();
   login_verified = true;
+  connection_lost_ = false;
   if (settings_.backend == Backend::postgres) return connect_postgres(account, password);
 
   try {
@@ -233,6 +278,7 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
             *opened = true;
             db.close();
           }
+          db.setPassword({});
         }
         QSqlDatabase::removeDatabase(probe_name);
         // A refused password and a closed port both fail at once; only a
@@ -247,32 +293,82 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
     return false;
   }
   QSqlDatabase db = make_postgres(connection_name_, account, password);
-  if (!db.open()) {
+  const bool open = db.open();
+  db.setPassword({});  // the open connection needs it no more
+  if (!open) {
     close_connection();
     return false;
   }
   return login_verified;
 }
 
+bool DataModule::connection_alive() {
+  QSqlQuery probe(connection());
+  if (probe.exec("SELECT 1")) return true;
+  // Inside a failed transaction the server still answers, with a code.
+  return !probe.lastError().nativeErrorCode().isEmpty();
+}
+
+DbError DataModule::failure(const QSqlError& e) {
+  const QString code = e.nativeErrorCode();
+  bool lost = false;
+  if (settings_.backend == Backend::postgres) {
+    if (code == "42501") return DbError(refused_text, DbFault::refused);
+    if (code == "40P01" || code == "40001") return DbError(conflict_text, DbFault::conflict);
+    if (code == "23505") return DbError(error_text(e), DbFault::duplicate);
+    // Class 08 is a connection exception, 57P01-57P03 a server shutting down;
+    // an error without a code comes from the client library, which has then
+    // mostly lost the server: ask it once.
+    lost = code.startsWith("08") || code == "57P01" || code == "57P02" || code == "57P03" ||
+           (code.isEmpty() && !connection_alive());
+  } else {
+    bool numeric = false;
+    const int sqlite_code = code.toInt(&numeric);
+    // SQLITE_CONSTRAINT_PRIMARYKEY and SQLITE_CONSTRAINT_UNIQUE
+    if (numeric && (sqlite_code == 1555 || sqlite_code == 2067))
+      return DbError(error_text(e), DbFault::duplicate);
+    lost = numeric && sqlite_files_gone(sqlite_code);
+  }
+  if (lost) {
+    connection_lost_ = true;
+    return DbError(lost_text, DbFault::connection_lost);
+  }
+  return DbError(error_text(e));
+}
+
+void DataModule::check_usable() const {
+  if (connection_lost_) throw DbError(lost_text, DbFault::connection_lost);
+  if (!is_connected()) throw DbError("尚未連線資料庫，請先登入!!");
+}
+
+void DataModule::check_values(const QVariantList& params) const {
+  check_usable();
+  // PostgreSQL cannot store U+0000 and SQLite would cut the text at it on
+  // reading: refuse it on both, before anything is sent.
+  for (const QVariant& p : params)
+    if (p.typeId() == QMetaType::QString && p.toString().contains(QChar(0)))
+      throw DbError(nul_text);
+}
+
 QSqlQuery DataModule::execute(const QString& sql, const QVariantList& params) {
-  if (!is_connected()) throw DbError("not connected to the database");
+  check_values(params);
   ++statement_count_;
   QSqlQuery q(connection());
   q.setForwardOnly(true);
-  if (!q.prepare(sql)) throw DbError(error_text(q.lastError()));
+  if (!q.prepare(sql)) throw failure(q.lastError());
   for (const QVariant& p : params) q.addBindValue(p);
-  if (!q.exec()) throw DbError(error_text(q.lastError()));
+  if (!q.exec()) throw failure(q.lastError());
   return q;
 }
 
 StatementRun DataModule::execute_prepared(const QString& sql, const QVariantList& params) {
-  if (!is_connected()) throw DbError("not connected to the database");
+  check_values(params);
   ++statement_count_;
   auto it = prepared_.find(sql);
   std::shared_ptr<QSqlQuery> q;
   if (it != prepared_.end() && !it->query->isActive()) {
     if (it->params != params.size())
-      throw DbError(QString("the statement takes %1 values, not %2: %3")
+      throw DbError(QString("敘述需要 %1 個值，卻給了 %2 個：%3")
                         .arg(it->params)
                         .arg(params.size())
                         .arg(sql));
@@ -280,23 +376,23 @@ StatementRun DataModule::execute_prepared(const QString& sql, const QVariantList
   } else {
     q = std::make_shared<QSqlQuery>(connection());
     q->setForwardOnly(true);
-    if (!q->prepare(sql)) throw DbError(error_text(q->lastError()));
+    if (!q->prepare(sql)) throw failure(q->lastError());
     // A text still being read (a nested run) gets a statement of its own.
     if (it == prepared_.end()) prepared_.insert(sql, Prepared{q, params.size()});
   }
   StatementRun run(q);
   for (int i = 0; i < params.size(); ++i) q->bindValue(i, params[i]);
-  if (!q->exec()) throw DbError(error_text(q->lastError()));
+  if (!q->exec()) throw failure(q->lastError());
   return run;
 }
 
 void DataModule::execute_direct(const QString& sql) {
-  if (!is_connected()) throw DbError("not connected to the database");
+  check_usable();
   // Schema changes may change what a prepared statement returns.
   prepared_.clear();
   ++statement_count_;
   QSqlQuery q(connection());
-  if (!q.exec(sql)) throw DbError(error_text(q.lastError()));
+  if (!q.exec(sql)) throw failure(q.lastError());
 }
 
 void DataModule::run(DatasetName ds, const QString& sql, const QVariantList& params,
@@ -332,12 +428,40 @@ void DataModule::run_exec(DatasetName ds, const QString& sql, const QVariantList
 }
 
 qint64 DataModule::unique_key(int series, int kind, int step) {
-  const StatementRun run = execute_prepared(
-      "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, ?) "
-      "ON CONFLICT (key_series, key_kind) DO UPDATE SET last_key = k.last_key + excluded.last_key "
-      "RETURNING last_key",
-      {series, kind, step});
-  if (!run.query().next()) throw DbError("the key issuer returned no key");
+  return issue_key(series, kind, std::nullopt, step);
+}
+
+qint64 DataModule::unique_key_for_year(int series, int kind, qint64 rule_year, int step) {
+  return issue_key(series, kind, rule_year, step);
+}
+
+qint64 DataModule::issue_key(int series, int kind, std::optional<qint64> rule_year, int step) {
+  QString sql;
+  QVariantList params{series, kind};
+  if (settings_.backend == Backend::postgres) {
+    // On the server the issuer is a function that alone owns the counters.
+    sql =
+        "SELECT academic.issue_key(CAST(? AS integer), CAST(? AS integer), CAST(? AS integer), "
+        "CAST(? AS integer))";
+    params << (rule_year ? QVariant(*rule_year) : QVariant(QMetaType(QMetaType::Int))) << step;
+  } else {
+    // The embedded database: the same rule as one upsert.
+    QString stored = "0";
+    for (const KeyedTable& t : keyed_tables) {
+      if (t.series != series || t.kind != kind || !rule_year) continue;
+      stored = QString("coalesce((SELECT max(%1) FROM %2 WHERE %1 >= ? AND %1 < ?) - ?, 0)")
+                   .arg(t.column, t.table);
+      const qint64 low = *rule_year * year_factor;
+      params << low << low + year_factor << low;
+    }
+    params << step << step << step;
+    sql = "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, " +
+          stored +
+          " + ?) ON CONFLICT (key_series, key_kind) DO UPDATE SET "
+          "last_key = max(k.last_key, excluded.last_key - ?) + ? RETURNING last_key";
+  }
+  const StatementRun run = execute_prepared(sql, params);
+  if (!run.query().next()) throw DbError("取號失敗，資料未存檔!!");
   return run.query().value(0).toLongLong();
 }
 
@@ -350,9 +474,21 @@ void DataModule::run_role_query(DatasetName ds, int ver_ident, qint64 user_ident
 }
 
 void DataModule::run_transaction(const std::function<void(Transaction&)>& work) {
-  Transaction t(*this);
-  work(t);
-  t.commit();
+  for (int attempt = 1;; ++attempt) {
+    try {
+      Transaction t(*this);
+      work(t);
+      t.commit();
+      return;
+    } catch (const DbError& e) {
+      if (e.fault() != DbFault::conflict || attempt == 2) throw;
+    }
+  }
+}
+
+QString DataModule::row_lock(bool shared) const {
+  if (settings_.backend != Backend::postgres) return {};
+  return shared ? QStringLiteral(" FOR SHARE") : QStringLiteral(" FOR UPDATE");
 }
 
 void DataModule::update_statistics() {

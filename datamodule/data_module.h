@@ -8,11 +8,14 @@
 #include <array>
 #include <functional>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "datamodule/dataset.h"
+#include "datamodule/db_error.h"
 #include "datamodule/settings.h"
 
+class QSqlError;
 class Transaction;
 struct PendingProbe;
 
@@ -98,13 +101,25 @@ class DataModule {
 
   // The key issuer: for the same series and kind every call returns a key no
   // earlier call returned, also to concurrent callers (one atomic statement).
+  // A step above 1 reserves that many keys: the returned key and the step - 1
+  // keys below it. Take keys before the transaction that uses them: the call
+  // commits on its own, and a gap left by a rolled-back save is harmless.
   qint64 unique_key(int series, int kind, int step = 1);
+  // The same for identifiers of one rule year (year × 10000000 + key): the
+  // keys also lie past every identifier of that year already stored in the
+  // series' table, so a counter left behind them moves on instead of jamming.
+  qint64 unique_key_for_year(int series, int kind, qint64 rule_year, int step = 1);
   // The role rows of a person, column role_name, in the order they were assigned.
   void run_role_query(DatasetName ds, int ver_ident, qint64 user_ident);
 
   // Runs `work` as one transaction: committed when it returns, rolled back and
-  // the error passed on when anything in it throws.
+  // the error passed on when anything in it throws. A deadlock or serialization
+  // failure rolls back and runs `work` once more before it is reported.
   void run_transaction(const std::function<void(Transaction&)>& work);
+  // Appended to a select in a transaction, locks the rows it reads until the
+  // end of the transaction (shared: against changes only). Empty on the
+  // embedded database, where a writer holds the whole file.
+  QString row_lock(bool shared = false) const;
 
   // Statements sent since creation or the last reset (selects, changes,
   // transaction begin and end, ATTACH and pragmas, the sign-in's probe
@@ -113,7 +128,9 @@ class DataModule {
   void reset_statement_count() { statement_count_ = 0; }
 
   // Low-level form used by the schema installer and one-off work: prepares,
-  // binds and executes one statement on the connection. Throws DbError.
+  // binds and executes one statement on the connection. Throws DbError; a text
+  // holding U+0000 is refused before anything is sent. Once the connection is
+  // found lost, every statement fails at once until the next sign-in.
   QSqlQuery execute(const QString& sql, const QVariantList& params = {});
   // The same with the statement prepared once per text on the connection and
   // run again with new values (on PostgreSQL one round trip per run).
@@ -133,6 +150,15 @@ class DataModule {
   QSqlDatabase make_postgres(const QString& connection_name, const QString& account,
                              const QString& password) const;
   void run(DatasetName ds, const QString& sql, const QVariantList& params, bool keep_rows);
+  // The DbError for a failed statement or transaction step: a refused right,
+  // a lost connection and a deadlock each get their plain message.
+  DbError failure(const QSqlError& e);
+  bool connection_alive();
+  qint64 issue_key(int series, int kind, std::optional<qint64> rule_year, int step);
+  // Throws unless statements may be sent: connected, and not found lost.
+  void check_usable() const;
+  // check_usable, and refuses values that no engine stores faithfully.
+  void check_values(const QVariantList& params) const;
 
   Settings settings_;
   QString connection_name_;
@@ -141,6 +167,7 @@ class DataModule {
   std::array<Statement, dataset_count> last_statements_;
   qint64 statement_count_ = 0;
   bool in_transaction_ = false;
+  bool connection_lost_ = false;
   std::vector<std::shared_ptr<PendingProbe>> probes_;
   struct Prepared {
     std::shared_ptr<QSqlQuery> query;

@@ -34,7 +34,7 @@ int Dataset::column_index(const QString& column) const {
   // Engines differ in the letter case of unquoted names (PostgreSQL folds to lower).
   for (int i = 0; i < columns_.size(); ++i)
     if (columns_[i].compare(column, Qt::CaseInsensitive) == 0) return i;
-  throw DbError(QString("%1: field '%2' not found").arg(dataset_name(name_), column));
+  throw DbError(QString("資料集 %1 沒有欄位『%2』").arg(dataset_name(name_), column));
 }
 
 QVariant Dataset::value(const QString& column) const {
@@ -82,7 +82,7 @@ qint64 Dataset::field_int(const QString& column) const {
     case QMetaType::QByteArray: {
       bool ok = false;
       const qint64 n = v.toString().trimmed().toLongLong(&ok);
-      if (!ok) throw DbError(QString("'%1' is not a valid integer value").arg(v.toString()));
+      if (!ok) throw DbError(QString("『%1』不是整數").arg(v.toString()));
       return n;
     }
     default:
@@ -105,6 +105,6 @@ double Dataset::field_float(const QString& column) const {
   bool ok = false;
   const double d = v.toString().trimmed().toDouble(&ok);
   if (v.typeId() == QMetaType::QString && !ok)
-    throw DbError(QString("'%1' is not a valid floating point value").arg(v.toString()));
+    throw DbError(QString("『%1』不是數字").arg(v.toString()));
   return ok ? d : v.toDouble();
 }

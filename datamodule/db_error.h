@@ -3,15 +3,27 @@
 #include <QString>
 #include <stdexcept>
 
+// What kind of failure a DbError is, for the few callers that act on it.
+enum class DbFault {
+  statement,        // refused for what it says or the values it carries
+  refused,          // the signed-in user may not write this data
+  conflict,         // a deadlock or serialization failure; the work may run again
+  duplicate,        // a row with the same unique key is there (perhaps just added)
+  connection_lost,  // the connection (or the embedded files) is gone
+};
+
 // A statement the database refused, or a value that cannot be read as asked.
-// Carries the engine's own message; only the outermost handler of a user event
-// catches it and shows the text.
+// Carries the text to show: the engine's own message, or a plain one for the
+// faults users cannot act on otherwise. Only the outermost handler of a user
+// event catches it and shows the text.
 class DbError : public std::runtime_error {
  public:
-  explicit DbError(const QString& message)
-      : std::runtime_error(message.toStdString()), message_(message) {}
+  explicit DbError(const QString& message, DbFault fault = DbFault::statement)
+      : std::runtime_error(message.toStdString()), message_(message), fault_(fault) {}
   const QString& message() const { return message_; }
+  DbFault fault() const { return fault_; }
 
  private:
   QString message_;
+  DbFault fault_;
 };

@@ -1,6 +1,7 @@
 #include "datamodule/settings.h"
 
 #include <QDir>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QStandardPaths>
@@ -20,14 +21,42 @@ QString backend_name(Backend backend) {
   return backend == Backend::postgres ? "postgres" : "sqlite";
 }
 
-Settings Settings::load(const QString& file) {
+namespace {
+[[noreturn]] void refuse(const QString& text) {
+  throw std::runtime_error(text.toStdString());
+}
+
+// QSettings reads almost anything as INI; a line that is no section, key or
+// comment means the file is not what it should be.
+void check_ini_lines(const QString& file) {
+  QFile f(file);
+  if (!f.open(QIODevice::ReadOnly)) refuse("無法讀取設定檔 " + file + "：" + f.errorString());
+  const QString text = QString::fromUtf8(f.readAll());
+  if (f.error() != QFileDevice::NoError) refuse("無法讀取設定檔 " + file + "：" + f.errorString());
+  int number = 0;
+  for (const QString& raw : text.split('\n')) {
+    ++number;
+    const QString line = raw.trimmed();
+    if (line.isEmpty() || line.startsWith(';') || line.startsWith('#')) continue;
+    const bool section = line.startsWith('[') && line.endsWith(']') && line.size() > 2;
+    const bool key = line.indexOf('=') > 0;
+    if (!section && !key)
+      refuse(QString("設定檔 %1 第 %2 行格式錯誤：%3").arg(file).arg(number).arg(line));
+  }
+}
+}  // namespace
+
+Settings Settings::load(const QString& file, bool required) {
   Settings s;
   s.path = default_database_folder();
-  if (!QFileInfo::exists(file)) return s;
+  if (!QFileInfo::exists(file)) {
+    if (required) refuse("找不到設定檔 " + file);
+    return s;
+  }
+  check_ini_lines(file);
 
   QSettings ini(file, QSettings::IniFormat);
-  if (ini.status() != QSettings::NoError)
-    throw std::runtime_error(("cannot read settings file " + file).toStdString());
+  if (ini.status() != QSettings::NoError) refuse("設定檔 " + file + " 格式錯誤，無法讀取");
 
   const QString backend = ini.value("database/backend", "sqlite").toString().trimmed();
   if (backend == "sqlite")
@@ -35,8 +64,7 @@ Settings Settings::load(const QString& file) {
   else if (backend == "postgres")
     s.backend = Backend::postgres;
   else
-    throw std::runtime_error(
-        ("database/backend must be sqlite or postgres, not " + backend).toStdString());
+    refuse("設定 database/backend 只能是 sqlite 或 postgres，不能是 " + backend);
 
   const QString path = ini.value("database/path").toString();
   if (!path.isEmpty()) {
@@ -46,15 +74,21 @@ Settings Settings::load(const QString& file) {
   s.host = ini.value("database/host", s.host).toString();
   bool ok = true;
   s.port = ini.value("database/port", s.port).toInt(&ok);
-  if (!ok || s.port <= 0 || s.port > 65535)
-    throw std::runtime_error("database/port must be a port number");
+  if (!ok || s.port <= 0 || s.port > 65535) refuse("設定 database/port 必須是連接埠號碼");
   s.name = ini.value("database/name", s.name).toString();
   s.sslmode = ini.value("database/sslmode", s.sslmode).toString();
   static const QStringList modes{"disable", "allow",     "prefer",
                                  "require", "verify-ca", "verify-full"};
-  if (!modes.contains(s.sslmode))
-    throw std::runtime_error(
-        ("database/sslmode is not a libpq sslmode: " + s.sslmode).toStdString());
+  if (!s.sslmode.isEmpty() && !modes.contains(s.sslmode))
+    refuse("設定 database/sslmode 不是可用的 TLS 模式：" + s.sslmode);
   s.mail_domain = ini.value("signin/mail_domain").toString();
   return s;
+}
+
+QString Settings::effective_sslmode() const {
+  if (!sslmode.isEmpty()) return sslmode;
+  // A socket folder, or this machine: nothing travels over the network.
+  const bool local = host.isEmpty() || host.startsWith('/') || host == "localhost" ||
+                     host.startsWith("127.") || host == "::1";
+  return local ? QStringLiteral("prefer") : QStringLiteral("verify-full");
 }

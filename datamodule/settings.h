@@ -13,14 +13,20 @@ struct Settings {
   QString host = "localhost";
   int port = 5432;
   QString name = "cuili";
-  QString sslmode = "prefer";
+  // Empty: verify-full for a remote host, prefer on the loopback or a socket.
+  QString sslmode;
   QString mail_domain;  // shown beside the account box
 
   static QString default_file();
   static QString default_database_folder();
-  // Reads `file`; a missing file gives the defaults. Throws std::runtime_error
-  // with a readable text for values that cannot be used.
-  static Settings load(const QString& file);
+  // Reads `file`; a missing file gives the defaults unless it was asked for by
+  // name (`required`). Throws std::runtime_error with a readable text for a
+  // file that cannot be read or parsed and for values that cannot be used.
+  static Settings load(const QString& file, bool required = false);
+
+  // The TLS mode to connect with: the configured one, else verify-full unless
+  // the server is this machine.
+  QString effective_sslmode() const;
 };
 
 QString backend_name(Backend backend);

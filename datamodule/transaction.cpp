@@ -6,9 +6,11 @@
 #include "datamodule/db_error.h"
 
 Transaction::Transaction(DataModule& dm) : dm_(dm) {
-  if (dm_.in_transaction_) throw DbError("a transaction is already running");
+  if (dm_.in_transaction_) throw DbError("另一筆存檔尚在進行中，請稍後再試!!");
   ++dm_.statement_count_;
-  if (!dm_.connection().transaction()) throw DbError("could not begin a transaction");
+  dm_.check_usable();
+  QSqlDatabase db = dm_.connection();
+  if (!db.transaction()) throw dm_.failure(db.lastError());
   dm_.in_transaction_ = true;
 }
 
@@ -37,16 +39,10 @@ QVariant Transaction::select_value(const QString& sql, const QVariantList& param
   return run.query().next() ? run.query().value(0) : QVariant();
 }
 
-qint64 Transaction::unique_key(int series, int kind, int step) {
-  return dm_.unique_key(series, kind, step);
-}
-
 void Transaction::commit() {
   ++dm_.statement_count_;
-  if (!dm_.connection().commit()) {
-    const QString text = dm_.connection().lastError().text();
-    throw DbError(text.isEmpty() ? QString("commit failed") : text);
-  }
+  QSqlDatabase db = dm_.connection();
+  if (!db.commit()) throw dm_.failure(db.lastError());
   done_ = true;
   dm_.in_transaction_ = false;
 }

@@ -23,7 +23,6 @@ class Transaction {
   // The first column of the first row of a select or a RETURNING clause; a
   // null value when there is no row.
   QVariant select_value(const QString& sql, const QVariantList& params = {});
-  qint64 unique_key(int series, int kind, int step = 1);
   void commit();
 
  private:

@@ -166,10 +166,11 @@ qlonglong GroupStore::add(const Scope& scope, const QString& program_id,
   const qlonglong year = scope.year_to_write();
   const qlonglong program = required_integer(program_id, "學程代碼");
   const QVariantList values = figures_params(figures);
-  qlonglong group_id = 0;
+  // The key is committed on its own before the save: a rolled-back save only
+  // leaves a gap, and the save's transaction holds no lock on the counter.
+  const qlonglong group_id = year * key_series::year_factor +
+                             dm_.unique_key_for_year(key_series::group.series, key_series::group.kind, year);
   dm_.run_transaction([&](Transaction& t) {
-    group_id = year * key_series::year_factor +
-               t.unique_key(key_series::group.series, key_series::group.kind);
     t.exec(
         "INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, rule_year, dep_id, "
         "depyr_code, program_id, subject_n, subject_m, least_credit, create_date, update_date) "

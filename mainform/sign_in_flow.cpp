@@ -67,6 +67,8 @@ void SignInFlow::sign_in() {
     }
     return;
   }
+  // The open connection needs the password no more: the box keeps no copy.
+  panel.e_pwd->clear();
 
   SignInStore store(dm);
   const QString version = store.config_text(codes::config_version);

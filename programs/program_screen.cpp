@@ -272,7 +272,14 @@ void ProgramScreen::btn_sureClick() {
       program_edit_mode = EditMode::idle;
       return;
     }
-    store_.remove(scope(), kept_program_id, kept_program_name);
+    // Another user may have added a line meanwhile: the deletion checks again.
+    const ProgramStore::Use use = store_.remove(scope(), kept_program_id, kept_program_name);
+    if (use != ProgramStore::Use::none) {
+      ctx_.dialogs.message(in_use_message(use, kept_program_name));
+      set_program_buttons_idle();
+      program_edit_mode = EditMode::idle;
+      return;
+    }
     ctx_.dialogs.information("刪除完成");
     load_program_list();
     show_program(load_newest_program_id());
@@ -283,16 +290,19 @@ void ProgramScreen::btn_sureClick() {
 }
 
 void ProgramScreen::btn_clsClick() {
-  if (program_edit_mode == EditMode::adding) {
-    clear_program_editor();
-    show_program(load_newest_program_id());
-  } else if (program_edit_mode == EditMode::changing) {
-    restore_program_editor();
-    show_program(kept_program_id);
-  }
+  // The edit ends before anything is read again: a reload that fails must not
+  // leave the editor open in the mode being cancelled.
+  const EditMode cancelled = program_edit_mode;
   disable_program_editor();
   set_program_buttons_idle();
   program_edit_mode = EditMode::idle;
+  if (cancelled == EditMode::adding) {
+    clear_program_editor();
+    show_program(load_newest_program_id());
+  } else if (cancelled == EditMode::changing) {
+    restore_program_editor();
+    show_program(kept_program_id);
+  }
 }
 
 void ProgramScreen::adg_programClickCell(int row, int) {

@@ -68,22 +68,21 @@ ProgramStore::Use ProgramStore::first_use(const QString& program_id) {
 void ProgramStore::add(const Scope& scope, const Fields& fields) {
   const QVariantList where = scope.write_params();
   const qint64 year = scope.year_to_write();
+  // The key is committed on its own before the save: a rolled-back save only
+  // leaves a gap, and the save's transaction holds no lock on the counter.
+  const qint64 key = dm_.unique_key_for_year(key_series::program.series, key_series::program.kind, year);
+  const qint64 program_id = year * key_series::year_factor + key;
+  // The sequence (the scope's largest + 10) is taken in the insert itself.
   dm_.run_transaction([&](Transaction& t) {
-    const qint64 seq = t.select_value(
-                            "SELECT MAX(program_seq) AS str_m FROM vesk_dbase.rule_program_basic "
-                            "WHERE " +
-                                Scope::condition,
-                            where)
-                           .toLongLong() +
-                       10;
-    const qint64 key = t.unique_key(key_series::program.series, key_series::program.kind);
-    const qint64 program_id = year * key_series::year_factor + key;
     t.exec(
         "INSERT INTO vesk_dbase.rule_program_basic (program_id, rule_year, dep_id, depyr_code, "
         "program_must_sele, program_name, program_note, program_seq, create_date, update_date) "
-        "VALUES (?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)",
+        "SELECT CAST(? AS integer), CAST(? AS integer), CAST(? AS text), CAST(? AS text), "
+        "CAST(? AS text), CAST(? AS text), CAST(? AS text), COALESCE(MAX(program_seq), 0) + 10, "
+        "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM vesk_dbase.rule_program_basic WHERE " +
+            Scope::condition,
         QVariantList{program_id} + where +
-            QVariantList{fields.must_sele, fields.name, fields.note, seq},
+            QVariantList{fields.must_sele, fields.name, fields.note} + where,
         RowCheck::exactly_one);
   });
 }
@@ -99,12 +98,32 @@ void ProgramStore::change(const Scope& scope, const QString& program_id, const F
     throw DbError("『" + program_id + "』已不存在，無法修改，請重新取出資料!!");
 }
 
-void ProgramStore::remove(const Scope& scope, const QString& program_id,
-                          const QString& program_name) {
-  dm_.run_exec(
-      D::q_tmp,
-      "DELETE FROM vesk_dbase.rule_program_basic WHERE program_id = ? AND " + Scope::condition,
-      QVariantList{integer_param(program_id)} + scope.params());
-  if (dm_.rows_affected(D::q_tmp) == 0)
-    throw DbError("『" + program_name + "』已不存在，請重新取出資料!!");
+ProgramStore::Use ProgramStore::remove(const Scope& scope, const QString& program_id,
+                                      const QString& program_name) {
+  Use use = Use::none;
+  dm_.run_transaction([&](Transaction& t) {
+    // Locked first, as adding a line locks it: an addition under way ends
+    // before the uses are looked at, and a later one waits for the deletion.
+    t.select_value(
+        "SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_id = ?" +
+            dm_.row_lock(),
+        {integer_param(program_id)});
+    use = first_use(program_id);
+    if (use != Use::none) return;
+    // The uses are checked in the deletion too: it deletes nothing while any exists.
+    const qint64 deleted = t.exec(
+        "DELETE FROM vesk_dbase.rule_program_basic WHERE program_id = ? AND " + Scope::condition +
+            " AND NOT EXISTS (SELECT 1 FROM vesk_dbase.rule_program_relation r "
+            "WHERE r.program_id = rule_program_basic.program_id) "
+            "AND NOT EXISTS (SELECT 1 FROM vesk_dbase.rule_program_seldet g "
+            "WHERE g.program_id = rule_program_basic.program_id) "
+            "AND NOT EXISTS (SELECT 1 FROM vesk_dbase.rule_subject_previous p "
+            "WHERE p.program_id = rule_program_basic.program_id)",
+        QVariantList{integer_param(program_id)} + scope.params());
+    if (deleted == 0) {
+      use = first_use(program_id);
+      if (use == Use::none) throw DbError("『" + program_name + "』已不存在，請重新取出資料!!");
+    }
+  });
+  return use;
 }

@@ -37,12 +37,14 @@ class ProgramStore {
   struct Fields {
     QString must_sele, name, note;
   };
-  // A new program at the end of the scope's order, with a new id; the
-  // sequence, the key and the row are taken together or not at all.
+  // A new program at the end of the scope's order (the sequence taken in the
+  // insert), with a new id taken before the save.
   void add(const Scope& scope, const Fields& fields);
-  // Both raise DbError when the program no longer exists.
+  // Raises DbError when the program no longer exists.
   void change(const Scope& scope, const QString& program_id, const Fields& fields);
-  void remove(const Scope& scope, const QString& program_id, const QString& program_name);
+  // Deletes the program unless it is in use at that moment; returns the use
+  // that kept it (none when deleted). Raises DbError when it no longer exists.
+  Use remove(const Scope& scope, const QString& program_id, const QString& program_name);
 
  private:
   DataModule& dm_;

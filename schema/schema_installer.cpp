@@ -82,8 +82,10 @@ void SchemaInstaller::create_schema(bool replace) {
   if (postgres) retry_role_change([this] { ensure_user_group(); });
   const QStringList ddl =
       load_sql_script(postgres ? ":/schema/sql/postgres/ddl.sql" : ":/schema/sql/sqlite/ddl.sql");
-  const QStringList grants =
-      postgres ? load_sql_script(":/schema/sql/postgres/grants.sql") : QStringList();
+  QStringList grants;
+  if (postgres)
+    grants = load_sql_script(":/schema/sql/postgres/grants.sql") +
+             load_sql_script(":/schema/sql/postgres/rights.sql");
   dm_.run_transaction([&](Transaction&) {
     if (replace) drop_schema();
     for (const QString& statement : ddl) dm_.execute_direct(statement);

@@ -6,12 +6,14 @@
 QStringList split_sql_script(const QString& script) {
   QStringList statements;
   QString current;
+  bool in_body = false;  // inside a $$-quoted function body
   for (const QString& line : script.split('\n')) {
     const QString trimmed = line.trimmed();
     if (current.isEmpty() && (trimmed.isEmpty() || trimmed.startsWith("--"))) continue;
     current += line;
     current += '\n';
-    if (trimmed.endsWith(';')) {
+    if (line.count("$$") % 2 == 1) in_body = !in_body;
+    if (!in_body && trimmed.endsWith(';')) {
       current = current.trimmed();
       current.chop(1);
       statements << current;

@@ -4,7 +4,8 @@
 #include <QStringList>
 
 // Splits an SQL script into statements: a statement ends with ";" as the last
-// character of a line; lines starting with "--" are comments.
+// character of a line (outside a $$-quoted function body); lines starting with
+// "--" are comments.
 QStringList split_sql_script(const QString& script);
 // The statements of a script compiled into the program (":/schema/...").
 QStringList load_sql_script(const QString& resource);

@@ -534,11 +534,12 @@ void SubjectLineScreen::det_btn_clsClick() {
   }
   lock_line_editor();
   det_buttons_idle();
+  // Idle before reading again: a failed reload must not keep the edit open.
+  det_mode = EditMode::idle;
   // A cancelled change shows its line again; a cancelled addition or deletion
   // shows the line that was loaded when it started.
   load_line(mode == EditMode::changing ? det_rel_ident : edit_start_ident_);
   btn_pre_subj->setVisible(false);
-  det_mode = EditMode::idle;
 }
 
 // --- Saving ------------------------------------------------------------------

@@ -170,31 +170,60 @@ bool SubjectLineStore::line_exists(const QString& program_id, const QString& sub
   return dm_.record_count(DS::q2) > 0;
 }
 
-qint64 SubjectLineStore::next_seq(const QVariant& program_id) {
-  dm_.run_select(DS::q_tmp1,
-                 "SELECT COALESCE(MAX(subject_seq), 0) AS str_m "
-                 "FROM vesk_dbase.rule_program_relation WHERE " +
-                     Scope::condition + " AND program_id = ?",
-                 scope_.write_params() << program_id);
-  return dm_.field_int(DS::q_tmp1, "str_m") + 10;
-}
-
 namespace {
+// The next sequence number (the program's largest + 10) is taken in the insert
+// itself, so two users adding at once cannot read the same largest.
 const QString insert_line_sql = QStringLiteral(
     "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, program_id, "
     "subject_sysno, subject_must_sele, subject_note, subject_seq, create_date, update_date) "
-    "VALUES (?, ?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP) RETURNING ident");
+    "SELECT CAST(? AS integer), CAST(? AS text), CAST(? AS text), CAST(? AS integer), "
+    "CAST(? AS integer), CAST(? AS text), CAST(? AS text), COALESCE(MAX(subject_seq), 0) + 10, "
+    "CURRENT_TIMESTAMP, CURRENT_TIMESTAMP FROM vesk_dbase.rule_program_relation "
+    "WHERE rule_year = ? AND dep_id = ? AND depyr_code = ? AND program_id = ? RETURNING ident");
 }  // namespace
+
+// Every save that touches lines and subjects locks in one order: the program
+// (when adding), then the subject, then the line.
+void SubjectLineStore::lock_program(Transaction& t, qlonglong program) {
+  // Adds to one program wait for each other, and for a deletion of the program.
+  if (t.select_value("SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_id = ?" +
+                         dm_.row_lock(),
+                     {program})
+          .isNull())
+    throw DbError("此課程課群已不存在，未存檔；請重新取出資料!!");
+}
+
+bool SubjectLineStore::lock_subject(Transaction& t, const QVariant& sysno, bool shared) {
+  return !t.select_value(
+               "SELECT subject_sysno FROM vesk_dbase.rule_subject "
+               "WHERE subject_sysno = ?" +
+                   dm_.row_lock(shared),
+               {sysno})
+              .isNull();
+}
+
+qint64 SubjectLineStore::insert_line(Transaction& t, qlonglong program, qlonglong sysno,
+                                     const Entry& entry) {
+  const QVariantList scope = scope_.write_params();
+  const QVariant ident =
+      t.select_value(insert_line_sql, scope + QVariantList{program, sysno, entry.must, entry.note} +
+                                          scope + QVariantList{program});
+  if (ident.isNull()) throw DbError("新增的科目明細沒有傳回流水號");
+  return ident.toLongLong();
+}
 
 qint64 SubjectLineStore::add_line(const QString& program_id, const QString& subject_sysno,
                                   const Entry& entry) {
   const qlonglong program = required_program(program_id);
   const qlonglong sysno = required_integer(subject_sysno, "科目系統號");
-  const qint64 seq = next_seq(program);
-  dm_.run_select(DS::q_tmp1, insert_line_sql,
-                 scope_.write_params() << program << sysno << entry.must << entry.note << seq);
-  if (dm_.record_count(DS::q_tmp1) != 1) throw DbError("新增的科目明細沒有傳回流水號");
-  return dm_.field_int(DS::q_tmp1, "ident");
+  qint64 rel_ident = 0;
+  dm_.run_transaction([&](Transaction& t) {
+    lock_program(t, program);
+    // The subject stays while the line joins it: its deletion waits.
+    if (!lock_subject(t, sysno, true)) throw DbError("此科目已被刪除，未存檔；請重新取出資料!!");
+    rel_ident = insert_line(t, program, sysno, entry);
+  });
+  return rel_ident;
 }
 
 qint64 SubjectLineStore::add_subject_and_line(const QString& program_id, const Entry& entry) {
@@ -202,10 +231,13 @@ qint64 SubjectLineStore::add_subject_and_line(const QString& program_id, const E
   const QVariantList scope = scope_.write_params();
   const qlonglong rule_year = scope.first().toLongLong();
   const double credit = required_number(entry.credit, "學分數");
-  const qint64 seq = next_seq(program);
   qint64 rel_ident = 0;
+  // The key is committed on its own before the save: a rolled-back save only
+  // leaves a gap, and the save's transaction holds no lock on the counter.
+  const qint64 key =
+      dm_.unique_key_for_year(key_series::subject.series, key_series::subject.kind, rule_year);
   dm_.run_transaction([&](Transaction& t) {
-    const qint64 key = t.unique_key(key_series::subject.series, key_series::subject.kind);
+    lock_program(t, program);
     const qlonglong sysno = rule_year * key_series::year_factor + key;
     t.exec(
         "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
@@ -214,10 +246,7 @@ qint64 SubjectLineStore::add_subject_and_line(const QString& program_id, const E
         QVariantList{sysno} + scope +
             QVariantList{entry.code, entry.name, entry.engname, credit, entry.eptype},
         RowCheck::exactly_one);
-    const QVariant ident = t.select_value(
-        insert_line_sql, scope + QVariantList{program, sysno, entry.must, entry.note, seq});
-    if (ident.isNull()) throw DbError("新增的科目明細沒有傳回流水號");
-    rel_ident = ident.toLongLong();
+    rel_ident = insert_line(t, program, sysno, entry);
   });
   return rel_ident;
 }
@@ -231,6 +260,7 @@ void SubjectLineStore::change(const QString& program_id, const QString& rel_iden
   // The line and its subject change together: a refused subject value must not
   // leave the line changed alone.
   dm_.run_transaction([&](Transaction& t) {
+    lock_subject(t, integer_param(subject_sysno), false);
     const qint64 changed = t.exec(
         "UPDATE vesk_dbase.rule_program_relation SET subject_must_sele = ?, subject_note = ?, "
         "update_date = CURRENT_TIMESTAMP WHERE program_id = ? AND ident = ? AND " +
@@ -268,30 +298,31 @@ void SubjectLineStore::delete_line(const QString& program_id, const QString& sub
   const qlonglong program = required_program(program_id);
   const qlonglong sysno = required_integer(subject_sysno, "科目系統號");
   const qlonglong rel = required_integer(rel_ident, "科目明細流水號");
-  const QString delete_relation =
-      "DELETE FROM vesk_dbase.rule_program_relation WHERE program_id = ? AND subject_sysno = ? "
-      "AND ident = ?";
-  if (may_delete_subject) {
-    // Every line of the subject, in any year, department or program.
-    dm_.run_select(DS::q1,
-                   "SELECT r.dep_id AS rel_dep, r.subject_sysno AS rel_sysno, "
-                   "s.dep_id AS subj_dep, s.subject_sysno AS subj_sysno "
-                   "FROM vesk_dbase.rule_program_relation r "
-                   "LEFT JOIN vesk_dbase.rule_subject s ON s.subject_sysno = r.subject_sysno "
-                   "WHERE r.subject_sysno = ?",
-                   {sysno});
-    if (dm_.record_count(DS::q1) == 1 &&
-        dm_.field_text(DS::q1, "rel_dep") == dm_.field_text(DS::q1, "subj_dep")) {
-      const qlonglong ident = required_integer(subj_ident, "科目流水號");
-      dm_.run_transaction([&](Transaction& t) {
-        t.exec("DELETE FROM vesk_dbase.rule_subject WHERE subject_sysno = ? AND ident = ?",
-               {sysno, ident}, RowCheck::exactly_one);
-        t.exec(delete_relation, {program, sysno, rel}, RowCheck::exactly_one);
-      });
-      return;
+  dm_.run_transaction([&](Transaction& t) {
+    // With the subject locked no line can join it meanwhile, so the uses
+    // counted here are the uses at the moment of the deletion.
+    lock_subject(t, sysno, false);
+    bool with_subject = false;
+    if (may_delete_subject) {
+      // Every line of the subject, in any year, department or program.
+      dm_.run_select(DS::q1,
+                     "SELECT r.dep_id AS rel_dep, r.subject_sysno AS rel_sysno, "
+                     "s.dep_id AS subj_dep, s.subject_sysno AS subj_sysno "
+                     "FROM vesk_dbase.rule_program_relation r "
+                     "LEFT JOIN vesk_dbase.rule_subject s ON s.subject_sysno = r.subject_sysno "
+                     "WHERE r.subject_sysno = ?",
+                     {sysno});
+      with_subject = dm_.record_count(DS::q1) == 1 &&
+                     dm_.field_text(DS::q1, "rel_dep") == dm_.field_text(DS::q1, "subj_dep");
     }
-  }
-  dm_.run_exec(DS::q_tmp, delete_relation, {program, sysno, rel});
-  // Removed meanwhile by another user: nothing was deleted, so nothing is reported as deleted.
-  if (dm_.rows_affected(DS::q_tmp) == 0) throw DbError("此科目明細已不存在，請重新取出資料!!");
+    // Removed meanwhile by another user: nothing was deleted, so nothing is
+    // reported as deleted.
+    if (t.exec("DELETE FROM vesk_dbase.rule_program_relation WHERE program_id = ? "
+               "AND subject_sysno = ? AND ident = ?",
+               {program, sysno, rel}) != 1)
+      throw DbError("此科目明細已不存在，請重新取出資料!!");
+    if (with_subject)
+      t.exec("DELETE FROM vesk_dbase.rule_subject WHERE subject_sysno = ? AND ident = ?",
+             {sysno, required_integer(subj_ident, "科目流水號")}, RowCheck::exactly_one);
+  });
 }

@@ -7,6 +7,7 @@
 #include "datamodule/scope.h"
 
 class DataModule;
+class Transaction;
 
 // The statements of the subject-line page: the lines it shows and the rows a
 // save writes, for one working scope. Reads return values; writes take typed
@@ -61,7 +62,9 @@ class SubjectLineStore {
                    const QString& rel_ident, const QString& subj_ident, bool may_delete_subject);
 
  private:
-  qint64 next_seq(const QVariant& program_id);
+  void lock_program(Transaction& t, qlonglong program);
+  bool lock_subject(Transaction& t, const QVariant& sysno, bool shared);
+  qint64 insert_line(Transaction& t, qlonglong program, qlonglong sysno, const Entry& entry);
 
   DataModule& dm_;
   Scope scope_;

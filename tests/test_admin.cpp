@@ -81,6 +81,34 @@ class TestAdmin : public QObject {
     QVERIFY(!dm.connect_server("chen.mk", "n3w"));
   }
 
+  void embedded_database_is_the_owners_alone() {
+    if (TestDatabase::backend() != Backend::sqlite) QSKIP("files of the embedded database");
+    QTemporaryDir parent;
+    Settings s;
+    s.path = parent.filePath("cuili/db");
+    QCOMPARE(admin(s, {"init"}).rc, 0);
+    QCOMPARE(QFileInfo(s.path).permissions() & 0x0777, QFile::Permissions(0x0700));
+    for (const char* name : {"vesk_dbase.db", "veskcc_db.db", "academic.db"})
+      QCOMPARE(QFileInfo(QDir(s.path).filePath(name)).permissions() & 0x0777,
+               QFile::Permissions(0x0600));
+  }
+
+  void a_named_settings_file_that_is_missing_is_an_error() {
+    QTemporaryDir dir;
+    QProcess tool;
+    // Were the defaults taken instead, the database would appear in `dir`.
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.path());
+    env.insert("XDG_CONFIG_HOME", dir.path());
+    tool.setProcessEnvironment(env);
+    tool.setWorkingDirectory(dir.path());
+    tool.start(CUILI_ADMIN_BINARY, {"--settings", dir.filePath("typo.ini"), "init"});
+    QVERIFY(tool.waitForFinished(30000));
+    QCOMPARE(tool.exitCode(), 1);
+    QVERIFY(QString::fromUtf8(tool.readAllStandardError()).contains("找不到設定檔"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries), QStringList());
+  }
+
   // On a terminal the password is asked twice; both must match.
   void passwd_on_a_terminal_data() {
     QTest::addColumn<QString>("typed");

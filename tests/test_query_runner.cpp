@@ -112,10 +112,16 @@ class TestQueryRunner : public QObject {
     DataModule& dm = db.admin();
     const QVariantList row{115, "EP__", "115EP01", 1.0, 1.0, 2.0, "m"};
     // The second insert breaks the one-header-per-scope rule: neither stays.
-    QVERIFY_THROWS_EXCEPTION(DbError, dm.run_transaction([&](Transaction& t) {
-      t.exec(header_insert, row, RowCheck::exactly_one);
-      t.exec(header_insert, row, RowCheck::exactly_one);
-    }));
+    DbFault fault = DbFault::statement;
+    try {
+      dm.run_transaction([&](Transaction& t) {
+        t.exec(header_insert, row, RowCheck::exactly_one);
+        t.exec(header_insert, row, RowCheck::exactly_one);
+      });
+    } catch (const DbError& e) {
+      fault = e.fault();
+    }
+    QCOMPARE(fault, DbFault::duplicate);  // which a save may take as "saved meanwhile"
     QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_basic_definition").toInt(), 0);
 
     // A step that must change one row and changes none rolls back too.
@@ -128,6 +134,20 @@ class TestQueryRunner : public QObject {
 
     dm.run_transaction([&](Transaction& t) { t.exec(header_insert, row, RowCheck::exactly_one); });
     QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_basic_definition").toInt(), 1);
+  }
+
+  void refuses_text_holding_nul() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    const QString memo = QString("前") + QChar(0) + "後";
+    try {
+      dm.run_exec(D::q_tmp, header_insert, {115, "EP__", "115EP01", 1.0, 1.0, 2.0, memo});
+      QFAIL("the text was stored");
+    } catch (const DbError& e) {
+      QCOMPARE(e.message(),
+               QString("輸入的文字含有無法存放的控制字元（U+0000），請刪除後再存檔!!"));
+    }
+    QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_basic_definition").toInt(), 0);
   }
 
   void counts_statements() {
@@ -170,9 +190,43 @@ class TestQueryRunner : public QObject {
     const qint64 other = dm.unique_key(710, 4);
     QCOMPARE(b, a + 1);
     QCOMPARE(other, 1);
-    qint64 inside = 0;
-    dm.run_transaction([&](Transaction& t) { inside = t.unique_key(700, 0); });
-    QCOMPARE(inside, b + 1);
+  }
+
+  // A counter left behind the identifiers stored for a year (restored data, a
+  // reset) moves past them; other years' identifiers do not hold it back.
+  void key_counter_behind_the_stored_keys_moves_past_them_data() {
+    QTest::addColumn<int>("series");
+    QTest::addColumn<int>("kind");
+    QTest::addColumn<QString>("insert");
+    QTest::newRow("subject") << 700 << 0
+                             << "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, "
+                                "dep_id, depyr_code) VALUES (?, 115, 'EP__', '115EP01')";
+    QTest::newRow("program") << 710 << 4
+                             << "INSERT INTO vesk_dbase.rule_program_basic (program_id, "
+                                "rule_year, dep_id, depyr_code) VALUES (?, 115, 'EP__', '115EP01')";
+    QTest::newRow("group") << 710 << 7
+                           << "INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, "
+                              "rule_year, dep_id, depyr_code, program_id) VALUES (?, 115, 'EP__', "
+                              "'115EP01', 1)";
+  }
+  void key_counter_behind_the_stored_keys_moves_past_them() {
+    QFETCH(int, series);
+    QFETCH(int, kind);
+    QFETCH(QString, insert);
+    TestDatabase db;
+    db.exec(insert, {1150000040});
+    db.exec(insert, {1160000900});
+    db.exec("INSERT INTO academic.unique_key (key_series, key_kind, last_key) VALUES (?, ?, 3)",
+            {series, kind});
+    DataModule& dm = db.admin();
+    QCOMPARE(dm.unique_key_for_year(series, kind, 115), 41);
+    QCOMPARE(dm.unique_key_for_year(series, kind, 115, 3), 44);  // 42 to 44
+    QCOMPARE(dm.unique_key(series, kind), 45);
+    QCOMPARE(db.value("SELECT last_key FROM academic.unique_key WHERE key_series = ? AND "
+                      "key_kind = ?",
+                      {series, kind})
+                 .toInt(),
+             45);
   }
 
   void concurrent_callers_never_share_a_key() {

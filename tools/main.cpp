@@ -54,7 +54,8 @@ int main(int argc, char* argv[]) {
   }
   QString settings_file = Settings::default_file();
   const qsizetype at = args.indexOf("--settings");
-  if (at >= 0) {
+  const bool named = at >= 0;  // a named file must exist; the default one may not
+  if (named) {
     if (at + 1 >= args.size()) {
       fprintf(stderr, "cuili-admin: --settings needs a file name\n");
       return 1;
@@ -66,7 +67,7 @@ int main(int argc, char* argv[]) {
   QTextStream in(stdin), out(stdout), err(stderr);
   Settings settings;
   try {
-    settings = Settings::load(settings_file);
+    settings = Settings::load(settings_file, named);
   } catch (const std::exception& e) {
     err << "cuili-admin: " << e.what() << "\n";
     return 1;

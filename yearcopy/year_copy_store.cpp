@@ -134,7 +134,8 @@ Needs read_needs(DataModule& dm, const Job& job) {
 // identifiers are first + 1 … first + count.
 qint64 key_block(DataModule& dm, const key_series::Series& series, qint64 count, int year) {
   if (count == 0) return 0;
-  const qint64 last = dm.unique_key(series.series, series.kind, static_cast<int>(count));
+  const qint64 last =
+      dm.unique_key_for_year(series.series, series.kind, year, static_cast<int>(count));
   return year * key_series::year_factor + last - count;
 }
 

@@ -192,7 +192,8 @@ class TestGroups : public QObject {
     QTest::addColumn<qlonglong>("stored_higher");
     QTest::addColumn<qlonglong>("shown");
     QTest::newRow("the new group") << 0LL << first_new_group;
-    QTest::newRow("a higher stored id") << 1159000000LL << 1159000000LL;
+    // Above the year's key range, so the new group's key does not move past it.
+    QTest::newRow("a higher stored id") << 1160000000LL << 1160000000LL;
   }
   void after_adding_the_editor_shows_the_highest_group_id() {
     QFETCH(qlonglong, stored_higher);

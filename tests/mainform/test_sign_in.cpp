@@ -190,7 +190,7 @@ class TestSignIn : public QObject {
       s.plan_year = "next";
       Outcome o = not_connected;
       o.connected = true;
-      o.messages = QStringList{"'next' is not a valid integer value"};
+      o.messages = QStringList{"『next』不是整數"};
       QTest::newRow("planning year not a number") << s << o;
     }
   }
@@ -243,6 +243,8 @@ class TestSignIn : public QObject {
     QCOMPARE(dialogs.texts(), outcome.messages);
     QCOMPARE(w.windowTitle(), outcome.caption);
     QCOMPARE(client.dm.is_connected(), outcome.connected);
+    // Once connected the box keeps no copy of the password.
+    QCOMPARE(panel.e_pwd->text(), outcome.connected ? QString() : setup.password);
     QCOMPARE(w.is_tab_visible(w.Tab_login), !outcome.signed_in);
     QCOMPARE(w.p_get->isVisible(), outcome.signed_in);
     QCOMPARE(w.p_tr->isVisible(), outcome.signed_in);

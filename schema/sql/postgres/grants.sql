@@ -1,6 +1,7 @@
 -- Rights of the group role cuili_user, which every client sign-in role joins.
--- The client reads everything it shows, writes only the rule tables, and
--- advances the key counters; personnel and organisation data stay read-only.
+-- The client reads everything it shows and writes only the rule tables (each
+-- write checked by rights.sql); personnel and organisation data stay
+-- read-only, and the key counters are reached only through academic.issue_key.
 
 GRANT USAGE ON SCHEMA vesk_dbase, veskcc_db, academic TO cuili_user;
 
@@ -39,6 +40,3 @@ GRANT SELECT ON
     academic.tbZT_DEPYEAR,
     academic.tbZT_DEPYEAR_DTYPE
     TO cuili_user;
-
--- academic: the key issuer reads and advances its counters with one upsert.
-GRANT SELECT, INSERT, UPDATE ON academic.unique_key TO cuili_user;

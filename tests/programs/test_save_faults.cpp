@@ -1,0 +1,128 @@
+// Saves that fail for reasons beyond the user's entry: a connection that goes
+// away while the user is signed in, a write the server refuses. One plain
+// message each, nothing half-written, no editor left open.
+#include <QComboBox>
+#include <QDir>
+#include <QFile>
+#include <QLineEdit>
+#include <QtTest>
+
+#include "program_fixture.h"
+#include "programs/program_screen.h"
+#include "ui/color_button.h"
+
+namespace {
+const QString lost = "與資料庫的連線已中斷，請登出後重新登入";
+const char* const embedded_files[] = {"vesk_dbase.db", "veskcc_db.db", "academic.db"};
+
+bool browsing(const ProgramScreen& p) {
+  return p.btn_add->isEnabled() && p.btn_upd->isEnabled() && p.btn_del->isEnabled() &&
+         !p.btn_sure->isEnabled() && !p.btn_cls->isEnabled() && !p.e_program_name->isEnabled();
+}
+
+// Takes the database away from the signed-in client: its server process is
+// ended, or the embedded files are moved elsewhere.
+void break_connection(ProgramFixture& f) {
+  if (TestDatabase::backend() == Backend::postgres) {
+    f.db.exec(
+        "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
+        "WHERE usename = 'curric' AND datname = current_database()");
+    return;
+  }
+  const QDir dir(f.db.settings().path);
+  for (const char* name : embedded_files)
+    QVERIFY(QFile::rename(dir.filePath(name), dir.filePath(QString(name) + ".away")));
+}
+
+void mend_connection(ProgramFixture& f) {
+  if (TestDatabase::backend() == Backend::postgres) return;
+  const QDir dir(f.db.settings().path);
+  for (const char* name : embedded_files)
+    QVERIFY(QFile::rename(dir.filePath(QString(name) + ".away"), dir.filePath(name)));
+}
+}  // namespace
+
+class TestSaveFaults : public QObject {
+  Q_OBJECT
+ private slots:
+  void lost_connection_says_so_and_signing_in_again_mends_it() {
+    ProgramFixture f;
+    f.fetch();
+    ProgramScreen& p = *f.client.f_mirado.programs;
+    const int programs = f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt();
+
+    break_connection(f);
+    p.btn_add->click();
+    p.e_program_must_sele->setEditText("必");
+    p.e_program_name->setText("斷線時新增");
+    p.btn_sure->click();
+    QCOMPARE(f.dialogs.texts(), QStringList{lost});
+    p.btn_sure->click();  // never sent again while the connection is lost
+    QCOMPARE(f.dialogs.texts(), QStringList({lost, lost}));
+    p.btn_cls->click();  // its reload fails too, yet the addition is over
+    QCOMPARE(f.dialogs.texts().size(), 3);
+    QVERIFY(browsing(p));
+    QCOMPARE(p.program_edit_mode, EditMode::idle);
+
+    mend_connection(f);
+    QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt(), programs);
+    QVERIFY(f.client.dm.connect_server("curric", "curric-demo-115"));
+    f.dialogs.shown.clear();
+    p.btn_add->click();
+    p.e_program_must_sele->setEditText("必");
+    p.e_program_name->setText("重新登入後新增");
+    p.btn_sure->click();
+    QCOMPARE(f.dialogs.texts(), QStringList{"新增完成!!"});
+    QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
+                      {"重新登入後新增"})
+                 .toInt(),
+             1);
+  }
+
+  // Restored data or a reset left the key counter behind the stored ids.
+  void key_counter_behind_the_stored_keys_next_add_succeeds() {
+    ProgramFixture f;
+    f.db.exec(
+        "UPDATE academic.unique_key SET last_key = 0 WHERE key_series = 710 AND "
+        "key_kind = 4");
+    f.fetch();
+    ProgramScreen& p = *f.client.f_mirado.programs;
+    for (const char* name : {"第一個", "第二個"}) {
+      p.btn_add->click();
+      p.e_program_must_sele->setEditText("選");
+      p.e_program_name->setText(name);
+      p.btn_sure->click();
+    }
+    QCOMPARE(f.dialogs.texts(), QStringList({"新增完成!!", "新增完成!!"}));
+    QCOMPARE(f.stored("SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
+                      {"第二個"})
+                 .toLongLong(),
+             1150000006LL);
+  }
+
+  // The office closes planning while a department user has the tabs open: the
+  // server refuses the save and the user reads why, in one message.
+  void write_refused_by_the_server_says_so_plainly() {
+    if (TestDatabase::backend() != Backend::postgres)
+      QSKIP("the embedded database keeps its rules in the client");
+    ProgramFixture f;
+    QVERIFY(f.client.dm.connect_server("deptuser", "dept-demo-115"));
+    f.client.session.user_is_admin = false;
+    f.fetch();
+    f.db.exec("UPDATE vesk_dbase.SUBJSELE_CONFIG SET ITEM_VALUE = 'OFF' WHERE ITEM_NAME = ?",
+              {"學程課規規劃控制"});
+    ProgramScreen& p = *f.client.f_mirado.programs;
+    p.btn_add->click();
+    p.e_program_must_sele->setEditText("必");
+    p.e_program_name->setText("關閉後新增");
+    p.btn_sure->click();
+    QCOMPARE(f.dialogs.texts(), QStringList{"您沒有維護此資料的權限，資料未存檔!!"});
+    QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
+                      {"關閉後新增"})
+                 .toInt(),
+             0);
+  }
+};
+
+QTEST_MAIN(TestSaveFaults)
+#include "test_save_faults.moc"
