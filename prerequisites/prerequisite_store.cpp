@@ -158,8 +158,8 @@ static QHash<QString, PreNames> build_lines(Dataset& ds, Key key_of) {
   QHash<QString, PreNames> lines;
   QHash<QString, std::pair<QString, QString>> parts;
   const PreColumns columns(ds);
-  // The rows come line by line: the entries are looked up again only when the
-  // line changes, and no insertion moves them in between.
+  // The rows come line by line: the hashes are looked up again only when the
+  // line changes, and no insertion moves their entries in between.
   QString last_key;
   PreNames* names = nullptr;
   std::pair<QString, QString>* line_parts = nullptr;
