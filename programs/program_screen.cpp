@@ -9,6 +9,7 @@
 #include <QVBoxLayout>
 
 #include "datamodule/session_state.h"
+#include "datamodule/trim_spaces.h"
 #include "programs/order_store.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
@@ -18,7 +19,6 @@
 #include "ui/grid_order.h"
 #include "ui/guarded.h"
 #include "ui/named.h"
-#include "datamodule/trim_spaces.h"
 
 namespace {
 // The three lines of a delete guard's refusal for program name n.
@@ -32,8 +32,8 @@ QString in_use_message(ProgramStore::Use use, const QString& n) {
       return "學程n選m已維護『" + n + "』資料，不可刪除!!" + line_break + "若想刪除『" + n +
              "』，" + line_break + "請先刪除學程n選m『" + n + "』的相關相關資料!!";
     case ProgramStore::Use::prerequisites:
-      return "課規科目先修明細已維護『" + n + "』資料，不可刪除!!" + line_break + "若想刪除『" +
-             n + "』，" + line_break + "請先刪除課規科目先修『" + n + "』的相關資料!!";
+      return "課規科目先修明細已維護『" + n + "』資料，不可刪除!!" + line_break + "若想刪除『" + n +
+             "』，" + line_break + "請先刪除課規科目先修『" + n + "』的相關資料!!";
     case ProgramStore::Use::none:
       break;
   }

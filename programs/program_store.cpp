@@ -70,7 +70,8 @@ void ProgramStore::add(const Scope& scope, const Fields& fields) {
   const qint64 year = scope.year_to_write();
   // The key is committed on its own before the save: a rolled-back save only
   // leaves a gap, and the save's transaction holds no lock on the counter.
-  const qint64 key = dm_.unique_key_for_year(key_series::program.series, key_series::program.kind, year);
+  const qint64 key =
+      dm_.unique_key_for_year(key_series::program.series, key_series::program.kind, year);
   const qint64 program_id = year * key_series::year_factor + key;
   // The sequence (the scope's largest + 10) is taken in the insert itself.
   dm_.run_transaction([&](Transaction& t) {
@@ -99,15 +100,14 @@ void ProgramStore::change(const Scope& scope, const QString& program_id, const F
 }
 
 ProgramStore::Use ProgramStore::remove(const Scope& scope, const QString& program_id,
-                                      const QString& program_name) {
+                                       const QString& program_name) {
   Use use = Use::none;
   dm_.run_transaction([&](Transaction& t) {
     // Locked first, as adding a line locks it: an addition under way ends
     // before the uses are looked at, and a later one waits for the deletion.
-    t.select_value(
-        "SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_id = ?" +
-            dm_.row_lock(),
-        {integer_param(program_id)});
+    t.select_value("SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_id = ?" +
+                       dm_.row_lock(),
+                   {integer_param(program_id)});
     use = first_use(program_id);
     if (use != Use::none) return;
     // The uses are checked in the deletion too: it deletes nothing while any exists.

@@ -174,7 +174,7 @@ void RuleHeaderScreen::ColorButton17Click() {
     numbers[i] = *n;
   }
 
-  const RuleHeaderStore::Saved saved = store_.save(
-      ctx_.session.scope(), {numbers[0], numbers[1], numbers[2]}, memo_text());
+  const RuleHeaderStore::Saved saved =
+      store_.save(ctx_.session.scope(), {numbers[0], numbers[1], numbers[2]}, memo_text());
   dialogs.information(saved == RuleHeaderStore::Saved::updated ? "修改成功" : "新增成功!!");
 }

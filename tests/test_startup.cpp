@@ -5,15 +5,15 @@
 #include <QPushButton>
 #include <QSettings>
 #include <QSplitter>
-#include <QTimer>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QtTest>
 
 #include "mainform/client.h"
 #include "mainform/sign_in_panel.h"
-#include "ui/color_button.h"
 #include "support/scripted_dialogs.h"
+#include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/window_state.h"
 

@@ -45,7 +45,8 @@ class TestGridOrder : public QObject {
     fill(grid, keys);
     const bool fails = expected == "1,2,3";
     if (fails)
-      QVERIFY_THROWS_EXCEPTION(DbError, OrderStore(f.client.dm).save_program_order(grid_order::keys(grid, 1)));
+      QVERIFY_THROWS_EXCEPTION(
+          DbError, OrderStore(f.client.dm).save_program_order(grid_order::keys(grid, 1)));
     else
       OrderStore(f.client.dm).save_program_order(grid_order::keys(grid, 1));
     QStringList stored;
