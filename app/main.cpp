@@ -2,7 +2,6 @@
 
 #include <QApplication>
 #include <QCommandLineParser>
-#include <QIcon>
 #include <QMessageBox>
 #include <cstdio>
 
@@ -16,14 +15,6 @@ int main(int argc, char* argv[]) {
   // of it, and no other process of the same account may read it.
   prctl(PR_SET_DUMPABLE, 0, 0, 0, 0);
   QApplication app(argc, argv);
-  QApplication::setApplicationName("cuili");
-  QApplication::setApplicationVersion(CUILI_VERSION);
-  // Lets the desktop match the windows to the installed menu entry, cuili.desktop.
-  QApplication::setDesktopFileName("cuili");
-  QIcon icon;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
-  QApplication::setWindowIcon(icon);
   // Before the first message box, which would otherwise show in a fallback face.
   prepare_application();
 

@@ -5,7 +5,6 @@
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
-#include <QIcon>
 #include <QLineEdit>
 #include <QMainWindow>
 #include <QProcess>
@@ -431,13 +430,6 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
     return app.exec();
   }
   // As app/main.cpp starts the client (its window geometry is read, not saved).
-  QApplication::setApplicationName("cuili");
-  QApplication::setApplicationVersion(CUILI_VERSION);
-  QApplication::setDesktopFileName("cuili");
-  QIcon icon;
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
-    icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
-  QApplication::setWindowIcon(icon);
   prepare_application();
   const Settings settings = Settings::load(settings_file);
   if (!DataModule::missing_embedded_files(settings).isEmpty()) return 1;

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileInfo>
 #include <QFont>
+#include <QIcon>
 #include <QLibraryInfo>
 #include <QLocale>
 #include <QRegularExpression>
@@ -50,6 +51,14 @@ bool install_translations() {
 }
 
 void prepare_application() {
+  QApplication::setApplicationName("cuili");
+  QApplication::setApplicationVersion(CUILI_VERSION);
+  // Lets the desktop match the windows to the installed menu entry, cuili.desktop.
+  QApplication::setDesktopFileName("cuili");
+  QIcon icon;  // compiled into the programs that show windows
+  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+    icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
+  QApplication::setWindowIcon(icon);
   install_fonts();
   install_translations();
 }

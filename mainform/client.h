@@ -26,8 +26,8 @@ void install_fonts();
 // Qt's own texts (dialog buttons, context menus) in Traditional Chinese; false
 // when the translations are not installed.
 bool install_translations();
-// What start-up does before its first window or message box: fonts, then Qt's
-// translations.
+// What start-up does before its first window or message box: the program's
+// name, version and icon, the fonts, then Qt's translations.
 void prepare_application();
 
 // What start-up shows when the embedded database is missing: the missing files and

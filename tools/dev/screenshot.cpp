@@ -36,7 +36,6 @@ void settle(int ms) {
 
 int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
-  QApplication::setApplicationName("cuili");
   prepare_application();
   QCommandLineParser parser;
   parser.addOptions(
