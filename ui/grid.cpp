@@ -1,13 +1,170 @@
 #include "ui/grid.h"
 
+#include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
-#include <QSignalBlocker>
+#include <QPainter>
+#include <QStaticText>
 #include <QStyle>
+#include <QStyledItemDelegate>
+
+// The texts of the header and of the data rows. A row holds its texts from
+// column 0 on; the cells after its last text are empty.
+class Grid::Model : public QAbstractTableModel {
+ public:
+  Model(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
+
+  int rowCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
+  }
+  int columnCount(const QModelIndex& parent = {}) const override {
+    return parent.isValid() ? 0 : columns_;
+  }
+  QVariant data(const QModelIndex& index, int role) const override {
+    if (role != Qt::DisplayRole || !index.isValid()) return {};
+    return rows_[index.row()].value(index.column());
+  }
+  QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
+    if (orientation != Qt::Horizontal || role != Qt::DisplayRole) return {};
+    return header_.value(section);
+  }
+
+  QString text(int row, int col) const { return rows_[row].value(col); }
+  void set_text(int row, int col, const QString& text) {
+    QStringList& r = rows_[row];
+    if (r.size() <= col) {
+      if (text.isEmpty()) return;  // already empty
+      r.resize(col + 1);
+    }
+    r[col] = text;
+    emit dataChanged(index(row, col), index(row, col));
+  }
+  QString header_text(int col) const { return header_.value(col); }
+  void set_header(const QStringList& texts) {
+    header_ = texts;
+    emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+  }
+  void set_header_text(int col, const QString& text) {
+    if (header_.size() <= col) header_.resize(col + 1);
+    header_[col] = text;
+    emit headerDataChanged(Qt::Horizontal, col, col);
+  }
+
+  // Grows or shrinks to `count` rows, the new ones empty. Rows are inserted
+  // and removed at the end, so the view keeps its current row where it can.
+  void set_row_count(int count) {
+    const int now = rowCount();
+    if (count > now) {
+      beginInsertRows({}, now, count - 1);
+      rows_.resize(count);
+      endInsertRows();
+    } else if (count < now) {
+      beginRemoveRows({}, count, now - 1);
+      rows_.resize(count);
+      endRemoveRows();
+    }
+  }
+  void set_rows(const QList<QStringList>& rows) {
+    set_row_count(static_cast<int>(rows.size()));
+    rows_ = rows;
+    all_changed();
+  }
+  void clear_rows() {
+    for (QStringList& r : rows_) r.clear();
+    all_changed();
+  }
+  const QList<QStringList>& rows() const { return rows_; }
+
+ private:
+  void all_changed() {
+    if (!rows_.isEmpty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1));
+  }
+
+  int columns_;
+  QStringList header_;
+  QList<QStringList> rows_;
+};
+
+// Paints a plain text cell as the style's own item delegate does, but draws
+// the text from a shape made once per text: a screenful of cells is repainted
+// after every load and every click, and laying each text out anew through the
+// style costs more than the load. A text too wide for its column is cut as
+// the style cuts it. Cells that need more (the selected row, the focus frame,
+// several lines) go through the style as before.
+class Grid::Delegate : public QStyledItemDelegate {
+ public:
+  using QStyledItemDelegate::QStyledItemDelegate;
+
+  void paint(QPainter* painter, const QStyleOptionViewItem& option,
+             const QModelIndex& index) const override {
+    const QString text = index.data().toString();
+    const QWidget* widget = option.widget;
+    const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
+    // An empty cell off the selected row shows the row's own background.
+    if (text.isEmpty() && !marked) return;
+    const bool plain = widget && !marked && !text.contains(u'\n');
+    const int margin =
+        plain ? widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1 : 0;
+    const QRect text_rect = option.rect.adjusted(margin, 0, -margin, 0);
+    const QStaticText* shape = plain ? shape_of(text, option.font, text_rect.width()) : nullptr;
+    if (!shape) return QStyledItemDelegate::paint(painter, option, index);
+    QPalette::ColorGroup group =
+        option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
+    if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
+      group = QPalette::Inactive;
+    painter->save();
+    painter->setFont(option.font);
+    painter->setPen(option.palette.color(group, QPalette::Text));
+    const qreal top = text_rect.top() + (text_rect.height() - shape->size().height()) / 2;
+    painter->drawStaticText(QPointF(text_rect.left(), top), *shape);
+    painter->restore();
+  }
+
+ private:
+  struct Shapes {
+    QStaticText whole;
+    // The text cut to the width it was last drawn in, as the style cuts it.
+    int elided_width = -1;
+    QStaticText elided;
+  };
+
+  // The shape of `text` as it fits into `width`.
+  const QStaticText* shape_of(const QString& text, const QFont& font, int width) const {
+    // Loads of one grid repeat most texts (credits, types, the same subjects
+    // after every save); the shapes are kept for a bounded number of them.
+    if (font != shapes_font_ || shapes_.size() > 20000) {
+      shapes_.clear();
+      shapes_font_ = font;
+    }
+    auto known = shapes_.find(text);
+    if (known == shapes_.end()) known = shapes_.insert(text, Shapes{prepared(text, font), -1, {}});
+    Shapes& s = *known;
+    if (s.whole.size().width() <= width) return &s.whole;
+    if (s.elided_width != width) {
+      s.elided = prepared(QFontMetrics(font).elidedText(text, Qt::ElideRight, width), font);
+      s.elided_width = width;
+    }
+    return &s.elided;
+  }
+  static QStaticText prepared(const QString& text, const QFont& font) {
+    QStaticText shape(text);
+    shape.setTextFormat(Qt::PlainText);
+    shape.prepare(QTransform(), font);
+    return shape;
+  }
+
+  mutable QHash<QString, Shapes> shapes_;
+  mutable QFont shapes_font_;
+};
 
 Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* parent)
-    : QTableWidget(1, static_cast<int>(headers.size()), parent), headers_(headers) {
+    : QTableView(parent),
+      headers_(headers),
+      model_(new Model(static_cast<int>(headers.size()), this)) {
   setObjectName(object_name);
+  setModel(model_);
+  setItemDelegate(new Delegate(this));
+  model_->set_row_count(1);
   verticalHeader()->setVisible(false);
   // Rows as tall as a line of text needs, so that a screenful shows many.
   verticalHeader()->setDefaultSectionSize(fontMetrics().height() + 4);
@@ -20,102 +177,65 @@ Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* pare
   setSelectionMode(QAbstractItemView::SingleSelection);
   setAlternatingRowColors(true);
   write_headers();
-  connect(this, &QTableWidget::cellClicked, this,
-          [this](int row, int col) { emit click_cell(row + 1, col); });
-  connect(this, &QTableWidget::cellDoubleClicked, this,
-          [this](int row, int col) { emit dbl_click_cell(row + 1, col); });
-}
-
-void Grid::changed_all() {
-  if (rowCount() > 0 && columnCount() > 0)
-    emit model()->dataChanged(model()->index(0, 0),
-                              model()->index(rowCount() - 1, columnCount() - 1));
+  connect(this, &QAbstractItemView::clicked, this,
+          [this](const QModelIndex& i) { emit click_cell(i.row() + 1, i.column()); });
+  connect(this, &QAbstractItemView::doubleClicked, this,
+          [this](const QModelIndex& i) { emit dbl_click_cell(i.row() + 1, i.column()); });
 }
 
 void Grid::clear_cells() {
-  setHorizontalHeaderLabels(QStringList(columnCount(), QString()));
-  {
-    // One notice for the whole grid instead of one per cell.
-    const QSignalBlocker quiet(model());
-    for (int row = 0; row < rowCount(); ++row)
-      for (int col = 0; col < columnCount(); ++col)
-        if (QTableWidgetItem* it = item(row, col)) it->setText(QString());
-  }
-  changed_all();
+  model_->set_header(QStringList(col_count(), QString()));
+  model_->clear_rows();
 }
 
 void Grid::write_headers() {
-  setHorizontalHeaderLabels(headers_);
+  model_->set_header(headers_);
+}
+
+int Grid::row_count() const {
+  return model_->rowCount() + 1;
 }
 
 void Grid::set_row_count(int rows) {
-  setRowCount(qMax(rows - 1, 0));
+  model_->set_row_count(qMax(rows - 1, 0));
 }
 
 QString Grid::cell(int col, int row) const {
-  if (row == 0) {
-    const QTableWidgetItem* h = horizontalHeaderItem(col);
-    return h ? h->text() : QString();
-  }
-  const QTableWidgetItem* it = item(row - 1, col);
-  return it ? it->text() : QString();
+  if (row < 0 || col < 0 || row >= row_count() || col >= col_count()) return {};
+  return row == 0 ? model_->header_text(col) : model_->text(row - 1, col);
 }
 
 void Grid::set_cell(int col, int row, const QString& text) {
-  if (row < 0 || col < 0 || row >= row_count() || col >= columnCount()) return;
-  if (row == 0) {
-    QTableWidgetItem* h = horizontalHeaderItem(col);
-    if (!h) {
-      h = new QTableWidgetItem;
-      setHorizontalHeaderItem(col, h);
-    }
-    h->setText(text);
-    return;
-  }
-  QTableWidgetItem* it = item(row - 1, col);
-  if (!it) {
-    if (text.isEmpty()) return;  // an empty cell needs no item
-    it = new QTableWidgetItem;
-    setItem(row - 1, col, it);
-  }
-  it->setText(text);
+  if (row < 0 || col < 0 || row >= row_count() || col >= col_count()) return;
+  if (row == 0)
+    model_->set_header_text(col, text);
+  else
+    model_->set_text(row - 1, col, text);
 }
 
 void Grid::set_rows(const QList<QStringList>& rows) {
-  setRowCount(static_cast<int>(rows.size()));
-  {
-    const QSignalBlocker quiet(model());
-    for (int row = 0; row < rowCount(); ++row) {
-      const QStringList& texts = rows[row];
-      for (int col = 0; col < columnCount(); ++col) {
-        const QString text = col < texts.size() ? texts[col] : QString();
-        if (QTableWidgetItem* it = item(row, col))
-          it->setText(text);
-        else if (!text.isEmpty())  // an empty cell needs no item
-          setItem(row, col, new QTableWidgetItem(text));
-      }
-    }
-  }
-  changed_all();
+  model_->set_rows(rows);
 }
 
 int Grid::current_row() const {
-  return currentRow() < 0 ? 0 : currentRow() + 1;
+  const QModelIndex current = currentIndex();
+  return current.isValid() ? current.row() + 1 : 0;
 }
 
 void Grid::set_current_row(int row) {
   if (row < 0 || row >= row_count()) return;
-  if (row == 0) {
-    setCurrentCell(-1, -1);  // no data row chosen
-    return;
-  }
-  setCurrentCell(row - 1, qMax(currentColumn(), 0));
+  // Row 0 is no index: the current row and the selection are cleared.
+  const QModelIndex index =
+      row == 0 ? QModelIndex() : model_->index(row - 1, qMax(currentIndex().column(), 0));
+  selectionModel()->setCurrentIndex(
+      index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
 }
 
 void Grid::select_row_with(int col, const QString& text) {
-  for (int row = 1; row < row_count(); ++row)
-    if (cell(col, row) == text) {
-      set_current_row(row);
+  const QList<QStringList>& rows = model_->rows();
+  for (int row = 0; row < rows.size(); ++row)
+    if (rows[row].value(col) == text) {
+      set_current_row(row + 1);
       return;
     }
   set_current_row(0);
@@ -129,22 +249,23 @@ void Grid::fit_columns() {
   const QFontMetrics metrics(font());
   const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
                      (showGrid() ? 1 : 0);
-  const int rows = qMin(rowCount(), sample_rows);
+  const QList<QStringList>& rows = model_->rows();
+  const int sampled = qMin(static_cast<int>(rows.size()), sample_rows);
   // A grid reloads the same texts after every save; measuring one shapes it anew.
   if (font() != widths_font_ || text_widths_.size() > 20000) {
     text_widths_.clear();
     widths_font_ = font();
   }
-  for (int col = 0; col < columnCount(); ++col) {
+  for (int col = 0; col < col_count(); ++col) {
     int width = horizontalHeader()->sectionSizeHint(col);
-    for (int row = 0; row < rows; ++row)
-      if (const QTableWidgetItem* it = item(row, col)) {
-        const QString text = it->text();
-        auto known = text_widths_.constFind(text);
-        if (known == text_widths_.cend())
-          known = text_widths_.insert(text, metrics.horizontalAdvance(text));
-        width = qMax(width, *known + margin);
-      }
+    for (int row = 0; row < sampled; ++row) {
+      const QString text = rows[row].value(col);
+      if (text.isEmpty()) continue;
+      auto known = text_widths_.constFind(text);
+      if (known == text_widths_.cend())
+        known = text_widths_.insert(text, metrics.horizontalAdvance(text));
+      width = qMax(width, *known + margin);
+    }
     setColumnWidth(col, width);
   }
 }

@@ -3,13 +3,16 @@
 #include <QFont>
 #include <QHash>
 #include <QStringList>
-#include <QTableWidget>
+#include <QTableView>
 
 // A list grid addressed as cells by column and row. Row 0 is the header (a
 // real table header: it stays in place when the rows scroll and can never be
 // selected); data rows start at 1, so a grid that shows nothing has a row
 // count of 1 or 2 (one empty row) as its screen decides.
-class Grid : public QTableWidget {
+//
+// The cells are plain texts held by the grid's own model: a load hands over
+// its rows in one piece and the view is told once.
+class Grid : public QTableView {
   Q_OBJECT
  public:
   Grid(const QString& object_name, const QStringList& headers, QWidget* parent);
@@ -20,9 +23,9 @@ class Grid : public QTableWidget {
   // Writes the header texts back into the header.
   void write_headers();
   // Data rows plus the header row.
-  int row_count() const { return rowCount() + 1; }
+  int row_count() const;
   void set_row_count(int rows);
-  int col_count() const { return columnCount(); }
+  int col_count() const { return static_cast<int>(headers_.size()); }
   QString cell(int col, int row) const;
   void set_cell(int col, int row, const QString& text);
   // Makes the data rows these texts (one per column from column 0; missing
@@ -46,10 +49,11 @@ class Grid : public QTableWidget {
   void dbl_click_cell(int row, int col);
 
  private:
-  // Tells the view that every cell may have changed.
-  void changed_all();
+  class Model;
+  class Delegate;
 
   QStringList headers_;
+  Model* model_;
   // Widths of texts already measured, in the font they were measured in.
   QHash<QString, int> text_widths_;
   QFont widths_font_;

@@ -64,13 +64,13 @@ class TestGridOrder : public QObject {
     Grid grid("adg_test", {"序號", "代碼", "名稱"}, nullptr);
     grid.set_row_count(2);  // what a screen shows after an empty load
     QCOMPARE(grid.row_count(), 2);
-    QCOMPARE(grid.rowCount(), 1);
+    QCOMPARE(grid.model()->rowCount(), 1);
     QCOMPARE(grid.cell(1, 0), QString("代碼"));
     QVERIFY(!grid.horizontalHeader()->isHidden());
     grid.selectAll();
     grid.set_current_row(0);
     QCOMPARE(grid.current_row(), 0);
-    QVERIFY(grid.selectedItems().isEmpty());
+    QVERIFY(grid.selectionModel()->selectedIndexes().isEmpty());
     fill(grid, {"7", "8"});
     grid.select_row_with(1, "8");
     QCOMPARE(grid.current_row(), 2);
