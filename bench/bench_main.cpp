@@ -334,6 +334,12 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     PrerequisiteStore(dm).build_pre_name(bench_scope, big_id, all.last().subject_sysno);
   });
   row("  of which its statements, 1,000 lines", stores_big, &bare_big);
+  // The prerequisite rows of the program's lines: the one other statement
+  // whose size grows with the program.
+  PrerequisiteStore(dm).build_program(bench_scope, big_id);
+  const DataModule::Statement pre_st = dm.last_statement(DatasetName::q_tmp1);
+  row("  bare prerequisite SELECT, 1,000 lines", bare_select(dm, pre_st.sql, pre_st.params),
+      &bare_big);
   expect_quiet(dialogs);
 
   // A line in the middle of the 200-line program: its row and its prerequisites.

@@ -419,6 +419,21 @@ void DataModule::run(DatasetName ds, const QString& sql, const QVariantList& par
   set.set_result(std::move(columns), std::move(rows));
 }
 
+RowReader::RowReader(StatementRun run) : run_(std::move(run)) {}
+
+int RowReader::column(const QString& name) const {
+  const int index = run_.query().record().indexOf(name);
+  if (index < 0) throw DbError(QString("查詢結果沒有欄位『%1』").arg(name));
+  return index;
+}
+
+RowReader DataModule::read_rows(DatasetName ds, const QString& sql, const QVariantList& params) {
+  dataset(ds).reset();
+  rows_affected_[static_cast<int>(ds)] = 0;
+  last_statements_[static_cast<int>(ds)] = {sql, params};
+  return RowReader(execute_prepared(sql, params));
+}
+
 void DataModule::run_select(DatasetName ds, const QString& sql, const QVariantList& params) {
   run(ds, sql, params, true);
 }

@@ -36,6 +36,23 @@ class StatementRun {
   std::shared_ptr<QSqlQuery> query_;
 };
 
+// The rows of one select, read as they come: for stores that turn every row
+// into a value at once and so need no copy of the row set.
+class RowReader {
+ public:
+  explicit RowReader(StatementRun run);
+  bool next() { return run_.query().next(); }
+  // A column's index (in any letter case), looked up once before the loop; a
+  // column the select does not have raises DbError.
+  int column(const QString& name) const;
+  // The current row's value as value_text and value_number make it.
+  QString text(int column) const { return value_text(run_.query().value(column)); }
+  double number(int column) const { return value_number(run_.query().value(column)); }
+
+ private:
+  StatementRun run_;
+};
+
 // The data module: the one connection of the run, the named datasets and the
 // operations every screen runs its statements through. Every value travels as a
 // bound parameter; a refused statement raises DbError with the engine's text.
@@ -72,6 +89,9 @@ class DataModule {
   // Query runner. Each run replaces the dataset's previous statement and rows.
   void run_select(DatasetName ds, const QString& sql, const QVariantList& params = {});
   void run_exec(DatasetName ds, const QString& sql, const QVariantList& params = {});
+  // A select whose rows are read one by one and not kept: the dataset is left
+  // empty, the statement is its last one all the same.
+  RowReader read_rows(DatasetName ds, const QString& sql, const QVariantList& params = {});
   int record_count(DatasetName ds) const { return dataset(ds).record_count(); }
   QString field_text(DatasetName ds, const QString& column) const {
     return dataset(ds).field_text(column);

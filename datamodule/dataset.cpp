@@ -91,7 +91,10 @@ qint64 Dataset::field_int(const QString& column) const {
 }
 
 double Dataset::field_float(const QString& column) const {
-  const QVariant v = value(column);
+  return value_number(value(column));
+}
+
+double value_number(const QVariant& v) {
   if (v.isNull()) return 0;
   switch (v.typeId()) {
     case QMetaType::Double:

@@ -73,4 +73,6 @@ class Dataset {
 // Text of a database value as the screens show it: NULL is empty, numbers in
 // their shortest decimal form (2.0 as "2", 2.5 as "2.5").
 QString value_text(const QVariant& value);
+// A database value as a number: NULL is 0; a text that is no number raises DbError.
+double value_number(const QVariant& value);
 QString number_text(double value);

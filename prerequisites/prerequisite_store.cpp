@@ -101,22 +101,22 @@ const QString whole_scope =
 
 // The columns the texts are made of, looked up once for all rows.
 struct PreColumns {
-  explicit PreColumns(const Dataset& ds)
-      : program_name(ds.column("program_name")),
-        pre_subject_sysno(ds.column("pre_subject_sysno")),
-        pre_subject_name(ds.column("pre_subject_name")),
-        pre_type(ds.column("pre_type")) {}
+  explicit PreColumns(const RowReader& r)
+      : program_name(r.column("program_name")),
+        pre_subject_sysno(r.column("pre_subject_sysno")),
+        pre_subject_name(r.column("pre_subject_name")),
+        pre_type(r.column("pre_type")) {}
   int program_name, pre_subject_sysno, pre_subject_name, pre_type;
 };
 
 // Adds the current row to its line's parts; the text is made when the line is complete.
-void add_row(const Dataset& ds, const PreColumns& c, PreNames& names, QString& pre_part,
+void add_row(const RowReader& r, const PreColumns& c, PreNames& names, QString& pre_part,
              QString& background_part) {
   static const QString pre_code = QString::fromLatin1(codes::prerequisite);
   static const QString background_code = QString::fromLatin1(codes::background);
-  const QString name = ds.text_at(c.pre_subject_name);
-  PreEntry e{ds.text_at(c.program_name), ds.text_at(c.pre_subject_sysno), name};
-  if (ds.text_at(c.pre_type) == pre_code) {
+  const QString name = r.text(c.pre_subject_name);
+  PreEntry e{r.text(c.program_name), r.text(c.pre_subject_sysno), name};
+  if (r.text(c.pre_type) == pre_code) {
     names.pre << std::move(e);
     pre_part += pre_code + name + u'/';
   } else {
@@ -137,40 +137,36 @@ PreNames PrerequisiteStore::build_pre_name(const Scope& scope, const QString& pr
   // The uses and the line; the scope's checks take the uses' values again;
   // then the program's rows of the line.
   const QVariantList uses = program_uses_params(scope, program);
-  dm_.run_select(DatasetName::q_tmp1, one_line,
-                 uses + QVariantList{sysno} + uses +
-                     QVariantList{integer_param(scope.rule_year), program, sysno});
-  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
+  RowReader rows = dm_.read_rows(DatasetName::q_tmp1, one_line,
+                                 uses + QVariantList{sysno} + uses +
+                                     QVariantList{integer_param(scope.rule_year), program, sysno});
   PreNames names;
   QString pre_part, background_part;
-  if (ds.record_count() > 0) {
-    const PreColumns columns(ds);
-    for (ds.first_row(); !ds.at_end(); ds.next_row())
-      add_row(ds, columns, names, pre_part, background_part);
-  }
+  const PreColumns columns(rows);
+  while (rows.next()) add_row(rows, columns, names, pre_part, background_part);
   finish(names, pre_part, background_part);
   return names;
 }
 
-// The lines of the rows now in the dataset, by the key `key_of` gives a row.
+// The lines of the select's rows, by the key `key_of` gives a row.
 template <typename Key>
-static QHash<QString, PreNames> build_lines(Dataset& ds, Key key_of) {
+static QHash<QString, PreNames> build_lines(RowReader& rows, Key key_of) {
   QHash<QString, PreNames> lines;
   QHash<QString, std::pair<QString, QString>> parts;
-  const PreColumns columns(ds);
+  const PreColumns columns(rows);
   // The rows come line by line: the hashes are looked up again only when the
   // line changes, and no insertion moves their entries in between.
   QString last_key;
   PreNames* names = nullptr;
   std::pair<QString, QString>* line_parts = nullptr;
-  for (ds.first_row(); !ds.at_end(); ds.next_row()) {
-    QString key = key_of(ds);
+  while (rows.next()) {
+    QString key = key_of(rows);
     if (!names || key != last_key) {
       names = &lines[key];
       line_parts = &parts[key];
       last_key = std::move(key);
     }
-    add_row(ds, columns, *names, line_parts->first, line_parts->second);
+    add_row(rows, columns, *names, line_parts->first, line_parts->second);
   }
   for (auto it = lines.begin(); it != lines.end(); ++it) {
     const auto& [pre_part, background_part] = parts[it.key()];
@@ -183,24 +179,21 @@ QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
                                                           const QString& program_id) {
   const QVariant program = integer_param(program_id);
   const QVariantList uses = program_uses_params(scope, program);
-  dm_.run_select(DatasetName::q_tmp1, whole_program,
-                 uses + uses + QVariantList{integer_param(scope.rule_year), program});
-  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
-  if (ds.record_count() == 0) return {};
-  const int sysno = ds.column("subject_sysno");
-  return build_lines(ds, [sysno](const Dataset& ds) { return ds.text_at(sysno); });
+  RowReader rows =
+      dm_.read_rows(DatasetName::q_tmp1, whole_program,
+                    uses + uses + QVariantList{integer_param(scope.rule_year), program});
+  const int sysno = rows.column("subject_sysno");
+  return build_lines(rows, [sysno](const RowReader& r) { return r.text(sysno); });
 }
 
 QHash<QString, PreNames> PrerequisiteStore::build_scope(const Scope& scope) {
   // The scope's uses, the year of the rows, the programs with rows or uses.
   const QVariantList uses = program_uses_params(scope);
-  dm_.run_select(DatasetName::q_tmp1, whole_scope,
-                 uses + QVariantList{integer_param(scope.rule_year)} + uses);
-  Dataset& ds = dm_.dataset(DatasetName::q_tmp1);
-  if (ds.record_count() == 0) return {};
-  const int program = ds.column("program_id"), sysno = ds.column("subject_sysno");
-  return build_lines(ds, [program, sysno](const Dataset& ds) {
-    return scope_line_key(ds.text_at(program), ds.text_at(sysno));
+  RowReader rows = dm_.read_rows(DatasetName::q_tmp1, whole_scope,
+                                 uses + QVariantList{integer_param(scope.rule_year)} + uses);
+  const int program = rows.column("program_id"), sysno = rows.column("subject_sysno");
+  return build_lines(rows, [program, sysno](const RowReader& r) {
+    return scope_line_key(r.text(program), r.text(sysno));
   });
 }
 

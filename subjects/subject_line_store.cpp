@@ -53,60 +53,60 @@ qlonglong required_program(const QString& program_id) {
   return required_integer(program_id, "課程代碼");
 }
 
-// The columns of a Line, looked up once for all rows of a row set.
+// The columns of a Line, looked up once for all rows of a select.
 struct LineColumns {
-  explicit LineColumns(const Dataset& ds)
-      : rule_year(ds.column("rule_year")),
-        program_id(ds.column("program_id")),
-        dep_id(ds.column("dep_id")),
-        depyr_code(ds.column("depyr_code")),
-        rel_ident(ds.column("rel_ident")),
-        subject_sysno(ds.column("subject_sysno")),
-        subject_must_sele(ds.column("subject_must_sele")),
-        subject_seq(ds.column("subject_seq")),
-        subject_note(ds.column("subject_note")),
-        subject_id(ds.column("subject_id")),
-        subject_name(ds.column("subject_name")),
-        subject_engname(ds.column("subject_engname")),
-        subject_eptype(ds.column("subject_eptype")),
-        subj_dep(ds.column("subj_dep")),
-        subj_ident(ds.column("subj_ident")) {}
+  explicit LineColumns(const RowReader& r)
+      : rule_year(r.column("rule_year")),
+        program_id(r.column("program_id")),
+        dep_id(r.column("dep_id")),
+        depyr_code(r.column("depyr_code")),
+        rel_ident(r.column("rel_ident")),
+        subject_sysno(r.column("subject_sysno")),
+        subject_must_sele(r.column("subject_must_sele")),
+        subject_seq(r.column("subject_seq")),
+        subject_note(r.column("subject_note")),
+        subject_id(r.column("subject_id")),
+        subject_name(r.column("subject_name")),
+        subject_engname(r.column("subject_engname")),
+        subject_eptype(r.column("subject_eptype")),
+        subject_credit(r.column("subject_credit")),
+        subj_dep(r.column("subj_dep")),
+        subj_ident(r.column("subj_ident")) {}
   int rule_year, program_id, dep_id, depyr_code, rel_ident, subject_sysno, subject_must_sele,
       subject_seq, subject_note, subject_id, subject_name, subject_engname, subject_eptype,
-      subj_dep, subj_ident;
+      subject_credit, subj_dep, subj_ident;
 };
 
-SubjectLineStore::Line read_line(const Dataset& ds, const LineColumns& c) {
+SubjectLineStore::Line read_line(const RowReader& r, const LineColumns& c) {
   SubjectLineStore::Line l;
-  l.rule_year = ds.text_at(c.rule_year);
-  l.program_id = ds.text_at(c.program_id);
-  l.dep_id = ds.text_at(c.dep_id);
-  l.depyr_code = ds.text_at(c.depyr_code);
-  l.rel_ident = ds.text_at(c.rel_ident);
-  l.subject_sysno = ds.text_at(c.subject_sysno);
-  l.subject_must_sele = ds.text_at(c.subject_must_sele);
-  l.subject_seq = ds.text_at(c.subject_seq);
-  l.subject_note = ds.text_at(c.subject_note);
-  l.subject_id = ds.text_at(c.subject_id);
-  l.subject_name = ds.text_at(c.subject_name);
-  l.subject_engname = ds.text_at(c.subject_engname);
-  l.subject_eptype = ds.text_at(c.subject_eptype);
-  l.subject_credit = ds.field_float("subject_credit");
-  l.subj_dep = ds.text_at(c.subj_dep);
-  l.subj_ident = ds.text_at(c.subj_ident);
+  l.rule_year = r.text(c.rule_year);
+  l.program_id = r.text(c.program_id);
+  l.dep_id = r.text(c.dep_id);
+  l.depyr_code = r.text(c.depyr_code);
+  l.rel_ident = r.text(c.rel_ident);
+  l.subject_sysno = r.text(c.subject_sysno);
+  l.subject_must_sele = r.text(c.subject_must_sele);
+  l.subject_seq = r.text(c.subject_seq);
+  l.subject_note = r.text(c.subject_note);
+  l.subject_id = r.text(c.subject_id);
+  l.subject_name = r.text(c.subject_name);
+  l.subject_engname = r.text(c.subject_engname);
+  l.subject_eptype = r.text(c.subject_eptype);
+  l.subject_credit = r.number(c.subject_credit);
+  l.subj_dep = r.text(c.subj_dep);
+  l.subj_ident = r.text(c.subj_ident);
   return l;
 }
 }  // namespace
 
 QList<SubjectLineStore::Line> SubjectLineStore::lines(const QString& program_id) {
   const QVariant program = integer_param(program_id);
-  dm_.run_select(DS::q_bs_det, lines_select,
-                 program_uses_params(scope_, program) + (scope_.params() << program));
-  Dataset& ds = dm_.dataset(DS::q_bs_det);
+  RowReader rows =
+      dm_.read_rows(DS::q_bs_det, lines_select,
+                    program_uses_params(scope_, program) + (scope_.params() << program));
   QList<Line> result;
-  result.reserve(ds.record_count());
-  const LineColumns columns(ds);
-  for (ds.first_row(); !ds.at_end(); ds.next_row()) result << read_line(ds, columns);
+  const LineColumns columns(rows);
+  while (rows.next()) result << read_line(rows, columns);
   return result;
 }
 
@@ -119,12 +119,11 @@ QString SubjectLineStore::newest_line(const QString& program_id) {
 }
 
 std::optional<SubjectLineStore::Line> SubjectLineStore::line(const QString& rel_ident) {
-  dm_.run_select(DS::q_abs_det, line_select,
-                 program_uses_params(scope_) + (scope_.params() << integer_param(rel_ident)));
-  Dataset& ds = dm_.dataset(DS::q_abs_det);
-  if (ds.record_count() == 0) return std::nullopt;
-  ds.first_row();
-  return read_line(ds, LineColumns(ds));
+  RowReader rows =
+      dm_.read_rows(DS::q_abs_det, line_select,
+                    program_uses_params(scope_) + (scope_.params() << integer_param(rel_ident)));
+  if (!rows.next()) return std::nullopt;
+  return read_line(rows, LineColumns(rows));
 }
 
 QString SubjectLineStore::department_short_name(const QString& dep_id) {

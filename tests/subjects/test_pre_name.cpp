@@ -6,6 +6,7 @@
 #include "prerequisites/prerequisite_screen.h"
 #include "subject_fixture.h"
 #include "subjects/subject_line_screen.h"
+#include "subjects/subject_line_store.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_database.h"
 #include "ui/grid.h"
@@ -139,8 +140,10 @@ class TestPreName : public QObject {
     const QStringList lists_after_load =
         items(p.list_pre_subj2) + QStringList{"|"} + items(p.list_pre_subj3);
     QStringList sysnos;
-    Dataset& ds = client.dm.dataset(DatasetName::q_bs_det);
-    for (ds.first_row(); !ds.at_end(); ds.next_row()) sysnos << ds.field_text("subject_sysno");
+    for (const SubjectLineStore::Line& l :
+         SubjectLineStore(client.dm, Scope{"115", dep_id, depyr_code})
+             .lines(QString::number(program_id)))
+      sysnos << l.subject_sysno;
     QVERIFY(!sysnos.isEmpty());
     QCOMPARE(grid_texts.size(), sysnos.size());
 
