@@ -28,6 +28,7 @@
 #include "ui/guarded.h"
 #include "ui/named.h"
 #include "ui/screen_context.h"
+#include "ui/window_state.h"
 #include "yearcopy/year_copy_dialog.h"
 
 namespace {
@@ -123,46 +124,7 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   TabSheet1 = add_page(desg_bs_page, "TabSheet1", "科目N選M");
   bs_layout->addWidget(desg_bs_page);
 
-  const ScreenContext ctx{dm, dialogs, session};
-  prerequisites = new PrerequisiteScreen(ctx, Tab_bs_pre_subj);
-  subject_lines = new SubjectLineScreen(ctx, tab_bs_det, *prerequisites);
-  programs = new ProgramScreen(ctx, Tab_program);
-  groups = new GroupScreen(ctx, TabSheet1);
-  cmb_program_sel = groups->cmb_program_sel;
-  programs->program_list().bind(subject_lines->cmb_program_id);
-  programs->program_list().bind(cmb_program_sel);
-  connect(&programs->program_list(), &QAbstractItemModel::modelReset, groups,
-          &GroupScreen::program_list_reloaded);
-  rule_header = new RuleHeaderScreen(ctx, tab_bs_mas);
-  // After every group store the subject-line grid shows the group's program.
-  connect(groups, &GroupScreen::group_stored, this, [this](const QString& program_id) {
-    guarded(dialogs, [this, program_id] { subject_lines->load_subject_lines(program_id); })();
-  });
-  // The prerequisite page works on the line open in the subject-line editor.
-  connect(subject_lines, &SubjectLineScreen::pre_subj_requested, this, guarded(dialogs, [this] {
-            prerequisites->btn_pre_subjClick(subject_lines->editor_subject_sysno());
-          }));
-  connect(prerequisites, &PrerequisiteScreen::tab_opened, this, [this] {
-    set_tab_visible(Tab_bs_pre_subj, true);
-    desg_bs_page->setCurrentWidget(Tab_bs_pre_subj);
-  });
-  connect(prerequisites, &PrerequisiteScreen::entries_stored, subject_lines,
-          &SubjectLineScreen::prerequisites_stored);
-  connect(prerequisites, &PrerequisiteScreen::tab_closed, this, [this](const QString& program) {
-    set_tab_visible(Tab_bs_pre_subj, false);
-    desg_bs_page->setCurrentWidget(tab_bs_det);
-    guarded(dialogs, [this, program] { subject_lines->load_subject_lines(program); })();
-  });
-
-  auto* prt_layout = new QVBoxLayout(Tab_prt);
-  show1 = named(new QLineEdit(Tab_prt), "show1");
-  show1->setReadOnly(true);
-  prt_layout->addWidget(show1);
-  rule_summary = new RuleSummaryScreen(
-      ctx, Tab_prt, [this] { return login_class->currentText(); },
-      [this] { return rule_header->e_rule_memo->toPlainText(); });
-  prt_layout->addWidget(rule_summary->ColorButton14, 0, Qt::AlignLeft);
-  prt_layout->addStretch();
+  new QVBoxLayout(Tab_prt);  // filled by build_screens
 
   right->addWidget(Page_bs, 1);
   columns->addLayout(right, 1);
@@ -220,6 +182,54 @@ void Tf_mirado::FormCreate() {
   sign_in->e_account->clear();
   sign_in->e_pwd->clear();
   set_status_text(0, "版本:" + session.app_version);
+}
+
+void Tf_mirado::build_screens() {
+  if (screens_built_) return;
+  screens_built_ = true;
+  const ScreenContext ctx{dm, dialogs, session};
+  prerequisites.p_ = new PrerequisiteScreen(ctx, Tab_bs_pre_subj);
+  subject_lines.p_ = new SubjectLineScreen(ctx, tab_bs_det, *prerequisites);
+  programs.p_ = new ProgramScreen(ctx, Tab_program);
+  groups.p_ = new GroupScreen(ctx, TabSheet1);
+  cmb_program_sel.p_ = groups.p_->cmb_program_sel;
+  programs->program_list().bind(subject_lines->cmb_program_id);
+  programs->program_list().bind(cmb_program_sel);
+  connect(&programs->program_list(), &QAbstractItemModel::modelReset, groups,
+          &GroupScreen::program_list_reloaded);
+  rule_header.p_ = new RuleHeaderScreen(ctx, tab_bs_mas);
+  // After every group store the subject-line grid shows the group's program.
+  connect(groups, &GroupScreen::group_stored, this, [this](const QString& program_id) {
+    guarded(dialogs, [this, program_id] { subject_lines->load_subject_lines(program_id); })();
+  });
+  // The prerequisite page works on the line open in the subject-line editor.
+  connect(subject_lines, &SubjectLineScreen::pre_subj_requested, this, guarded(dialogs, [this] {
+            prerequisites->btn_pre_subjClick(subject_lines->editor_subject_sysno());
+          }));
+  connect(prerequisites, &PrerequisiteScreen::tab_opened, this, [this] {
+    set_tab_visible(Tab_bs_pre_subj, true);
+    desg_bs_page->setCurrentWidget(Tab_bs_pre_subj);
+  });
+  connect(prerequisites, &PrerequisiteScreen::entries_stored, subject_lines,
+          &SubjectLineScreen::prerequisites_stored);
+  connect(prerequisites, &PrerequisiteScreen::tab_closed, this, [this](const QString& program) {
+    set_tab_visible(Tab_bs_pre_subj, false);
+    desg_bs_page->setCurrentWidget(tab_bs_det);
+    guarded(dialogs, [this, program] { subject_lines->load_subject_lines(program); })();
+  });
+
+  auto* prt_layout = static_cast<QVBoxLayout*>(Tab_prt->layout());
+  show1.p_ = named(new QLineEdit(Tab_prt), "show1");
+  show1.p_->setReadOnly(true);
+  prt_layout->addWidget(show1.p_);
+  rule_summary.p_ = new RuleSummaryScreen(
+      ctx, Tab_prt, [this] { return login_class->currentText(); },
+      [this] { return rule_header->e_rule_memo->toPlainText(); });
+  prt_layout->addWidget(rule_summary.p_->ColorButton14, 0, Qt::AlignLeft);
+  prt_layout->addStretch();
+
+  // Their splitters where the user left them, when the window's state was restored.
+  window_state::restore_splitters(*this);
 }
 
 void Tf_mirado::btn_copy_yearClick() {

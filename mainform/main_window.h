@@ -25,6 +25,28 @@ class ScreenHooks;
 class SignInFlow;
 class DepartmentTree;
 class ScopeFetch;
+class Tf_mirado;
+
+// A screen of the window's tab pages, or a control of one. Reaching any of
+// them builds them all (Tf_mirado::build_screens), so the sign-in panel is on
+// screen without waiting for pages that only a signed-in user sees.
+template <class T>
+class OnFirstUse {
+ public:
+  explicit OnFirstUse(Tf_mirado& w) : w_(w) {}
+  OnFirstUse(const OnFirstUse&) = delete;
+  OnFirstUse& operator=(const OnFirstUse&) = delete;
+
+  T* get() const;
+  T* operator->() const { return get(); }
+  T& operator*() const { return *get(); }
+  operator T*() const { return get(); }
+
+ private:
+  friend class Tf_mirado;
+  Tf_mirado& w_;
+  T* p_ = nullptr;
+};
 
 // The main window: every screen is a tab of it. Controls carry the names the
 // screens and tests know them by (objectName and member alike).
@@ -40,6 +62,9 @@ class Tf_mirado : public QMainWindow {
   void btn_copy_yearClick();
   QString status_text(int panel) const;
   void set_status_text(int panel, const QString& text);
+  // Builds the screens of the tab pages once; a successful sign-in does, and
+  // so does the first use of any of them.
+  void build_screens();
 
   DataModule& dm;
   Dialogs& dialogs;
@@ -69,18 +94,18 @@ class Tf_mirado : public QMainWindow {
   QWidget* Tab_bs_pre_subj;
   QWidget* TabSheet1;
   QWidget* Tab_prt;
-  QLineEdit* show1;
   SignInPanel* sign_in;
   QStatusBar* sb1;
-  QComboBox* cmb_program_sel;  // program chooser of the groups page
 
-  // The screens, one per tab page.
-  PrerequisiteScreen* prerequisites;
-  SubjectLineScreen* subject_lines;
-  ProgramScreen* programs;
-  RuleHeaderScreen* rule_header;
-  RuleSummaryScreen* rule_summary;
-  GroupScreen* groups;
+  // The screens, one per tab page, and the controls of the pages.
+  OnFirstUse<PrerequisiteScreen> prerequisites{*this};
+  OnFirstUse<SubjectLineScreen> subject_lines{*this};
+  OnFirstUse<ProgramScreen> programs{*this};
+  OnFirstUse<RuleHeaderScreen> rule_header{*this};
+  OnFirstUse<RuleSummaryScreen> rule_summary{*this};
+  OnFirstUse<GroupScreen> groups{*this};
+  OnFirstUse<QComboBox> cmb_program_sel{*this};  // program chooser of the groups page
+  OnFirstUse<QLineEdit> show1{*this};
 
   // The flows between the screens: sign-in, the tree, the fetch and logout;
   // screen_hooks is where they call into the screens.
@@ -94,4 +119,11 @@ class Tf_mirado : public QMainWindow {
   QTabWidget* tabs_of(QWidget* tab) const;
 
   QLabel* sb1_panels_[2];
+  bool screens_built_ = false;
 };
+
+template <class T>
+T* OnFirstUse<T>::get() const {
+  w_.build_screens();
+  return p_;
+}

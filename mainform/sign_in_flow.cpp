@@ -104,6 +104,7 @@ void SignInFlow::sign_in() {
   // whoever signed in before.
   for (QComboBox* box : {w_.login_college, w_.login_dep, w_.login_class}) box->clear();
   w_.set_status_text(1, QString());
+  w_.build_screens();
   w_.set_tab_visible(w_.Tab_login, false);
   w_.p_get->setVisible(true);
   w_.btn_copy_year->setVisible(session.is_admin());

@@ -135,6 +135,7 @@ class TestStartup : public QObject {
       window_state::restore(client.f_mirado);
       QVERIFY(client.f_mirado.width() <= 1366 && client.f_mirado.height() <= 768);
       client.f_mirado.resize(1000, 650);
+      client.f_mirado.build_screens();  // as a sign-in does
       client.f_mirado.set_tab_visible(client.f_mirado.Tab_bs, true);
       client.f_mirado.Page_bs->setCurrentWidget(client.f_mirado.Tab_bs);
       client.f_mirado.desg_bs_page->setCurrentWidget(client.f_mirado.tab_bs_det);
@@ -148,6 +149,9 @@ class TestStartup : public QObject {
     }
     Client client(settings(), dialogs);
     window_state::restore(client.f_mirado);
+    // The pages are built after the window's state is restored.
+    QVERIFY(!client.f_mirado.findChild<QSplitter*>("split_bs_det"));
+    client.f_mirado.build_screens();
     client.f_mirado.set_tab_visible(client.f_mirado.Tab_bs, true);
     client.f_mirado.Page_bs->setCurrentWidget(client.f_mirado.Tab_bs);
     client.f_mirado.desg_bs_page->setCurrentWidget(client.f_mirado.tab_bs_det);

@@ -17,6 +17,14 @@ std::unique_ptr<QSettings> store() {
 QString splitter_key(const QSplitter* s) {
   return "splitters/" + s->objectName();
 }
+
+// Set on a window by restore().
+constexpr char restored[] = "cuili_window_state_restored";
+
+void restore_splitters(QWidget& window, const QSettings& settings) {
+  for (QSplitter* s : window.findChildren<QSplitter*>())
+    if (!s->objectName().isEmpty()) s->restoreState(settings.value(splitter_key(s)).toByteArray());
+}
 }  // namespace
 
 void restore(QWidget& window) {
@@ -27,8 +35,12 @@ void restore(QWidget& window) {
         window.screen() ? window.screen()->availableGeometry() : QRect(0, 0, 1366, 768);
     window.resize(qMin(1280, room.width() - 20), qMin(700, room.height() - 40));
   }
-  for (QSplitter* s : window.findChildren<QSplitter*>())
-    if (!s->objectName().isEmpty()) s->restoreState(settings->value(splitter_key(s)).toByteArray());
+  restore_splitters(window, *settings);
+  window.setProperty(restored, true);
+}
+
+void restore_splitters(QWidget& window) {
+  if (window.property(restored).toBool()) restore_splitters(window, *store());
 }
 
 void save(const QWidget& window) {
