@@ -55,8 +55,11 @@ void prepare_application() {
   QApplication::setApplicationVersion(CUILI_VERSION);
   // Lets the desktop match the windows to the installed menu entry, cuili.desktop.
   QApplication::setDesktopFileName("cuili");
-  QIcon icon;  // compiled into the programs that show windows
-  for (int size : {16, 22, 24, 32, 48, 64, 128, 256})
+  // Compiled into the programs that show windows. Every size is decoded at
+  // start-up, so the largest (256, nearly half of that work) is left to the
+  // installed menu icon.
+  QIcon icon;
+  for (int size : {16, 22, 24, 32, 48, 64, 128})
     icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
   QApplication::setWindowIcon(icon);
   install_fonts();
