@@ -419,10 +419,10 @@ void DataModule::run(DatasetName ds, const QString& sql, const QVariantList& par
   set.set_result(std::move(columns), std::move(rows));
 }
 
-RowReader::RowReader(StatementRun run) : run_(std::move(run)) {}
+RowReader::RowReader(StatementRun run) : run_(std::move(run)), columns_(run_.query().record()) {}
 
 int RowReader::column(const QString& name) const {
-  const int index = run_.query().record().indexOf(name);
+  const int index = columns_.indexOf(name);
   if (index < 0) throw DbError(QString("查詢結果沒有欄位『%1』").arg(name));
   return index;
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSqlDatabase>
 #include <QSqlQuery>
+#include <QSqlRecord>
 #include <QString>
 #include <QVariant>
 #include <array>
@@ -51,6 +52,7 @@ class RowReader {
 
  private:
   StatementRun run_;
+  QSqlRecord columns_;  // the select's column names, read once
 };
 
 // The data module: the one connection of the run, the named datasets and the

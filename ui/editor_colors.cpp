@@ -6,17 +6,26 @@
 #include <QPalette>
 #include <QPlainTextEdit>
 #include <QTextEdit>
+#include <utility>
 
 namespace editor_colors {
 
 void apply(QWidget* field, bool editable) {
-  QPalette palette = field->palette();
   const QColor base = editable ? editor_colors::editable : read_only;
-  palette.setColor(QPalette::Base, base);
-  palette.setColor(QPalette::Button, base);
-  palette.setColor(QPalette::Text, text);
-  palette.setColor(QPalette::ButtonText, text);
-  field->setPalette(palette);
+  const std::pair<QPalette::ColorRole, QColor> colors[] = {{QPalette::Base, base},
+                                                           {QPalette::Button, base},
+                                                           {QPalette::Text, text},
+                                                           {QPalette::ButtonText, text}};
+  // A field that has its colours already is left alone: a new palette makes
+  // Qt polish the field again, and the editors are recoloured on every click.
+  QPalette palette = field->palette();
+  bool changed = false;
+  for (const auto& [role, color] : colors) {
+    if (palette.isBrushSet(QPalette::Active, role) && palette.color(role) == color) continue;
+    palette.setColor(role, color);
+    changed = true;
+  }
+  if (changed) field->setPalette(palette);
   field->setAutoFillBackground(true);
   if (auto* edit = qobject_cast<QLineEdit*>(field))
     edit->setReadOnly(!editable);
