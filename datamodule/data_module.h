@@ -46,9 +46,10 @@ class RowReader {
   // A column's index (in any letter case), looked up once before the loop; a
   // column the select does not have raises DbError.
   int column(const QString& name) const;
-  // The current row's value as value_text and value_number make it.
+  // The current row's value as value_text, value_number and value_integer make it.
   QString text(int column) const { return value_text(run_.query().value(column)); }
   double number(int column) const { return value_number(run_.query().value(column)); }
+  qint64 integer(int column) const { return value_integer(run_.query().value(column)); }
 
  private:
   StatementRun run_;

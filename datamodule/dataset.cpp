@@ -72,7 +72,10 @@ QString Dataset::text_at(int index) const {
 }
 
 qint64 Dataset::field_int(const QString& column) const {
-  const QVariant v = value(column);
+  return value_integer(value(column));
+}
+
+qint64 value_integer(const QVariant& v) {
   if (v.isNull()) return 0;
   switch (v.typeId()) {
     case QMetaType::Double:

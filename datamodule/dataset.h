@@ -75,4 +75,7 @@ class Dataset {
 QString value_text(const QVariant& value);
 // A database value as a number: NULL is 0; a text that is no number raises DbError.
 double value_number(const QVariant& value);
+// A database value as a whole number: NULL is 0, a fraction is cut off; a text
+// that is no whole number raises DbError.
+qint64 value_integer(const QVariant& value);
 QString number_text(double value);

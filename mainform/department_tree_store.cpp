@@ -40,18 +40,21 @@ QList<Tnodedata> DepartmentTreeStore::year_units(const QString& rule_year,
       "AND d1.dep_code IN (?, ?, ?, ?, ?) ORDER BY d1.dep_level NULLS FIRST, "
       "d1.parent NULLS FIRST, d.d_order NULLS FIRST, d1.dorder NULLS FIRST";
   for (const QString& c : tree_dep_codes) params << c;
-  dm_.run_select(D::q1, sql, params);
-
+  RowReader rows = dm_.read_rows(D::q1, sql, params);
+  const int depyr_id = rows.column("depyr_id1"), parent = rows.column("parent"),
+            dep_level = rows.column("dep_level"), d_type = rows.column("d_type"),
+            depyr_code = rows.column("depyr_code"), dep_code = rows.column("dep_code"),
+            dep_name = rows.column("dep_name1");
   QList<Tnodedata> units;
-  for (; !dm_.at_end(D::q1); dm_.next_row(D::q1)) {
+  while (rows.next()) {
     Tnodedata unit;
-    unit.depyr_id = static_cast<int>(dm_.field_int(D::q1, "depyr_id1"));
-    unit.parent = static_cast<int>(dm_.field_int(D::q1, "parent"));
-    unit.dep_level = static_cast<int>(dm_.field_int(D::q1, "dep_level"));
-    unit.d_type = dm_.field_text(D::q1, "d_type");
-    unit.depyr_code = dm_.field_text(D::q1, "depyr_code");
-    unit.dep_code = dm_.field_text(D::q1, "dep_code");
-    unit.dep_name = dm_.field_text(D::q1, "dep_name1");
+    unit.depyr_id = static_cast<int>(rows.integer(depyr_id));
+    unit.parent = static_cast<int>(rows.integer(parent));
+    unit.dep_level = static_cast<int>(rows.integer(dep_level));
+    unit.d_type = rows.text(d_type);
+    unit.depyr_code = rows.text(depyr_code);
+    unit.dep_code = rows.text(dep_code);
+    unit.dep_name = rows.text(dep_name);
     units << unit;
   }
   return units;
