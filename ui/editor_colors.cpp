@@ -19,9 +19,14 @@ void apply(QWidget* field, bool editable) {
   // A field that has its colours already is left alone: a new palette makes
   // Qt polish the field again, and the editors are recoloured on every click.
   QPalette palette = field->palette();
+  const auto has = [&palette](QPalette::ColorRole role, const QColor& color) {
+    for (QPalette::ColorGroup group : {QPalette::Active, QPalette::Inactive, QPalette::Disabled})
+      if (!palette.isBrushSet(group, role) || palette.color(group, role) != color) return false;
+    return true;
+  };
   bool changed = false;
   for (const auto& [role, color] : colors) {
-    if (palette.isBrushSet(QPalette::Active, role) && palette.color(role) == color) continue;
+    if (has(role, color)) continue;
     palette.setColor(role, color);
     changed = true;
   }
