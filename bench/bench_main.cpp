@@ -311,18 +311,18 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
                .arg(action.median_ms / join.median_ms, 0, 'f', 2)
                .arg(join.median_ms, 0, 'f', 1);
   };
-  const Timing join_small = bare_select(dm, bare_grid_sql, small);
-  const Timing bare_small = grid_statement(scope.small_program);
-  row("bare grid SELECT, 200 lines", bare_small);
-  const Timing choose_small = measure(&dm, [&] { choose(s, scope.small_program); });
-  row("choose a program, 200 lines", choose_small, &bare_small);
-  plain("choosing 200 lines", choose_small, join_small);
-  const Timing join_big = bare_select(dm, bare_grid_sql, big);
-  const Timing bare_big = grid_statement(scope.big_program);
-  row("bare grid SELECT, 1,000 lines", bare_big);
-  const Timing choose_big = measure(&dm, [&] { choose(s, scope.big_program); });
-  row("choose a program, 1,000 lines", choose_big, &bare_big);
-  plain("choosing 1,000 lines", choose_big, join_big);
+  // Choosing a program beside its bare grid SELECT and the plain join; gives both timings.
+  auto choose_rows = [&](qlonglong program, const QVariantList& join_params, const QString& size) {
+    const Timing join = bare_select(dm, bare_grid_sql, join_params);
+    const Timing bare = grid_statement(program);
+    row("bare grid SELECT, " + size + " lines", bare);
+    const Timing chosen = measure(&dm, [&] { choose(s, program); });
+    row("choose a program, " + size + " lines", chosen, &bare);
+    plain("choosing " + size + " lines", chosen, join);
+    return std::pair{chosen, bare};
+  };
+  choose_rows(scope.small_program, small, "200");
+  const auto [choose_big, bare_big] = choose_rows(scope.big_program, big, "1,000");
   // What of it the statements take, read into values without a screen.
   const Scope bench_scope{QString::number(scope.rule_year), scope.dep_id, scope.depyr_code};
   const QString big_id = QString::number(scope.big_program);
