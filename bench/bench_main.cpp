@@ -326,19 +326,23 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   // What of it the statements take, read into values without a screen.
   const Scope bench_scope{QString::number(scope.rule_year), scope.dep_id, scope.depyr_code};
   const QString big_id = QString::number(scope.big_program);
+  // The prerequisite texts of a screenful at each end of the grid, as a load reads them.
+  const int screen = s.adg_bs_det->rows_per_screen();
   const Timing stores_big = measure(&dm, [&] {
     SubjectLineStore lines(dm, bench_scope);
     const auto all = lines.lines(big_id);
-    PrerequisiteStore(dm).build_program(bench_scope, big_id);
+    QStringList shown;
+    for (int i = 0; i < all.size(); ++i)
+      if (i < screen || i >= all.size() - screen) shown << all[i].subject_sysno;
+    PrerequisiteStore(dm).build_lines(bench_scope, big_id, shown);
     lines.line(lines.newest_line(big_id));
     PrerequisiteStore(dm).build_pre_name(bench_scope, big_id, all.last().subject_sysno);
   });
   row("  of which its statements, 1,000 lines", stores_big, &bare_big);
-  // The prerequisite rows of the program's lines: the one other statement
-  // whose size grows with the program.
+  // All prerequisite rows of the program's lines, which a load no longer reads.
   PrerequisiteStore(dm).build_program(bench_scope, big_id);
   const DataModule::Statement pre_st = dm.last_statement(DatasetName::q_tmp1);
-  row("  bare prerequisite SELECT, 1,000 lines", bare_select(dm, pre_st.sql, pre_st.params),
+  row("  bare SELECT of every line's prerequisites", bare_select(dm, pre_st.sql, pre_st.params),
       &bare_big);
   expect_quiet(dialogs);
 

@@ -10,11 +10,11 @@
 #include "schema/schema_names.h"
 
 namespace {
-// The stored rows of the program's lines (of one line with `one_line`) with
+// The stored rows of the program's lines (of the lines `lines` names) with
 // their required subjects' names, for every user of the program in the year,
 // as long as the scope itself has prerequisite rows for the program or a
 // college use of it. Both checks read the scope's rows only, once per statement.
-QString stored_rows(bool one_line) {
+QString stored_rows(const QString& lines = {}) {
   return QStringLiteral(
              "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, "
              "             dpre.subject_sysno, dpre.pre_type, dpre.pre_subject_sysno, "
@@ -30,8 +30,14 @@ QString stored_rows(bool one_line) {
              "                          AND program_id = ?)) "
              "        AND sb2.subject_name IS NOT NULL "
              "        AND dpre.rule_year = ? AND dpre.program_id = ?") +
-         (one_line ? QStringLiteral(" AND dpre.subject_sysno = ?") : QString()) +
-         QStringLiteral(") f ");
+         lines + QStringLiteral(") f ");
+}
+
+// A block of lines: its subject numbers, padded with nulls to a fixed count,
+// so that every block runs the same prepared statement.
+QString block_of_lines() {
+  QStringList marks(PrerequisiteStore::block, QStringLiteral("?"));
+  return " AND dpre.subject_sysno IN (" + marks.join(", ") + ")";
 }
 
 // The scope's uses of its programs (of one program with `one_program`) as the
@@ -72,12 +78,16 @@ const QString one_line = uses_and_name +
                          "JOIN vesk_dbase.rule_program_relation c ON c.program_id = a.program_id "
                          "  AND c.dep_id = a.dep_id AND c.rule_year = a.rule_year "
                          "  AND c.depyr_code = a.depyr_code AND c.subject_sysno = ? " +
-                         stored_rows(true) +
+                         stored_rows(" AND dpre.subject_sysno = ?") +
                          "ON f.rule_year = c.rule_year AND f.program_id = c.program_id "
                          "  AND f.subject_sysno = c.subject_sysno ORDER BY f.pre_type, f.pre_seq";
-const QString whole_program = uses_and_name + stored_rows(false) +
-                              "ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
-                              "ORDER BY f.subject_sysno, f.pre_type, f.pre_seq";
+QString program_lines(const QString& lines) {
+  return uses_and_name + stored_rows(lines) +
+         "ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
+         "ORDER BY f.subject_sysno, f.pre_type, f.pre_seq";
+}
+const QString whole_program = program_lines({});
+const QString lines_of_program = program_lines(block_of_lines());
 // Every line of the scope's programs: the same rows, program by program, for
 // the programs for which the scope has prerequisite rows or a college use.
 const QString whole_scope =
@@ -150,7 +160,7 @@ PreNames PrerequisiteStore::build_pre_name(const Scope& scope, const QString& pr
 
 // The lines of the select's rows, by the key `key_of` gives a row.
 template <typename Key>
-static QHash<QString, PreNames> build_lines(RowReader& rows, Key key_of) {
+static QHash<QString, PreNames> names_of_rows(RowReader& rows, Key key_of) {
   QHash<QString, PreNames> lines;
   QHash<QString, std::pair<QString, QString>> parts;
   const PreColumns columns(rows);
@@ -183,7 +193,28 @@ QHash<QString, PreNames> PrerequisiteStore::build_program(const Scope& scope,
       dm_.read_rows(DatasetName::q_tmp1, whole_program,
                     uses + uses + QVariantList{integer_param(scope.rule_year), program});
   const int sysno = rows.column("subject_sysno");
-  return build_lines(rows, [sysno](const RowReader& r) { return r.text(sysno); });
+  return names_of_rows(rows, [sysno](const RowReader& r) { return r.text(sysno); });
+}
+
+QHash<QString, PreNames> PrerequisiteStore::build_lines(const Scope& scope,
+                                                        const QString& program_id,
+                                                        const QStringList& subject_sysnos) {
+  const QVariant program = integer_param(program_id);
+  const QVariantList uses = program_uses_params(scope, program);
+  const QVariantList head = uses + uses + QVariantList{integer_param(scope.rule_year), program};
+  QHash<QString, PreNames> lines;
+  for (qsizetype from = 0; from < subject_sysnos.size(); from += block) {
+    QVariantList params = head;
+    for (qsizetype i = from; i < from + block; ++i)
+      params << (i < subject_sysnos.size() ? integer_param(subject_sysnos[i])
+                                           : QVariant(QMetaType::fromType<qlonglong>()));
+    RowReader rows = dm_.read_rows(DatasetName::q_tmp1, lines_of_program, params);
+    const int sysno = rows.column("subject_sysno");
+    const QHash<QString, PreNames> some =
+        names_of_rows(rows, [sysno](const RowReader& r) { return r.text(sysno); });
+    for (auto it = some.begin(); it != some.end(); ++it) lines.insert(it.key(), it.value());
+  }
+  return lines;
 }
 
 QHash<QString, PreNames> PrerequisiteStore::build_scope(const Scope& scope) {
@@ -192,7 +223,7 @@ QHash<QString, PreNames> PrerequisiteStore::build_scope(const Scope& scope) {
   RowReader rows = dm_.read_rows(DatasetName::q_tmp1, whole_scope,
                                  uses + QVariantList{integer_param(scope.rule_year)} + uses);
   const int program = rows.column("program_id"), sysno = rows.column("subject_sysno");
-  return build_lines(rows, [program, sysno](const RowReader& r) {
+  return names_of_rows(rows, [program, sysno](const RowReader& r) {
     return scope_line_key(r.text(program), r.text(sysno));
   });
 }

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QList>
 #include <QString>
+#include <QStringList>
 
 #include "datamodule/scope.h"
 
@@ -48,6 +49,11 @@ class PrerequisiteStore {
   // Every line of a program in one statement, by the line's subject system
   // number; each value equals what build_pre_name() gives for that line.
   QHash<QString, PreNames> build_program(const Scope& scope, const QString& program_id);
+  // These lines of a program (by subject system number), one statement per
+  // `block` of them; each value equals what build_pre_name() gives for that line.
+  static constexpr int block = 64;
+  QHash<QString, PreNames> build_lines(const Scope& scope, const QString& program_id,
+                                       const QStringList& subject_sysnos);
   // Every line of the scope in one statement, by scope_line_key(program id,
   // subject system number); each value equals what build_pre_name() gives for that line.
   QHash<QString, PreNames> build_scope(const Scope& scope);

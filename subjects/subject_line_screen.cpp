@@ -185,6 +185,9 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   // A typed program counts once the user presses Enter, not at every keystroke.
   connect(cmb_program_id->lineEdit(), &QLineEdit::returnPressed, this,
           guarded(dialogs, [this] { cmb_program_idChange(); }));
+  adg_bs_det->set_late_column(pre, [this, &dialogs](const QList<int>& rows) {
+    guarded(dialogs, [this, &rows] { fill_pre_column(rows); })();
+  });
   connect(adg_bs_det, &Grid::click_cell, this, [this, &dialogs](int row, int) {
     guarded(dialogs, [this, row] { adg_bs_detClickCell(row); })();
   });
@@ -243,37 +246,64 @@ void SubjectLineScreen::paint_header() {
 // --- Grid and editor ---------------------------------------------------------
 
 bool SubjectLineScreen::load_subject_lines(const QString& program_id) {
-  const QList<SubjectLineStore::Line> lines = store().lines(program_id);
+  QList<SubjectLineStore::Line> lines = store().lines(program_id);
+  if (!lines.isEmpty()) {
+    // All lines share the scope and program their texts are built for.
+    const SubjectLineStore::Line& first = lines.first();
+    lines_scope_ = Scope{first.rule_year, first.dep_id, first.depyr_code};
+    lines_program_ = first.program_id;
+  }
+  const QString last_sysno = lines.isEmpty() ? QString() : lines.last().subject_sysno;
   QList<QStringList> rows;
   rows.reserve(lines.size());
-  if (!lines.isEmpty()) {
-    // Every line's prerequisite text from one statement; all lines share the
-    // scope and program the texts are built for.
-    const SubjectLineStore::Line& first = lines.first();
-    const QHash<QString, PreNames> names = PrerequisiteStore(ctx_.dm).build_program(
-        Scope{first.rule_year, first.dep_id, first.depyr_code}, first.program_id);
-    for (const SubjectLineStore::Line& l : lines)
-      rows << QStringList{l.subject_seq,
-                          l.subject_id,
-                          l.subject_name,
-                          l.subject_engname,
-                          number_text(l.subject_credit),
-                          l.subject_must_sele,
-                          names.value(l.subject_sysno).text,
-                          l.subject_eptype,
-                          l.subject_note,
-                          l.program_id,
-                          l.rel_ident,
-                          l.subj_ident};
-    // As after building line by line: the entry lists hold the last line's.
-    prerequisites_.show_entries(names.value(lines.last().subject_sysno));
+  line_subjects_.clear();
+  line_subjects_.reserve(lines.size());
+  // The lines are taken apart into the grid's texts; the prerequisite texts
+  // come later, for the rows that are read or shown.
+  for (SubjectLineStore::Line& l : lines) {
+    line_subjects_.insert(l.rel_ident, std::move(l.subject_sysno));
+    rows << QStringList{std::move(l.subject_seq),
+                        std::move(l.subject_id),
+                        std::move(l.subject_name),
+                        std::move(l.subject_engname),
+                        number_text(l.subject_credit),
+                        std::move(l.subject_must_sele),
+                        QString(),
+                        std::move(l.subject_eptype),
+                        std::move(l.subject_note),
+                        std::move(l.program_id),
+                        std::move(l.rel_ident),
+                        std::move(l.subj_ident)};
   }
   // Every cell is written, so the grid needs no emptying first.
   adg_bs_det->set_rows(rows);
+  if (!rows.isEmpty()) {
+    // In one statement the rows a load shows first: a screenful at the top and
+    // one at the end, where the newest line (which the load goes on to select)
+    // usually is.
+    const int count = static_cast<int>(rows.size());
+    const int screen = adg_bs_det->rows_per_screen();
+    QList<int> shown_first;
+    for (int row = 1; row <= qMin(count, screen); ++row) shown_first << row;
+    for (int row = qMax(count - screen + 1, screen + 1); row <= count; ++row) shown_first << row;
+    // As after building line by line: the entry lists hold the last line's.
+    prerequisites_.show_entries(fill_pre_column(shown_first).value(last_sysno));
+  }
   adg_bs_det->write_headers();
   paint_header();
   adg_bs_det->fit_columns();
   return !lines.isEmpty();
+}
+
+QHash<QString, PreNames> SubjectLineScreen::fill_pre_column(const QList<int>& rows) {
+  QStringList sysnos;
+  for (int row : rows) sysnos << line_subjects_.value(adg_bs_det->cell(rel, row));
+  const QHash<QString, PreNames> names =
+      PrerequisiteStore(ctx_.dm).build_lines(lines_scope_, lines_program_, sysnos);
+  QStringList texts;
+  for (const QString& sysno : sysnos) texts << names.value(sysno).text;
+  adg_bs_det->set_late_texts(rows, texts);
+  return names;
 }
 
 QString SubjectLineScreen::find_newest_line(const QString& program_id) {

@@ -1,9 +1,11 @@
 #pragma once
 
+#include <QHash>
 #include <QObject>
 #include <QString>
 #include <QStringList>
 
+#include "prerequisites/prerequisite_store.h"
 #include "subjects/subject_line_store.h"
 #include "ui/editor_mode.h"
 #include "ui/screen_context.h"
@@ -121,6 +123,9 @@ class SubjectLineScreen : public QObject {
   // A store over the working scope as it stands now.
   SubjectLineStore store() const;
   void paint_header();
+  // Fills the prerequisite texts of these grid rows; gives the lines' texts
+  // and entries by subject system number.
+  QHash<QString, PreNames> fill_pre_column(const QList<int>& rows);
   void set_maintainer_from_loaded_line();
   void lock_subject_fields();
   // After 修改 the cursor goes to the first field the user may change.
@@ -143,4 +148,9 @@ class SubjectLineScreen : public QObject {
   // A department user may not change another department's subject: its fields
   // stay locked for the whole edit.
   bool subject_locked_ = false;
+  // Of the lines in the grid: the subject of each (by line ident) and the
+  // scope and program their prerequisite texts are built for.
+  QHash<QString, QString> line_subjects_;
+  Scope lines_scope_;
+  QString lines_program_;
 };

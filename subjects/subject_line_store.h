@@ -69,3 +69,6 @@ class SubjectLineStore {
   DataModule& dm_;
   Scope scope_;
 };
+
+// Texts and a number only: a list of lines grows by moving its memory.
+Q_DECLARE_TYPEINFO(SubjectLineStore::Line, Q_RELOCATABLE_TYPE);

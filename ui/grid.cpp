@@ -9,10 +9,35 @@
 #include <QStyledItemDelegate>
 
 // The texts of the header and of the data rows. A row holds its texts from
-// column 0 on; the cells after its last text are empty.
+// column 0 on; the cells after its last text are empty. The late column of a
+// row that still waits for its text shows empty and tells `wanted`.
 class Grid::Model : public QAbstractTableModel {
  public:
   Model(int columns, QObject* parent) : QAbstractTableModel(parent), columns_(columns) {}
+
+  void set_late_column(int col, std::function<void()> wanted) {
+    late_col_ = col;
+    late_wanted_ = std::move(wanted);
+  }
+  int late_column() const { return late_col_; }
+  bool pending(int row) const { return pending_[row]; }
+  // The rows' fill is under way: they wait no longer, whatever it brings.
+  void set_asked(const QList<int>& rows) {
+    for (int row : rows) pending_[row] = false;
+  }
+  void set_late_texts(const QList<int>& rows, const QStringList& texts) {
+    int first = rowCount(), last = -1;
+    for (qsizetype i = 0; i < rows.size(); ++i) {
+      const int row = rows[i];
+      pending_[row] = false;
+      QStringList& r = rows_[row];
+      if (r.size() <= late_col_) r.resize(late_col_ + 1);
+      r[late_col_] = texts.value(i);
+      first = qMin(first, row);
+      last = qMax(last, row);
+    }
+    if (last >= 0) emit dataChanged(index(first, late_col_), index(last, late_col_));
+  }
 
   int rowCount(const QModelIndex& parent = {}) const override {
     return parent.isValid() ? 0 : static_cast<int>(rows_.size());
@@ -22,6 +47,10 @@ class Grid::Model : public QAbstractTableModel {
   }
   QVariant data(const QModelIndex& index, int role) const override {
     if (role != Qt::DisplayRole || !index.isValid()) return {};
+    if (index.column() == late_col_ && pending_[index.row()]) {
+      late_wanted_();
+      return QString();
+    }
     return rows_[index.row()].value(index.column());
   }
   QVariant headerData(int section, Qt::Orientation orientation, int role) const override {
@@ -31,6 +60,7 @@ class Grid::Model : public QAbstractTableModel {
 
   QString text(int row, int col) const { return rows_[row].value(col); }
   void set_text(int row, int col, const QString& text) {
+    if (col == late_col_) pending_[row] = false;
     QStringList& r = rows_[row];
     if (r.size() <= col) {
       if (text.isEmpty()) return;  // already empty
@@ -57,20 +87,25 @@ class Grid::Model : public QAbstractTableModel {
     if (count > now) {
       beginInsertRows({}, now, count - 1);
       rows_.resize(count);
+      pending_.resize(count, false);
       endInsertRows();
     } else if (count < now) {
       beginRemoveRows({}, count, now - 1);
       rows_.resize(count);
+      pending_.resize(count);
       endRemoveRows();
     }
   }
+  // Every row of a late column waits for its text again.
   void set_rows(const QList<QStringList>& rows) {
     set_row_count(static_cast<int>(rows.size()));
     rows_ = rows;
+    pending_.assign(rows_.size(), late_col_ >= 0);
     all_changed();
   }
   void clear_rows() {
     for (QStringList& r : rows_) r.clear();
+    pending_.assign(rows_.size(), false);
     all_changed();
   }
   const QList<QStringList>& rows() const { return rows_; }
@@ -83,6 +118,9 @@ class Grid::Model : public QAbstractTableModel {
   int columns_;
   QStringList header_;
   QList<QStringList> rows_;
+  int late_col_ = -1;
+  std::function<void()> late_wanted_;
+  std::vector<char> pending_;  // per row: the late column waits for its text
 };
 
 // Paints a plain text cell as the style's own item delegate does, but draws
@@ -202,7 +240,9 @@ void Grid::set_row_count(int rows) {
 
 QString Grid::cell(int col, int row) const {
   if (row < 0 || col < 0 || row >= row_count() || col >= col_count()) return {};
-  return row == 0 ? model_->header_text(col) : model_->text(row - 1, col);
+  if (row == 0) return model_->header_text(col);
+  if (col == model_->late_column() && late_pending(row)) fill_late(late_block_around(row));
+  return model_->text(row - 1, col);
 }
 
 void Grid::set_cell(int col, int row, const QString& text) {
@@ -215,6 +255,8 @@ void Grid::set_cell(int col, int row, const QString& text) {
 
 void Grid::set_rows(const QList<QStringList>& rows) {
   model_->set_rows(rows);
+  // The rows that the first paint after the load shows come before it.
+  if (late_fill_) schedule_late_fill();
 }
 
 int Grid::current_row() const {
@@ -245,12 +287,11 @@ void Grid::fit_columns() {
   // The texts' own widths in the grid's font, over the header and the first
   // rows (a screenful and more): asking every cell for its size hint through
   // the style would lay each one out.
-  constexpr int sample_rows = 50;
   const QFontMetrics metrics(font());
   const int margin = 2 * (style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, this) + 1) +
                      (showGrid() ? 1 : 0);
   const QList<QStringList>& rows = model_->rows();
-  const int sampled = qMin(static_cast<int>(rows.size()), sample_rows);
+  const int sampled = qMin(static_cast<int>(rows.size()), fit_rows);
   // A grid reloads the same texts after every save; measuring one shapes it anew.
   if (font() != widths_font_ || text_widths_.size() > 20000) {
     text_widths_.clear();
@@ -277,4 +318,82 @@ void Grid::set_header_colors(const QColor& background, const QColor& text) {
                             .arg(background.name(), text.name());
   // A style sheet set again polishes the header anew and repaints all of it.
   if (horizontalHeader()->styleSheet() != sheet) horizontalHeader()->setStyleSheet(sheet);
+}
+
+// --- The late column -----------------------------------------------------------
+
+void Grid::set_late_column(int col, std::function<void(const QList<int>& rows)> fill) {
+  late_fill_ = std::move(fill);
+  model_->set_late_column(col, [this] { schedule_late_fill(); });
+}
+
+bool Grid::late_pending(int row) const {
+  return row >= 1 && row < row_count() && model_->pending(row - 1);
+}
+
+void Grid::set_late_texts(const QList<int>& rows, const QStringList& texts) {
+  QList<int> model_rows;
+  QStringList model_texts;
+  for (qsizetype i = 0; i < rows.size(); ++i) {
+    if (rows[i] < 1 || rows[i] >= row_count()) continue;
+    model_rows << rows[i] - 1;
+    model_texts << texts.value(i);
+  }
+  model_->set_late_texts(model_rows, model_texts);
+}
+
+void Grid::fill_late(const QList<int>& rows) const {
+  if (rows.isEmpty()) return;
+  QList<int> model_rows;
+  for (int row : rows) model_rows << row - 1;
+  model_->set_asked(model_rows);
+  late_fill_(rows);
+}
+
+int Grid::rows_per_screen() const {
+  return qMax(viewport()->height() / qMax(verticalHeader()->defaultSectionSize(), 1) + 1, 8);
+}
+
+QList<int> Grid::late_block_around(int row) const {
+  QList<int> rows;
+  for (int r = row; r < row_count() && rows.size() < late_block; ++r)
+    if (late_pending(r)) rows << r;
+  for (int r = row - 1; r >= 1 && rows.size() < late_block; --r)
+    if (late_pending(r)) rows << r;
+  return rows;
+}
+
+QList<int> Grid::late_rows_shown() {
+  if (!isVisible()) return {};
+  // The rows' places as the next paint will have them.
+  executeDelayedItemsLayout();
+  const int first = rowAt(0) + 1;
+  if (first < 1) return {};
+  int last = rowAt(viewport()->height() - 1) + 1;
+  if (last < 1) last = row_count() - 1;
+  QList<int> rows;
+  for (int r = first; r <= last; ++r)
+    if (late_pending(r)) rows << r;
+  if (rows.isEmpty()) return rows;
+  // And with them the rows beside them, so that scrolling on a little finds them filled.
+  for (int d = 1; rows.size() < late_block && (last + d < row_count() || first - d >= 1); ++d) {
+    if (late_pending(last + d)) rows << last + d;
+    if (late_pending(first - d)) rows << first - d;
+  }
+  return rows;
+}
+
+void Grid::schedule_late_fill() {
+  // From the event loop, never from inside a paint: after a load the posted
+  // call comes before the paint that the load asked for; rows that a paint
+  // found waiting are painted again once they are filled.
+  if (late_fill_scheduled_) return;
+  late_fill_scheduled_ = true;
+  QMetaObject::invokeMethod(
+      this,
+      [this] {
+        late_fill_scheduled_ = false;
+        fill_late(late_rows_shown());
+      },
+      Qt::QueuedConnection);
 }

@@ -29,13 +29,15 @@ class TestSubjectLines : public QObject {
   Q_OBJECT
 
  private slots:
-  // Choosing a program costs the same statements for 3 lines as for 60: the
-  // grid select, one read of every line's prerequisite rows, the newest-line
-  // select, the line select and the line's prerequisite text.
+  // Choosing a program costs the same statements for 3 lines as for 200: the
+  // grid select, one read of the prerequisite rows of the lines a load shows
+  // first, the newest-line select, the line select and the line's prerequisite
+  // text. Any other line's text is read when it is first read or shown.
   void choosing_a_program_costs_fixed_statements_data() {
     QTest::addColumn<int>("lines");
     QTest::newRow("3 lines") << 3;
     QTest::newRow("60 lines") << 60;
+    QTest::newRow("200 lines") << 200;
   }
 
   void choosing_a_program_costs_fixed_statements() {
@@ -56,6 +58,14 @@ class TestSubjectLines : public QObject {
     QCOMPARE(env.s.adg_bs_det->cell(6, lines), QString("*科目%1").arg(lines - 2));
     QCOMPARE(env.s.e_subject_name->text(), QString("科目%1").arg(lines - 1));
     QCOMPARE(env.s.e_pre_name->text(), QString("*科目%1").arg(lines - 2));
+    // A line in the middle: one statement at most for it and the lines after it.
+    const int middle = lines / 2 + 1;
+    env.client.dm.reset_statement_count();
+    QCOMPARE(env.s.adg_bs_det->cell(6, middle), QString("*科目%1").arg(middle - 2));
+    QCOMPARE(env.s.adg_bs_det->cell(6, middle + 1), QString("*科目%1").arg(middle - 1));
+    QVERIFY(env.client.dm.statement_count() <= 1);
+    QCOMPARE(env.s.adg_bs_det->cell(6, 1), QString());
+    QVERIFY(env.dialogs.shown.isEmpty());
   }
 
   void loads_the_newest_line_of_the_chosen_program() {

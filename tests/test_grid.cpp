@@ -1,0 +1,117 @@
+#include <QApplication>
+#include <QtTest>
+
+#include "ui/grid.h"
+#include "ui/grid_order.h"
+
+namespace {
+constexpr int late = 1;
+
+// A grid of `count` rows whose column 1 is late: its fill writes "t<row>"
+// and records every request.
+struct LateGrid {
+  explicit LateGrid(int count) : grid("adg_test", {"序號", "先修", "代碼"}, nullptr) {
+    grid.set_late_column(late, [this](const QList<int>& rows) {
+      asked << rows;
+      QStringList texts;
+      for (int row : rows) texts << (answer ? "t" + grid.cell(2, row) : QString());
+      grid.set_late_texts(rows, texts);
+    });
+    load(count);
+  }
+  void load(int count) {
+    QList<QStringList> rows;
+    for (int row = 1; row <= count; ++row)
+      rows << QStringList{QString::number(row * 10), QString(), QString::number(row)};
+    grid.set_rows(rows);
+  }
+  Grid grid;
+  QList<QList<int>> asked;
+  bool answer = true;
+};
+}  // namespace
+
+// The grid's late column: texts asked for only for the rows read or shown.
+class TestGrid : public QObject {
+  Q_OBJECT
+
+ private slots:
+  void a_read_asks_for_one_block_from_its_row() {
+    LateGrid g(200);
+    QCOMPARE(g.grid.cell(2, 70), QString("70"));
+    QVERIFY(g.asked.isEmpty());  // other columns ask nothing
+    QCOMPARE(g.grid.cell(late, 70), QString("t70"));
+    QCOMPARE(g.asked.size(), 1);
+    QCOMPARE(g.asked[0].size(), Grid::late_block);
+    QCOMPARE(g.asked[0].first(), 70);
+    QCOMPARE(g.asked[0].last(), 70 + Grid::late_block - 1);
+    QCOMPARE(g.grid.cell(late, 71), QString("t71"));
+    QCOMPARE(g.asked.size(), 1);
+    // Near the end the block takes the rows before it as well.
+    QCOMPARE(g.grid.cell(late, 200), QString("t200"));
+    QCOMPARE(g.asked[1].size(), Grid::late_block);
+    QVERIFY(g.asked[1].contains(137) && !g.asked[1].contains(136));
+    // A load leaves every row waiting again.
+    g.load(200);
+    QCOMPARE(g.grid.cell(late, 71), QString("t71"));
+    QCOMPARE(g.asked.size(), 3);
+  }
+
+  void rows_a_fill_leaves_empty_are_not_asked_again() {
+    LateGrid g(10);
+    g.answer = false;
+    QCOMPARE(g.grid.cell(late, 3), QString());
+    QCOMPARE(g.grid.cell(late, 3), QString());
+    QCOMPARE(g.grid.cell(late, 9), QString());
+    QCOMPARE(g.asked.size(), 1);
+    QVERIFY(!g.grid.late_pending(3));
+  }
+
+  void written_and_moved_texts_are_not_asked_for() {
+    LateGrid g(100);
+    g.grid.set_cell(late, 5, "own");
+    QVERIFY(!g.grid.late_pending(5));
+    g.grid.set_current_row(5);
+    grid_order::move_down(g.grid);  // reads both rows' texts, writes them swapped
+    QCOMPARE(g.grid.cell(late, 6), QString("own"));
+    QCOMPARE(g.grid.cell(late, 5), QString("t6"));
+    QCOMPARE(g.grid.cell(2, 5), QString("6"));
+    const int asked = static_cast<int>(g.asked.size());
+    // Empty rows added to the grid wait for nothing.
+    g.grid.set_row_count(120);
+    QCOMPARE(g.grid.cell(late, 110), QString());
+    QCOMPARE(g.asked.size(), asked);
+    g.grid.clear_cells();
+    QCOMPARE(g.grid.cell(late, 50), QString());
+    QCOMPARE(g.asked.size(), asked);
+  }
+
+  // A shown grid fills the rows on screen from the event loop after a load,
+  // and rows scrolled into view after the paint that found them waiting.
+  void shown_rows_are_filled_from_the_event_loop() {
+    LateGrid g(300);
+    g.grid.resize(400, 300);
+    g.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    g.asked.clear();
+    g.load(300);
+    QVERIFY(g.asked.isEmpty());  // not from inside the load
+    QCoreApplication::processEvents();
+    QCOMPARE(g.asked.size(), 1);
+    QVERIFY(g.asked[0].contains(1));
+    QVERIFY(g.asked[0].contains(g.grid.rows_per_screen() - 1));
+    QVERIFY(!g.asked[0].contains(300));
+    g.grid.scrollToBottom();
+    QTRY_VERIFY(!g.grid.late_pending(300));
+    QCOMPARE(g.asked.size(), 2);
+    QVERIFY(g.asked[1].contains(300));
+    QVERIFY(g.asked[1].size() <= Grid::late_block);
+    // Nothing shown waits any more: painting again asks nothing.
+    g.grid.viewport()->repaint();
+    QCoreApplication::processEvents();
+    QCOMPARE(g.asked.size(), 2);
+  }
+};
+
+QTEST_MAIN(TestGrid)
+#include "test_grid.moc"
