@@ -164,13 +164,12 @@ CREATE TABLE vesk_dbase.rule_subject_previous (
                 pre_type, pre_subject_sysno)
 );
 
--- The rows of a program's lines, read from the index alone.
+-- The rows of a program's lines, read from the index alone. The program
+-- leads, so that the index serves a lookup by program alone as well, and a
+-- block of lines is read by index condition whatever plan is cached.
 CREATE INDEX ix_rule_subject_previous_line
     ON vesk_dbase.rule_subject_previous
-    (rule_year, program_id, subject_sysno, pre_type, pre_subject_sysno);
-
-CREATE INDEX ix_rule_subject_previous_program_id
-    ON vesk_dbase.rule_subject_previous (program_id);
+    (program_id, rule_year, subject_sysno, pre_type, pre_subject_sysno);
 
 CREATE INDEX ix_rule_subject_previous_pre
     ON vesk_dbase.rule_subject_previous (rule_year, pre_subject_sysno);
