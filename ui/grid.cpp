@@ -123,12 +123,13 @@ class Grid::Model : public QAbstractTableModel {
   std::vector<char> pending_;  // per row: the late column waits for its text
 };
 
-// Paints a plain text cell as the style's own item delegate does, but draws
-// the text from a shape made once per text: a screenful of cells is repainted
-// after every load and every click, and laying each text out anew through the
-// style costs more than the load. A text too wide for its column is cut as
-// the style cuts it. Cells that need more (the selected row, the focus frame,
-// several lines) go through the style as before.
+// Paints a one-line text cell as the style's own item delegate does, but
+// draws the text from a shape made once per text: a screenful of cells is
+// repainted after every load and every click, and laying each text out anew
+// through the style costs more than the load. A text too wide for its column
+// is cut as the style cuts it. A selected cell has the style paint its
+// background first. Cells that need more (the focus frame, several lines) go
+// through the style as before.
 class Grid::Delegate : public QStyledItemDelegate {
  public:
   using QStyledItemDelegate::QStyledItemDelegate;
@@ -137,22 +138,28 @@ class Grid::Delegate : public QStyledItemDelegate {
              const QModelIndex& index) const override {
     const QString text = index.data().toString();
     const QWidget* widget = option.widget;
-    const bool marked = option.state & (QStyle::State_Selected | QStyle::State_HasFocus);
+    const bool selected = option.state & QStyle::State_Selected;
     // An empty cell off the selected row shows the row's own background.
-    if (text.isEmpty() && !marked) return;
-    const bool plain = widget && !marked && !text.contains(u'\n');
-    const int margin =
-        plain ? widget->style()->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1 : 0;
+    if (text.isEmpty() && !selected) return;
+    const bool own = widget && !(option.state & QStyle::State_HasFocus) && !text.contains(u'\n');
+    if (!own) return QStyledItemDelegate::paint(painter, option, index);
+    const QStyle* style = widget->style();
+    const int margin = style->pixelMetric(QStyle::PM_FocusFrameHMargin, nullptr, widget) + 1;
     const QRect text_rect = option.rect.adjusted(margin, 0, -margin, 0);
-    const QStaticText* shape = plain ? shape_of(text, option.font, text_rect.width()) : nullptr;
-    if (!shape) return QStyledItemDelegate::paint(painter, option, index);
     QPalette::ColorGroup group =
         option.state & QStyle::State_Enabled ? QPalette::Normal : QPalette::Disabled;
     if (group == QPalette::Normal && !(option.state & QStyle::State_Active))
       group = QPalette::Inactive;
+    if (selected) {
+      QStyleOptionViewItem background = option;
+      initStyleOption(&background, index);
+      style->drawPrimitive(QStyle::PE_PanelItemViewItem, &background, painter, widget);
+      if (text.isEmpty()) return;
+    }
+    const QStaticText* shape = shape_of(text, option.font, text_rect.width());
     painter->save();
     painter->setFont(option.font);
-    painter->setPen(option.palette.color(group, QPalette::Text));
+    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     const qreal top = text_rect.top() + (text_rect.height() - shape->size().height()) / 2;
     painter->drawStaticText(QPointF(text_rect.left(), top), *shape);
     painter->restore();
@@ -195,11 +202,27 @@ class Grid::Delegate : public QStyledItemDelegate {
   mutable QFont shapes_font_;
 };
 
+namespace {
+// A column header that shows no selection. Qt's header repaints every section
+// that a selection spans, so a grid selecting whole rows would repaint all of
+// its header on every click; this one marks no section, so it has none to
+// repaint.
+class Header : public QHeaderView {
+ public:
+  using QHeaderView::QHeaderView;
+
+ protected:
+  QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
+};
+}  // namespace
+
 Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* parent)
     : QTableView(parent),
       headers_(headers),
       model_(new Model(static_cast<int>(headers.size()), this)) {
   setObjectName(object_name);
+  setHorizontalHeader(new Header(Qt::Horizontal, this));
+  horizontalHeader()->setSectionsClickable(true);  // as the header Qt makes
   setModel(model_);
   setItemDelegate(new Delegate(this));
   model_->set_row_count(1);
