@@ -346,10 +346,12 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
       &bare_big);
   expect_quiet(dialogs);
 
-  // A line in the middle of the 200-line program: its row and its prerequisites.
+  // Two neighbouring lines in the middle of the 200-line program, clicked in
+  // turn as a user moves from line to line: their rows and prerequisites.
   choose(s, scope.small_program);
   const int line_row = 100;
-  const QString rel = s.adg_bs_det->cell(10, line_row);
+  const QString rels[] = {s.adg_bs_det->cell(10, line_row), s.adg_bs_det->cell(10, line_row + 1)};
+  int turn = 0;
   QSqlQuery line_q(dm.connection()), pre_q(dm.connection());
   line_q.prepare(
       "SELECT c.*, d.* FROM vesk_dbase.rule_program_relation c "
@@ -363,6 +365,7 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
       "JOIN vesk_dbase.rule_subject s ON s.rule_year = p.rule_year "
       "AND s.subject_sysno = p.pre_subject_sysno WHERE c.ident = ? ORDER BY p.pre_type, p.ident");
   const Timing bare_line = measure(nullptr, [&] {
+    const QString& rel = rels[turn++ % 2];
     for (QSqlQuery* q : {&line_q, &pre_q}) {
       q->bindValue(0, rel.toLongLong());
       if (!q->exec()) throw DbError(q->lastError().text());
@@ -371,8 +374,16 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     }
   });
   row("bare select of a line and its prerequisites", bare_line);
-  const Timing click = measure(&dm, [&] { s.adg_bs_detClickCell(line_row); });
+  const Timing click = measure(&dm, [&] { s.adg_bs_detClickCell(line_row + turn++ % 2); });
   row("click a grid line (200 lines + 10,000 others)", click, &bare_line);
+  // What of it the statements take, read into values without a screen.
+  const QString small_id = QString::number(scope.small_program);
+  const Timing click_stores = measure(&dm, [&] {
+    const auto line = SubjectLineStore(dm, bench_scope).line(rels[turn++ % 2]);
+    if (!line) throw DbError("the bench line is gone");
+    PrerequisiteStore(dm).build_pre_name(bench_scope, small_id, line->subject_sysno);
+  });
+  row("  of which its statements", click_stores, &bare_line);
   expect_quiet(dialogs);
 
   choose(s, scope.big_program);
