@@ -1,4 +1,5 @@
 #include <QApplication>
+#include <QHeaderView>
 #include <QtTest>
 
 #include "ui/grid.h"
@@ -110,6 +111,54 @@ class TestGrid : public QObject {
     g.grid.viewport()->repaint();
     QCoreApplication::processEvents();
     QCOMPARE(g.asked.size(), 2);
+  }
+
+  // A click moves the selection: the new row is painted in the selection's
+  // colours, the row it left in the plain ones, and the header is not
+  // repainted for it.
+  void a_new_current_row_repaints_its_rows_in_their_colours_not_the_header() {
+    LateGrid g(20);
+    g.grid.resize(400, 300);
+    g.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    g.grid.set_current_row(2);
+    QCoreApplication::processEvents();
+    struct PaintCounter : QObject {
+      int paints = 0;
+      bool eventFilter(QObject*, QEvent* e) override {
+        paints += e->type() == QEvent::Paint;
+        return false;
+      }
+    } header;
+    g.grid.horizontalHeader()->viewport()->installEventFilter(&header);
+    g.grid.set_current_row(3);
+    QCoreApplication::processEvents();
+    QCOMPARE(header.paints, 0);
+
+    const QImage shown = g.grid.viewport()->grab().toImage();
+    const QPalette::ColorGroup group = g.grid.isActiveWindow() ? QPalette::Active : QPalette::Inactive;
+    // Right of the short number in the first column: background only.
+    const auto background = [&](int row) {
+      const QRect cell = g.grid.visualRect(g.grid.model()->index(row - 1, 0));
+      return shown.pixelColor(cell.right() - 3, cell.center().y());
+    };
+    // The style may shade its colour a little.
+    const auto near = [](const QColor& a, const QColor& b) {
+      return qAbs(a.red() - b.red()) + qAbs(a.green() - b.green()) + qAbs(a.blue() - b.blue()) <= 6;
+    };
+    const QColor highlight = g.grid.palette().color(group, QPalette::Highlight);
+    QVERIFY2(near(background(3), highlight), qPrintable(background(3).name()));
+    QVERIFY(!near(background(2), highlight));
+    // The selected row's code (off the current cell) is drawn in the
+    // selection's text colour: its smoothed strokes come near white, where the
+    // plain text is dark.
+    const QRect number = g.grid.visualRect(g.grid.model()->index(2, 2));
+    int lightest = 0;
+    for (int x = number.left(); x < number.left() + 20; ++x)
+      for (int y = number.top(); y <= number.bottom(); ++y)
+        lightest = qMax(lightest, shown.pixelColor(x, y).lightness());
+    QCOMPARE(g.grid.palette().color(group, QPalette::HighlightedText).lightness(), 255);
+    QVERIFY2(lightest > highlight.lightness() + 80, qPrintable(QString::number(lightest)));
   }
 };
 
