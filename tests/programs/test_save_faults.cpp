@@ -34,6 +34,14 @@ void break_connection(ProgramFixture& f) {
     QVERIFY(QFile::rename(dir.filePath(name), dir.filePath(QString(name) + ".away")));
 }
 
+// Adds a program through the screen: 新增, its must/select and name, 確定.
+void add_program(ProgramScreen& p, const QString& must_sele, const QString& name) {
+  p.btn_add->click();
+  p.e_program_must_sele->setEditText(must_sele);
+  p.e_program_name->setText(name);
+  p.btn_sure->click();
+}
+
 void mend_connection(ProgramFixture& f) {
   if (TestDatabase::backend() == Backend::postgres) return;
   const QDir dir(f.db.settings().path);
@@ -52,10 +60,7 @@ class TestSaveFaults : public QObject {
     const int programs = f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt();
 
     break_connection(f);
-    p.btn_add->click();
-    p.e_program_must_sele->setEditText("必");
-    p.e_program_name->setText("斷線時新增");
-    p.btn_sure->click();
+    add_program(p, "必", "斷線時新增");
     QCOMPARE(f.dialogs.texts(), QStringList{lost});
     p.btn_sure->click();  // never sent again while the connection is lost
     QCOMPARE(f.dialogs.texts(), QStringList({lost, lost}));
@@ -68,10 +73,7 @@ class TestSaveFaults : public QObject {
     QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt(), programs);
     QVERIFY(f.client.dm.connect_server("curric", "curric-demo-115"));
     f.dialogs.shown.clear();
-    p.btn_add->click();
-    p.e_program_must_sele->setEditText("必");
-    p.e_program_name->setText("重新登入後新增");
-    p.btn_sure->click();
+    add_program(p, "必", "重新登入後新增");
     QCOMPARE(f.dialogs.texts(), QStringList{"新增完成!!"});
     QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
                       {"重新登入後新增"})
@@ -87,12 +89,7 @@ class TestSaveFaults : public QObject {
         "key_kind = 4");
     f.fetch();
     ProgramScreen& p = *f.client.f_mirado.programs;
-    for (const char* name : {"第一個", "第二個"}) {
-      p.btn_add->click();
-      p.e_program_must_sele->setEditText("選");
-      p.e_program_name->setText(name);
-      p.btn_sure->click();
-    }
+    for (const char* name : {"第一個", "第二個"}) add_program(p, "選", name);
     QCOMPARE(f.dialogs.texts(), QStringList({"新增完成!!", "新增完成!!"}));
     QCOMPARE(f.stored("SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
                       {"第二個"})
@@ -112,10 +109,7 @@ class TestSaveFaults : public QObject {
     f.db.exec("UPDATE vesk_dbase.SUBJSELE_CONFIG SET ITEM_VALUE = 'OFF' WHERE ITEM_NAME = ?",
               {"學程課規規劃控制"});
     ProgramScreen& p = *f.client.f_mirado.programs;
-    p.btn_add->click();
-    p.e_program_must_sele->setEditText("必");
-    p.e_program_name->setText("關閉後新增");
-    p.btn_sure->click();
+    add_program(p, "必", "關閉後新增");
     QCOMPARE(f.dialogs.texts(), QStringList{"您沒有維護此資料的權限，資料未存檔!!"});
     QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
                       {"關閉後新增"})
