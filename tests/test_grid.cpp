@@ -30,6 +30,14 @@ struct LateGrid {
   QList<QList<int>> asked;
   bool answer = true;
 };
+
+struct PaintCounter : QObject {
+  int paints = 0;
+  bool eventFilter(QObject*, QEvent* e) override {
+    paints += e->type() == QEvent::Paint;
+    return false;
+  }
+};
 }  // namespace
 
 // The grid's late column: texts asked for only for the rows read or shown.
@@ -123,13 +131,7 @@ class TestGrid : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
     g.grid.set_current_row(2);
     QCoreApplication::processEvents();
-    struct PaintCounter : QObject {
-      int paints = 0;
-      bool eventFilter(QObject*, QEvent* e) override {
-        paints += e->type() == QEvent::Paint;
-        return false;
-      }
-    } header;
+    PaintCounter header;
     g.grid.horizontalHeader()->viewport()->installEventFilter(&header);
     g.grid.set_current_row(3);
     QCoreApplication::processEvents();
@@ -159,6 +161,38 @@ class TestGrid : public QObject {
         lightest = qMax(lightest, shown.pixelColor(x, y).lightness());
     QCOMPARE(g.grid.palette().color(group, QPalette::HighlightedText).lightness(), 255);
     QVERIFY2(lightest > highlight.lightness() + 80, qPrintable(QString::number(lightest)));
+  }
+
+  // A load empties every cell, the header's too, and writes the header again:
+  // the header is repainted only when its texts end up other than shown.
+  void a_load_repaints_the_header_only_when_its_texts_change() {
+    LateGrid g(20);
+    g.grid.resize(400, 300);
+    g.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    QCoreApplication::processEvents();
+    PaintCounter header;
+    g.grid.horizontalHeader()->viewport()->installEventFilter(&header);
+    const auto shown = [&g](int col) {
+      return g.grid.model()->headerData(col, Qt::Horizontal).toString();
+    };
+
+    g.grid.clear_cells();
+    g.load(30);
+    g.grid.write_headers();
+    QCoreApplication::processEvents();
+    QCOMPARE(header.paints, 0);
+    QCOMPARE(shown(1), QString("先修"));
+
+    g.grid.clear_cells();
+    QCOMPARE(shown(1), QString());
+    QCoreApplication::processEvents();
+    QCOMPARE(header.paints, 1);
+    g.grid.write_headers();
+    g.grid.set_cell(2, 0, "新代碼");
+    QCoreApplication::processEvents();
+    QCOMPARE(header.paints, 2);
+    QCOMPARE(shown(2), QString("新代碼"));
   }
 };
 

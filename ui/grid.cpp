@@ -72,12 +72,12 @@ class Grid::Model : public QAbstractTableModel {
   QString header_text(int col) const { return header_.value(col); }
   void set_header(const QStringList& texts) {
     header_ = texts;
-    emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+    tell_header();
   }
   void set_header_text(int col, const QString& text) {
     if (header_.size() <= col) header_.resize(col + 1);
     header_[col] = text;
-    emit headerDataChanged(Qt::Horizontal, col, col);
+    tell_header();
   }
 
   // Grows or shrinks to `count` rows, the new ones empty. Rows are inserted
@@ -114,9 +114,26 @@ class Grid::Model : public QAbstractTableModel {
   void all_changed() {
     if (!rows_.isEmpty()) emit dataChanged(index(0, 0), index(rowCount() - 1, columns_ - 1));
   }
+  // A load empties the header and writes it again: the view hears of the
+  // header once the action is over, and only when it differs from what the
+  // view was told last, so that reloading the same header repaints nothing.
+  void tell_header() {
+    if (header_queued_) return;
+    header_queued_ = true;
+    QMetaObject::invokeMethod(
+        this,
+        [this] {
+          header_queued_ = false;
+          if (header_ == told_header_) return;
+          told_header_ = header_;
+          emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+        },
+        Qt::QueuedConnection);
+  }
 
   int columns_;
-  QStringList header_;
+  QStringList header_, told_header_;
+  bool header_queued_ = false;
   QList<QStringList> rows_;
   int late_col_ = -1;
   std::function<void()> late_wanted_;
