@@ -246,14 +246,30 @@ void SubjectLineScreen::paint_header() {
 // --- Grid and editor ---------------------------------------------------------
 
 bool SubjectLineScreen::load_subject_lines(const QString& program_id) {
+  return load_grid(program_id, {}).has_lines;
+}
+
+SubjectLineScreen::GridLoad SubjectLineScreen::load_grid(
+    const QString& program_id, const std::function<QString()>& line_to_show) {
+  GridLoad load;
   QList<SubjectLineStore::Line> lines = store().lines(program_id);
-  if (!lines.isEmpty()) {
+  load.has_lines = !lines.isEmpty();
+  int shown_row = 0;
+  if (load.has_lines) {
     // All lines share the scope and program their texts are built for.
     const SubjectLineStore::Line& first = lines.first();
     lines_scope_ = Scope{first.rule_year, first.dep_id, first.depyr_code};
     lines_program_ = first.program_id;
+    if (line_to_show) {
+      load.shown_ident = line_to_show();
+      for (qsizetype i = 0; i < lines.size() && !shown_row; ++i)
+        if (lines[i].rel_ident == load.shown_ident) {
+          load.shown = lines[i];
+          shown_row = static_cast<int>(i) + 1;
+        }
+    }
   }
-  const QString last_sysno = lines.isEmpty() ? QString() : lines.last().subject_sysno;
+  const QString last_sysno = load.has_lines ? lines.last().subject_sysno : QString();
   QList<QStringList> rows;
   rows.reserve(lines.size());
   line_subjects_.clear();
@@ -279,20 +295,33 @@ bool SubjectLineScreen::load_subject_lines(const QString& program_id) {
   adg_bs_det->set_rows(rows);
   if (!rows.isEmpty()) {
     // In one statement the rows a load shows first: a screenful at the top and
-    // one at the end, where the newest line (which the load goes on to select)
-    // usually is.
+    // one at the end, where the newest line usually is, and the line the
+    // editor is to show.
     const int count = static_cast<int>(rows.size());
     const int screen = adg_bs_det->rows_per_screen();
     QList<int> shown_first;
     for (int row = 1; row <= qMin(count, screen); ++row) shown_first << row;
     for (int row = qMax(count - screen + 1, screen + 1); row <= count; ++row) shown_first << row;
-    // As after building line by line: the entry lists hold the last line's.
-    prerequisites_.show_entries(fill_pre_column(shown_first).value(last_sysno));
+    if (shown_row && !shown_first.contains(shown_row)) shown_first << shown_row;
+    const QHash<QString, PreNames> names = fill_pre_column(shown_first);
+    if (load.shown)
+      load.shown_names = names.value(load.shown->subject_sysno);
+    else  // As after building line by line: the entry lists hold the last line's.
+      prerequisites_.show_entries(names.value(last_sysno));
   }
   adg_bs_det->write_headers();
   paint_header();
   adg_bs_det->fit_columns();
-  return !lines.isEmpty();
+  return load;
+}
+
+void SubjectLineScreen::show_loaded_line(const GridLoad& load) {
+  if (load.shown) {
+    prerequisites_.show_entries(load.shown_names);
+    show_line(&*load.shown, load.shown_names.text, load.shown_ident);
+  } else {
+    load_line(load.shown_ident);
+  }
 }
 
 QHash<QString, PreNames> SubjectLineScreen::fill_pre_column(const QList<int>& rows) {
@@ -312,6 +341,15 @@ QString SubjectLineScreen::find_newest_line(const QString& program_id) {
 
 void SubjectLineScreen::load_line(const QString& rel_ident) {
   const std::optional<SubjectLineStore::Line> line = store().line(rel_ident);
+  QString pre_text;
+  if (line)
+    pre_text = prerequisites_.build_pre_name(line->rule_year, line->dep_id, line->depyr_code,
+                                             line->program_id, line->subject_sysno);
+  show_line(line ? &*line : nullptr, pre_text, rel_ident);
+}
+
+void SubjectLineScreen::show_line(const SubjectLineStore::Line* line, const QString& pre_text,
+                                  const QString& rel_ident) {
   if (!line) {
     det_loaded = false;
     for (QString* f :
@@ -335,8 +373,7 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
     const QString& note_text = l.subject_note;
     const QString& category_text = l.subject_eptype;
     const int category = e_subject_eptype->findText(category_text);
-    e_pre_name->setText(prerequisites_.build_pre_name(l.rule_year, l.dep_id, l.depyr_code,
-                                                      l.program_id, l.subject_sysno));
+    e_pre_name->setText(pre_text);
     e_subject_eptype->setCurrentIndex(category);
     // A category typed in earlier is no item, yet it is the subject's: shown as
     // text, so that saving the line does not erase it.
@@ -425,8 +462,9 @@ void SubjectLineScreen::cmb_program_idChange() {
     return;
   }
   const QString program_id = combo_program_id();
-  if (load_subject_lines(program_id)) {
-    load_line(find_newest_line(program_id));
+  const GridLoad load = load_grid(program_id, [&] { return find_newest_line(program_id); });
+  if (load.has_lines) {
+    show_loaded_line(load);
     // The grid has lines to move even when the newest one cannot be shown.
     det_loaded = true;
   } else {
@@ -633,10 +671,9 @@ void SubjectLineScreen::add_line() {
   } else {
     rel_ident = lines.add_subject_and_line(program_id, e);
   }
-  load_subject_lines(program_id);
   // The line this insert made, not the newest of the program, which under
   // concurrent use can be another user's.
-  load_line(QString::number(rel_ident));
+  show_loaded_line(load_grid(program_id, [rel_ident] { return QString::number(rel_ident); }));
   ctx_.dialogs.information("新增完成!!");
   common_end();
 }
@@ -649,8 +686,7 @@ void SubjectLineScreen::change_line() {
                            : SubjectLineStore::SubjectWrite::nothing;
   store().change(program_id, det_rel_ident, det_sysno, trim_spaces(e_subj_ident->text()), write,
                  entry());
-  load_subject_lines(program_id);
-  load_line(det_rel_ident);
+  show_loaded_line(load_grid(program_id, [this] { return det_rel_ident; }));
   ctx_.dialogs.information("修改完成!!");
   common_end();
 }
@@ -666,8 +702,11 @@ void SubjectLineScreen::delete_line() {
   store().delete_line(program_id, det_sysno, trim_spaces(e_rel_ident->text()),
                       trim_spaces(e_subj_ident->text()), may_delete_subject);
   ctx_.dialogs.information("刪除完成!!");
-  load_subject_lines(program_id);
-  load_line(find_newest_line(program_id));
+  const GridLoad load = load_grid(program_id, [&] { return find_newest_line(program_id); });
+  if (load.has_lines)
+    show_loaded_line(load);
+  else
+    load_line(find_newest_line(program_id));
   common_end();
 }
 

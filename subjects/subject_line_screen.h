@@ -4,6 +4,8 @@
 #include <QObject>
 #include <QString>
 #include <QStringList>
+#include <functional>
+#include <optional>
 
 #include "prerequisites/prerequisite_store.h"
 #include "subjects/subject_line_store.h"
@@ -123,6 +125,23 @@ class SubjectLineScreen : public QObject {
   // A store over the working scope as it stands now.
   SubjectLineStore store() const;
   void paint_header();
+  // What a load of the grid read of the line the editor is to show.
+  struct GridLoad {
+    bool has_lines = false;
+    QString shown_ident;                           // the line asked for
+    std::optional<SubjectLineStore::Line> shown;   // as the load read it, if among its lines
+    PreNames shown_names;                          // and its prerequisites
+  };
+  // Fills the grid with the lines of one program of the working scope. When
+  // the program has lines, `line_to_show` (if given) names the line the editor
+  // is to show: the load reads its prerequisites with those of the first rows.
+  GridLoad load_grid(const QString& program_id, const std::function<QString()>& line_to_show);
+  // Shows the line a load asked for: as the load read it, else read anew.
+  void show_loaded_line(const GridLoad& load);
+  // Fills the editor with a line (none: nothing is loaded) and its
+  // prerequisite text, selects its row, locks the editor and returns to idle.
+  void show_line(const SubjectLineStore::Line* line, const QString& pre_text,
+                 const QString& rel_ident);
   // Fills the prerequisite texts of these grid rows; gives the lines' texts
   // and entries by subject system number.
   QHash<QString, PreNames> fill_pre_column(const QList<int>& rows);

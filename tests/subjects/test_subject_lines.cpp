@@ -30,39 +30,56 @@ class TestSubjectLines : public QObject {
 
  private slots:
   // Choosing a program costs the same statements for 3 lines as for 200: the
-  // grid select, one read of the prerequisite rows of the lines a load shows
-  // first, the newest-line select, the line select and the line's prerequisite
-  // text. Any other line's text is read when it is first read or shown.
+  // grid select, the newest-line select and one read of the prerequisite rows
+  // of the lines a load shows first, the newest line among them wherever it
+  // stands. Any other line's text is read when it is first read or shown.
   void choosing_a_program_costs_fixed_statements_data() {
     QTest::addColumn<int>("lines");
-    QTest::newRow("3 lines") << 3;
-    QTest::newRow("60 lines") << 60;
-    QTest::newRow("200 lines") << 200;
+    QTest::addColumn<bool>("newest_in_middle");
+    QTest::newRow("3 lines") << 3 << false;
+    QTest::newRow("60 lines") << 60 << false;
+    QTest::newRow("200 lines") << 200 << false;
+    QTest::newRow("200 lines, the newest in the middle") << 200 << true;
   }
 
   void choosing_a_program_costs_fixed_statements() {
     QFETCH(int, lines);
+    QFETCH(bool, newest_in_middle);
     Env env;
     add_program(env.db, 115, "EP__", "115EP02", lines_program, 10, "大學程");
+    // Line i needs line i - 1; the grid lists the lines by sequence number.
+    QList<int> grid_order;
     for (int i = 0; i < lines; ++i) {
       const qlonglong sysno = 1150001000 + i;
+      const bool middle = newest_in_middle && i == lines - 1;
       add_subject(env.db, sysno, 115, "EP__", "115EP02", "", QString("科目%1").arg(i), "S", 2, "");
-      add_line(env.db, 115, "EP__", "115EP02", lines_program, sysno, "必", 10 * (i + 1));
+      add_line(env.db, 115, "EP__", "115EP02", lines_program, sysno, "必",
+               middle ? 10 * (lines / 2) + 5 : 10 * (i + 1));
       if (i > 0) add_pre(env.db, 115, "EP__", "115EP02", lines_program, sysno, "*", sysno - 1);
+      if (middle)
+        grid_order.insert(lines / 2, i);
+      else
+        grid_order << i;
     }
+    const auto pre_text = [](int i) { return i ? QString("*科目%1").arg(i - 1) : QString(); };
     env.open(curric, "115", "EP__", "115EP02");
     env.client.dm.reset_statement_count();
     choose(env.s, lines_program);
-    QCOMPARE(env.client.dm.statement_count(), 5);
+    QCOMPARE(env.client.dm.statement_count(), 3);
     QCOMPARE(env.s.adg_bs_det->row_count(), lines + 1);
-    QCOMPARE(env.s.adg_bs_det->cell(6, lines), QString("*科目%1").arg(lines - 2));
+    QCOMPARE(env.s.adg_bs_det->cell(6, lines), pre_text(grid_order.last()));
+    // The newest line is shown with its text and entries, its row selected.
+    const int newest_row = static_cast<int>(grid_order.indexOf(lines - 1)) + 1;
+    QCOMPARE(env.s.adg_bs_det->current_row(), newest_row);
     QCOMPARE(env.s.e_subject_name->text(), QString("科目%1").arg(lines - 1));
-    QCOMPARE(env.s.e_pre_name->text(), QString("*科目%1").arg(lines - 2));
+    QCOMPARE(env.s.e_pre_name->text(), pre_text(lines - 1));
+    QCOMPARE(env.client.f_mirado.prerequisites->list_pre_subj2->count(), 1);
+    QCOMPARE(env.client.dm.statement_count(), 3);
     // A line in the middle: one statement at most for it and the lines after it.
     const int middle = lines / 2 + 1;
     env.client.dm.reset_statement_count();
-    QCOMPARE(env.s.adg_bs_det->cell(6, middle), QString("*科目%1").arg(middle - 2));
-    QCOMPARE(env.s.adg_bs_det->cell(6, middle + 1), QString("*科目%1").arg(middle - 1));
+    QCOMPARE(env.s.adg_bs_det->cell(6, middle), pre_text(grid_order[middle - 1]));
+    QCOMPARE(env.s.adg_bs_det->cell(6, middle + 1), pre_text(grid_order[middle]));
     QVERIFY(env.client.dm.statement_count() <= 1);
     QCOMPARE(env.s.adg_bs_det->cell(6, 1), QString());
     QVERIFY(env.dialogs.shown.isEmpty());
