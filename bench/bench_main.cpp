@@ -1,5 +1,6 @@
 // Times the client's actions on a generated university and prints each beside
 // a baseline measured in the same run. Not a test: run it with bench/run.sh.
+#include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
 #include <QDir>
@@ -66,8 +67,21 @@ struct Timing {
   qint64 statements = -1;
 };
 
+// Runs what an action left for the event loop (its repaint, queued fills and
+// what they post in turn) until nothing is ready.
 void settle() {
-  QCoreApplication::processEvents();
+  QAbstractEventDispatcher* events = QAbstractEventDispatcher::instance();
+  for (int round = 0; round < 100 && events->processEvents(QEventLoop::AllEvents); ++round) {
+  }
+}
+
+// Lets the window finish what showing and filling it started (layouts run
+// in several rounds, zero-length animations on the animation timer), so
+// that none of it is timed with the first action.
+void settle_window() {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < 300) QCoreApplication::processEvents(QEventLoop::AllEvents, 20);
 }
 
 // Runs `action` `runs` times after one warm-up run; a screen action's time
@@ -290,6 +304,7 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   settle();
   sign_in(w);
   open_scope(w, scope);
+  settle_window();
   expect_quiet(dialogs);
   DataModule& dm = client.dm;
   SubjectLineScreen& s = *w.subject_lines;
@@ -326,17 +341,18 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   // What of it the statements take, read into values without a screen.
   const Scope bench_scope{QString::number(scope.rule_year), scope.dep_id, scope.depyr_code};
   const QString big_id = QString::number(scope.big_program);
-  // The prerequisite texts of a screenful at each end of the grid, as a load reads them.
+  // The lines, the newest of them, and the prerequisite texts of a screenful
+  // at each end of the grid and of the newest line, as a load reads them.
   const int screen = s.adg_bs_det->rows_per_screen();
   const Timing stores_big = measure(&dm, [&] {
     SubjectLineStore lines(dm, bench_scope);
     const auto all = lines.lines(big_id);
+    const QString newest = lines.newest_line(big_id);
     QStringList shown;
     for (int i = 0; i < all.size(); ++i)
-      if (i < screen || i >= all.size() - screen) shown << all[i].subject_sysno;
+      if (i < screen || i >= all.size() - screen || all[i].rel_ident == newest)
+        shown << all[i].subject_sysno;
     PrerequisiteStore(dm).build_lines(bench_scope, big_id, shown);
-    lines.line(lines.newest_line(big_id));
-    PrerequisiteStore(dm).build_pre_name(bench_scope, big_id, all.last().subject_sysno);
   });
   row("  of which its statements, 1,000 lines", stores_big, &bare_big);
   // All prerequisite rows of the program's lines, which a load no longer reads.
