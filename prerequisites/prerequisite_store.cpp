@@ -14,12 +14,16 @@ namespace {
 // their required subjects' names, for every user of the program in the year,
 // as long as the scope itself has prerequisite rows for the program or a
 // college use of it. Both checks read the scope's rows only, once per statement.
-QString stored_rows(const QString& lines = {}) {
+// `rows` is where they come from, the table dpre: by default the year's and
+// program's rows, taken with the first two values after the checks'.
+QString stored_rows(const QString& lines = {}, const QString& rows = {}) {
   return QStringLiteral(
              "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, "
              "             dpre.subject_sysno, dpre.pre_type, dpre.pre_subject_sysno, "
              "             sb2.subject_name AS pre_subject_name "
-             "      FROM vesk_dbase.rule_subject_previous dpre "
+             "      FROM ") +
+         (rows.isEmpty() ? QStringLiteral("vesk_dbase.rule_subject_previous dpre") : rows) +
+         QStringLiteral(
              "      JOIN vesk_dbase.rule_subject sb2 ON sb2.rule_year = dpre.rule_year "
              "        AND sb2.subject_sysno = dpre.pre_subject_sysno "
              "      WHERE (EXISTS (SELECT 1 FROM vesk_dbase.rule_subject_previous "
@@ -28,8 +32,9 @@ QString stored_rows(const QString& lines = {}) {
              "             OR EXISTS (SELECT 1 FROM vesk_dbase.rule_college_use "
              "                        WHERE rule_year = ? AND class_id = ? AND depyr_code = ? "
              "                          AND program_id = ?)) "
-             "        AND sb2.subject_name IS NOT NULL "
-             "        AND dpre.rule_year = ? AND dpre.program_id = ?") +
+             "        AND sb2.subject_name IS NOT NULL") +
+         (rows.isEmpty() ? QStringLiteral(" AND dpre.rule_year = ? AND dpre.program_id = ?")
+                         : QString()) +
          lines + QStringLiteral(") f ");
 }
 
@@ -38,6 +43,20 @@ QString stored_rows(const QString& lines = {}) {
 QString block_of_lines() {
   QStringList marks(PrerequisiteStore::block, QStringLiteral("?"));
   return " AND dpre.subject_sysno IN (" + marks.join(", ") + ")";
+}
+
+// The same block on PostgreSQL, as the rows of the table dpre: the subject
+// numbers first, then the year and the program. Each number is looked up on
+// its own, so the plan never depends on statistics: a cached plan made
+// without them takes the program's rows by year and program only and filters
+// all of them through the list.
+QString block_rows() {
+  QStringList values(PrerequisiteStore::block, QStringLiteral("(?)"));
+  values[0] = QStringLiteral("(CAST(? AS integer))");
+  return "(VALUES " + values.join(", ") +
+         ") v(sysno) CROSS JOIN LATERAL (SELECT * FROM vesk_dbase.rule_subject_previous p "
+         "  WHERE p.rule_year = ? AND p.program_id = ? AND p.subject_sysno = v.sysno "
+         "  OFFSET 0) dpre ";
 }
 
 // The scope's uses of its programs (of one program with `one_program`) as the
@@ -81,13 +100,14 @@ const QString one_line = uses_and_name +
                          stored_rows(" AND dpre.subject_sysno = ?") +
                          "ON f.rule_year = c.rule_year AND f.program_id = c.program_id "
                          "  AND f.subject_sysno = c.subject_sysno ORDER BY f.pre_type, f.pre_seq";
-QString program_lines(const QString& lines) {
-  return uses_and_name + stored_rows(lines) +
+QString program_lines(const QString& lines, const QString& rows = {}) {
+  return uses_and_name + stored_rows(lines, rows) +
          "ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
          "ORDER BY f.subject_sysno, f.pre_type, f.pre_seq";
 }
 const QString whole_program = program_lines({});
 const QString lines_of_program = program_lines(block_of_lines());
+const QString lines_of_program_postgres = program_lines({}, block_rows());
 // Every line of the scope's programs: the same rows, program by program, for
 // the programs for which the scope has prerequisite rows or a college use.
 const QString whole_scope =
@@ -201,14 +221,18 @@ QHash<QString, PreNames> PrerequisiteStore::build_lines(const Scope& scope,
                                                         const QStringList& subject_sysnos) {
   const QVariant program = integer_param(program_id);
   const QVariantList uses = program_uses_params(scope, program);
-  const QVariantList head = uses + uses + QVariantList{integer_param(scope.rule_year), program};
+  const QVariantList year_and_program{integer_param(scope.rule_year), program};
+  const bool postgres = dm_.settings().backend == Backend::postgres;
   QHash<QString, PreNames> lines;
   for (qsizetype from = 0; from < subject_sysnos.size(); from += block) {
-    QVariantList params = head;
+    QVariantList numbers;
     for (qsizetype i = from; i < from + block; ++i)
-      params << (i < subject_sysnos.size() ? integer_param(subject_sysnos[i])
-                                           : QVariant(QMetaType::fromType<qlonglong>()));
-    RowReader rows = dm_.read_rows(DatasetName::q_tmp1, lines_of_program, params);
+      numbers << (i < subject_sysnos.size() ? integer_param(subject_sysnos[i])
+                                            : QVariant(QMetaType::fromType<qlonglong>()));
+    const QVariantList params = postgres ? uses + numbers + year_and_program + uses
+                                         : uses + uses + year_and_program + numbers;
+    RowReader rows = dm_.read_rows(DatasetName::q_tmp1,
+                                   postgres ? lines_of_program_postgres : lines_of_program, params);
     const int sysno = rows.column("subject_sysno");
     const QHash<QString, PreNames> some =
         names_of_rows(rows, [sysno](const RowReader& r) { return r.text(sysno); });
