@@ -8,6 +8,24 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+namespace {
+// Runs `work` from the event loop, once however often it is asked for before
+// then; `queued` (a member of `context`) tells whether it is asked for. The
+// call is dropped with `context`.
+template <typename Work>
+void post_once(QObject* context, bool& queued, Work work) {
+  if (queued) return;
+  queued = true;
+  QMetaObject::invokeMethod(
+      context,
+      [&queued, work] {
+        queued = false;
+        work();
+      },
+      Qt::QueuedConnection);
+}
+}  // namespace
+
 // The texts of the header and of the data rows. A row holds its texts from
 // column 0 on; the cells after its last text are empty. The late column of a
 // row that still waits for its text shows empty and tells `wanted`.
@@ -118,17 +136,11 @@ class Grid::Model : public QAbstractTableModel {
   // header once the action is over, and only when it differs from what the
   // view was told last, so that reloading the same header repaints nothing.
   void tell_header() {
-    if (header_queued_) return;
-    header_queued_ = true;
-    QMetaObject::invokeMethod(
-        this,
-        [this] {
-          header_queued_ = false;
-          if (header_ == told_header_) return;
-          told_header_ = header_;
-          emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
-        },
-        Qt::QueuedConnection);
+    post_once(this, header_queued_, [this] {
+      if (header_ == told_header_) return;
+      told_header_ = header_;
+      emit headerDataChanged(Qt::Horizontal, 0, columns_ - 1);
+    });
   }
 
   int columns_;
@@ -427,13 +439,5 @@ void Grid::schedule_late_fill() {
   // From the event loop, never from inside a paint: after a load the posted
   // call comes before the paint that the load asked for; rows that a paint
   // found waiting are painted again once they are filled.
-  if (late_fill_scheduled_) return;
-  late_fill_scheduled_ = true;
-  QMetaObject::invokeMethod(
-      this,
-      [this] {
-        late_fill_scheduled_ = false;
-        fill_late(late_rows_shown());
-      },
-      Qt::QueuedConnection);
+  post_once(this, late_fill_scheduled_, [this] { fill_late(late_rows_shown()); });
 }
