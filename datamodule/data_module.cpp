@@ -506,6 +506,14 @@ QString DataModule::row_lock(bool shared) const {
   return shared ? QStringLiteral(" FOR SHARE") : QStringLiteral(" FOR UPDATE");
 }
 
+QString DataModule::lookup_join(const QString& table, const QString& alias,
+                                const QString& condition) const {
+  if (settings_.backend == Backend::postgres)
+    return " CROSS JOIN LATERAL (SELECT * FROM " + table + " " + alias + " WHERE " + condition +
+           " OFFSET 0) " + alias + " ";
+  return " CROSS JOIN " + table + " " + alias + " ON " + condition + " ";
+}
+
 void DataModule::update_statistics() {
   if (settings_.backend == Backend::sqlite) {
     execute_direct("ANALYZE");

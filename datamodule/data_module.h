@@ -143,6 +143,11 @@ class DataModule {
   // end of the transaction (shared: against changes only). Empty on the
   // embedded database, where a writer holds the whole file.
   QString row_lock(bool shared = false) const;
+  // Joins the rows of `table`, named `alias`, that meet `condition` to each row
+  // of the tables before it, looked up for each of those rows in turn whatever
+  // statistics the planner has (or lacks): SQLite keeps the order of a CROSS
+  // JOIN, PostgreSQL does not flatten a lateral subquery with an OFFSET.
+  QString lookup_join(const QString& table, const QString& alias, const QString& condition) const;
 
   // Statements sent since creation or the last reset (selects, changes,
   // transaction begin and end, ATTACH and pragmas, the sign-in's probe

@@ -38,25 +38,18 @@ QString stored_rows(const QString& lines = {}, const QString& rows = {}) {
          lines + QStringLiteral(") f ");
 }
 
-// A block of lines: its subject numbers, padded with nulls to a fixed count,
-// so that every block runs the same prepared statement.
-QString block_of_lines() {
-  QStringList marks(PrerequisiteStore::block, QStringLiteral("?"));
-  return " AND dpre.subject_sysno IN (" + marks.join(", ") + ")";
-}
-
-// The same block on PostgreSQL, as the rows of the table dpre: the subject
-// numbers first, then the year and the program. Each number is looked up on
-// its own, so the plan never depends on statistics: a cached plan made
-// without them takes the program's rows by year and program only and filters
-// all of them through the list.
-QString block_rows() {
+// A block of lines as the rows of the table dpre: the block's subject numbers,
+// padded with nulls to a fixed count so that every block runs the same
+// prepared statement, then the year and the program. Each number is looked up
+// on its own, so the plan does not depend on statistics: without them both
+// engines took the year's and program's rows and filtered all of them through
+// the list.
+QString block_rows(const DataModule& dm) {
   QStringList values(PrerequisiteStore::block, QStringLiteral("(?)"));
   values[0] = QStringLiteral("(CAST(? AS integer))");
-  return "(VALUES " + values.join(", ") +
-         ") v(sysno) CROSS JOIN LATERAL (SELECT * FROM vesk_dbase.rule_subject_previous p "
-         "  WHERE p.rule_year = ? AND p.program_id = ? AND p.subject_sysno = v.sysno "
-         "  OFFSET 0) dpre ";
+  return "(SELECT column1 AS sysno FROM (VALUES " + values.join(", ") + ") numbers) v " +
+         dm.lookup_join("vesk_dbase.rule_subject_previous", "dpre",
+                        "dpre.rule_year = ? AND dpre.program_id = ? AND dpre.subject_sysno = v.sysno");
 }
 
 // The scope's uses of its programs (of one program with `one_program`) as the
@@ -106,8 +99,6 @@ QString program_lines(const QString& lines, const QString& rows = {}) {
          "ORDER BY f.subject_sysno, f.pre_type, f.pre_seq";
 }
 const QString whole_program = program_lines({});
-const QString lines_of_program = program_lines(block_of_lines());
-const QString lines_of_program_postgres = program_lines({}, block_rows());
 // Every line of the scope's programs: the same rows, program by program, for
 // the programs for which the scope has prerequisite rows or a college use.
 const QString whole_scope =
@@ -222,17 +213,15 @@ QHash<QString, PreNames> PrerequisiteStore::build_lines(const Scope& scope,
   const QVariant program = integer_param(program_id);
   const QVariantList uses = program_uses_params(scope, program);
   const QVariantList year_and_program{integer_param(scope.rule_year), program};
-  const bool postgres = dm_.settings().backend == Backend::postgres;
+  const QString lines_of_program = program_lines({}, block_rows(dm_));
   QHash<QString, PreNames> lines;
   for (qsizetype from = 0; from < subject_sysnos.size(); from += block) {
-    QVariantList numbers;
+    QVariantList params = uses;
     for (qsizetype i = from; i < from + block; ++i)
-      numbers << (i < subject_sysnos.size() ? integer_param(subject_sysnos[i])
-                                            : QVariant(QMetaType::fromType<qlonglong>()));
-    const QVariantList params = postgres ? uses + numbers + year_and_program + uses
-                                         : uses + uses + year_and_program + numbers;
-    RowReader rows = dm_.read_rows(DatasetName::q_tmp1,
-                                   postgres ? lines_of_program_postgres : lines_of_program, params);
+      params << (i < subject_sysnos.size() ? integer_param(subject_sysnos[i])
+                                           : QVariant(QMetaType::fromType<qlonglong>()));
+    params << year_and_program << uses;
+    RowReader rows = dm_.read_rows(DatasetName::q_tmp1, lines_of_program, params);
     const int sysno = rows.column("subject_sysno");
     const QHash<QString, PreNames> some =
         names_of_rows(rows, [sysno](const RowReader& r) { return r.text(sysno); });
