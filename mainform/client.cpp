@@ -10,6 +10,7 @@
 #include <QTranslator>
 
 #include "ui/dialogs.h"
+#include "ui/frame_cache_style.h"
 
 Client::Client(const Settings& settings, Dialogs& dialogs)
     : dm(settings), f_mirado(dm, dialogs, session) {}
@@ -62,6 +63,7 @@ void prepare_application() {
   for (int size : {16, 22, 24, 32, 48, 64, 128})
     icon.addFile(QString(":/icons/cuili-%1.png").arg(size), QSize(size, size));
   QApplication::setWindowIcon(icon);
+  QApplication::setStyle(new FrameCacheStyle);
   install_fonts();
   install_translations();
 }
