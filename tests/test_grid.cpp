@@ -1,5 +1,6 @@
 #include <QApplication>
 #include <QHeaderView>
+#include <QScrollBar>
 #include <QtTest>
 
 #include "ui/grid.h"
@@ -161,6 +162,25 @@ class TestGrid : public QObject {
         lightest = qMax(lightest, shown.pixelColor(x, y).lightness());
     QCOMPARE(g.grid.palette().color(group, QPalette::HighlightedText).lightness(), 255);
     QVERIFY2(lightest > highlight.lightness() + 80, qPrintable(QString::number(lightest)));
+  }
+
+  // The current row is in view however it became current, also when it was
+  // current already and the grid was scrolled away from it.
+  void the_current_row_is_brought_into_view() {
+    LateGrid g(200);
+    g.grid.resize(400, 300);
+    g.grid.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&g.grid));
+    const auto in_view = [&g](int row) {
+      return g.grid.viewport()->rect().intersects(
+          g.grid.visualRect(g.grid.model()->index(row - 1, 0)));
+    };
+    g.grid.set_current_row(150);
+    QVERIFY(in_view(150));
+    g.grid.verticalScrollBar()->setValue(0);
+    QVERIFY(!in_view(150));
+    g.grid.set_current_row(150);
+    QVERIFY(in_view(150));
   }
 
   // A load empties every cell, the header's too, and writes the header again:

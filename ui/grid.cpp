@@ -323,6 +323,9 @@ void Grid::set_current_row(int row) {
       row == 0 ? QModelIndex() : model_->index(row - 1, qMax(currentIndex().column(), 0));
   selectionModel()->setCurrentIndex(
       index, QItemSelectionModel::ClearAndSelect | QItemSelectionModel::Rows);
+  // Qt scrolls to a new current row only: the same row made current again
+  // (the same program chosen again, after scrolling away) is brought into view here.
+  if (index.isValid()) scrollTo(index);
 }
 
 void Grid::select_row_with(int col, const QString& text) {
