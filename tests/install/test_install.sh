@@ -65,7 +65,9 @@ done
 run frobnicate >/dev/null 2>&1 && fail "an unknown command exits 0"
 
 # The installed client starts on that default database and stays up in its event loop.
-client() { (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$tmp/run" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$prefix/bin/cuili" "$@"); }
+# Called only in a subshell of its own (a command substitution, a background job),
+# which it replaces: the background job's pid is the client's own.
+client() { cd "$tmp" && exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$tmp/run" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$prefix/bin/cuili" "$@"; }
 version=$(client --version 2>/dev/null) || fail "cuili --version exits $?"
 grep -q '^cuili [0-9]' <<<"$version" || fail "cuili --version prints: $version"
 client >"$tmp/client.log" 2>&1 &
@@ -74,6 +76,8 @@ sleep 3
 kill -0 "$pid" 2>/dev/null || fail "the installed cuili ended at start-up: $(cat "$tmp/client.log")"
 kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
+# Stopped for good: no client of this installation is left running.
+! pgrep -f "^$prefix/bin/cuili\$" >/dev/null || fail "the installed cuili still runs after it was stopped"
 
 # The manual page renders without complaint and has an entry for every command
 # that the usage lists.
