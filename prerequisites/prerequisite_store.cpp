@@ -93,12 +93,13 @@ const QString one_line = uses_and_name +
                          stored_rows(" AND dpre.subject_sysno = ?") +
                          "ON f.rule_year = c.rule_year AND f.program_id = c.program_id "
                          "  AND f.subject_sysno = c.subject_sysno ORDER BY f.pre_type, f.pre_seq";
-QString program_lines(const QString& lines, const QString& rows = {}) {
-  return uses_and_name + stored_rows(lines, rows) +
+// The program's lines, all of them or those of the rows `rows` gives the table dpre.
+QString program_lines(const QString& rows = {}) {
+  return uses_and_name + stored_rows({}, rows) +
          "ON f.rule_year = a.rule_year AND f.program_id = a.program_id "
          "ORDER BY f.subject_sysno, f.pre_type, f.pre_seq";
 }
-const QString whole_program = program_lines({});
+const QString whole_program = program_lines();
 // Every line of the scope's programs: the same rows, program by program, for
 // the programs for which the scope has prerequisite rows or a college use.
 const QString whole_scope =
@@ -213,7 +214,7 @@ QHash<QString, PreNames> PrerequisiteStore::build_lines(const Scope& scope,
   const QVariant program = integer_param(program_id);
   const QVariantList uses = program_uses_params(scope, program);
   const QVariantList year_and_program{integer_param(scope.rule_year), program};
-  const QString lines_of_program = program_lines({}, block_rows(dm_));
+  const QString lines_of_program = program_lines(block_rows(dm_));
   QHash<QString, PreNames> lines;
   for (qsizetype from = 0; from < subject_sysnos.size(); from += block) {
     QVariantList params = uses;
