@@ -14,6 +14,7 @@
 #include "datamodule/password_hash.h"
 #include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
+#include "schema/schema_version.h"
 
 namespace {
 
@@ -123,7 +124,7 @@ bool DataModule::is_connected() const {
 void DataModule::close_connection() {
   if (!QSqlDatabase::contains(connection_name_)) return;
   prepared_.clear();
-  if (settings_.backend == Backend::sqlite && connection().isOpen()) {
+  if (settings_.backend == Backend::sqlite && optimize_on_close_ && connection().isOpen()) {
     // Statistics for the tables this connection's statements used.
     try {
       execute_direct("PRAGMA optimize");
@@ -137,6 +138,7 @@ void DataModule::close_connection() {
   }
   QSqlDatabase::removeDatabase(connection_name_);
   in_transaction_ = false;
+  optimize_on_close_ = false;
 }
 
 void DataModule::open_sqlite(bool create) {
@@ -166,9 +168,40 @@ void DataModule::open_sqlite(bool create) {
     if (!q.exec()) throw DbError(error_text(q.lastError()));
     if (create) QFile::setPermissions(folder.filePath(QString(name) + ".db"), owner_only_file);
   }
+}
+
+void DataModule::tune_sqlite() {
   // Any ANALYZE that the optimizer asks for stays short on large tables.
   execute_direct("PRAGMA analysis_limit = 1000");
   execute_direct("PRAGMA optimize");
+  optimize_on_close_ = true;
+}
+
+int DataModule::stored_schema_version() {
+  std::optional<qint64> version;
+  try {
+    QSqlQuery q = execute("SELECT version FROM vesk_dbase.schema_info");
+    if (q.next()) version = value_integer(q.value(0));
+    if (q.next()) version.reset();  // one row or none
+    q.finish();
+  } catch (const DbError& e) {
+    if (e.fault() == DbFault::connection_lost) throw;
+    throw DbError(missing_schema_version_text() + "\n" + e.message());
+  }
+  if (!version) throw DbError(missing_schema_version_text());
+  return static_cast<int>(*version);
+}
+
+void DataModule::require_current_schema() {
+  QString refusal;
+  try {
+    refusal = schema_version_refusal(stored_schema_version());
+  } catch (const DbError& e) {
+    refusal = e.message();
+  }
+  if (refusal.isEmpty()) return;
+  close_connection();
+  throw DbError(refusal);
 }
 
 QStringList DataModule::missing_embedded_files(const Settings& settings) {
@@ -195,11 +228,14 @@ QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QSt
   return db;
 }
 
-void DataModule::open_for_admin(bool create) {
+void DataModule::open_for_admin(bool create, SchemaCheck check) {
   close_connection();
+  const bool checked = !create && check == SchemaCheck::current;
   if (settings_.backend == Backend::sqlite) {
     try {
       open_sqlite(create);
+      if (checked) require_current_schema();
+      tune_sqlite();
     } catch (...) {
       close_connection();
       throw;
@@ -217,13 +253,18 @@ void DataModule::open_for_admin(bool create) {
     close_connection();
     throw DbError(refusal);
   }
+  if (checked) require_current_schema();
 }
 
 bool DataModule::connect_server(const QString& account, const QString& password) {
   close_connection();
   login_verified = true;
   connection_lost_ = false;
-  if (settings_.backend == Backend::postgres) return connect_postgres(account, password);
+  if (settings_.backend == Backend::postgres) {
+    if (!connect_postgres(account, password)) return false;
+    require_current_schema();
+    return true;
+  }
 
   try {
     open_sqlite(false);
@@ -237,6 +278,9 @@ bool DataModule::connect_server(const QString& account, const QString& password)
     close_connection();
     return false;
   }
+  // Before the pragmas: a refused database is left exactly as it was.
+  require_current_schema();
+  tune_sqlite();
   return true;
 }
 

@@ -20,6 +20,11 @@ class QSqlError;
 class Transaction;
 struct PendingProbe;
 
+// Whether opening a database requires its schema to be at this program's
+// version (the client, and every tool command that reads or writes rules), or
+// takes any version (the commands that upgrade, back up and restore it).
+enum class SchemaCheck { current, any };
+
 // One run of a prepared statement: its rows are read through query(), and it
 // is finished (rows and locks released, ready for the next run) when it goes.
 class StatementRun {
@@ -76,15 +81,22 @@ class DataModule {
   // Opens a new connection with the user's own credentials, closing any previous
   // one first. False at once when the credentials are refused, false after about
   // two seconds when the server does not answer, true when statements can run.
-  // Keeps the window responsive while it waits.
+  // Keeps the window responsive while it waits. A database whose schema is not
+  // at this program's version is closed again unchanged and raises DbError
+  // with the text that says what to do.
   bool connect_server(const QString& account, const QString& password);
   void close_connection();
   bool is_connected() const;
 
   // Opens the configured database for the administration tool: the embedded
   // files are created when `create` is set; the server connection takes its
-  // credentials from libpq's environment. Throws DbError.
-  void open_for_admin(bool create);
+  // credentials from libpq's environment. Throws DbError. Unless `create` is
+  // set or `check` is any, a schema of another version is refused as by
+  // connect_server.
+  void open_for_admin(bool create, SchemaCheck check = SchemaCheck::current);
+  // The schema version stored in the database; DbError with a plain text when
+  // the database holds no readable version record.
+  int stored_schema_version();
   // The embedded database files that the settings point to but do not exist
   // (empty on the server backend).
   static QStringList missing_embedded_files(const Settings& settings);
@@ -173,6 +185,10 @@ class DataModule {
  private:
   friend class Transaction;
   void open_sqlite(bool create);
+  // The pragmas of an embedded connection, once it is known to be used.
+  void tune_sqlite();
+  // Closes the connection, unchanged, and throws unless the schema is current.
+  void require_current_schema();
   bool connect_postgres(const QString& account, const QString& password);
   bool verify_embedded_password(const QString& account, const QString& password);
   QSqlDatabase make_postgres(const QString& connection_name, const QString& account,
@@ -196,6 +212,8 @@ class DataModule {
   qint64 statement_count_ = 0;
   bool in_transaction_ = false;
   bool connection_lost_ = false;
+  // Whether closing may write statistics: not on a connection that was refused.
+  bool optimize_on_close_ = false;
   std::vector<std::shared_ptr<PendingProbe>> probes_;
   struct Prepared {
     std::shared_ptr<QSqlQuery> query;

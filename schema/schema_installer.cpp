@@ -8,6 +8,8 @@
 #include "datamodule/db_error.h"
 #include "datamodule/password_hash.h"
 #include "datamodule/transaction.h"
+#include "schema/schema_names.h"
+#include "schema/schema_version.h"
 #include "schema/sql_script.h"
 
 namespace {
@@ -90,9 +92,28 @@ void SchemaInstaller::create_schema(bool replace) {
     if (replace) drop_schema();
     for (const QString& statement : ddl) dm_.execute_direct(statement);
     for (const QString& statement : grants) dm_.execute_direct(statement);
+    dm_.execute("INSERT INTO vesk_dbase.schema_info (version) VALUES (?)", {current_schema_version})
+        .finish();
+    write_client_version();
   });
   // The embedded engine plans without statistics poorly even on small tables.
   if (!postgres) dm_.update_statistics();
+}
+
+bool SchemaInstaller::write_client_version() {
+  const QString item = QString::fromUtf8(codes::config_version);
+  const QString version = QStringLiteral(CUILI_VERSION);
+  QSqlQuery q =
+      dm_.execute("SELECT ITEM_VALUE FROM vesk_dbase.SUBJSELE_CONFIG WHERE ITEM_NAME = ?", {item});
+  const bool same = q.next() && q.value(0).toString() == version;
+  q.finish();
+  if (same) return false;
+  dm_.execute(
+         "INSERT INTO vesk_dbase.SUBJSELE_CONFIG (ITEM_NAME, ITEM_VALUE) VALUES (?, ?) "
+         "ON CONFLICT (ITEM_NAME) DO UPDATE SET ITEM_VALUE = excluded.ITEM_VALUE",
+         {item, version})
+      .finish();
+  return true;
 }
 
 void SchemaInstaller::load_demo() {

@@ -21,6 +21,9 @@ class SchemaInstaller {
   // Creates every table; refuses (DbError) when a schema is there already
   // unless `replace` is set, which drops the old one first. All or nothing.
   void create_schema(bool replace);
+  // Writes the client version row (翠籬版本) that the sign-in of this program
+  // expects; false when it held that already.
+  bool write_client_version();
   // Loads the demo rows and gives the demo accounts their demo passwords.
   void load_demo();
   // Sets an account's sign-in password: a stored Argon2id hash on the embedded

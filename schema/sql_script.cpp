@@ -29,11 +29,17 @@ static void init_schema_resources() {
   Q_INIT_RESOURCE(schema);
 }
 
-QStringList load_sql_script(const QString& resource) {
+QString read_sql_resource(const QString& resource) {
   static const bool registered = (init_schema_resources(), true);
   Q_UNUSED(registered);
   QFile file(resource);
-  if (!file.open(QIODevice::ReadOnly))
+  if (!file.open(QIODevice::ReadOnly)) return {};
+  return QString::fromUtf8(file.readAll());
+}
+
+QStringList load_sql_script(const QString& resource) {
+  const QString text = read_sql_resource(resource);
+  if (text.isEmpty())
     throw std::runtime_error(("missing built-in script " + resource).toStdString());
-  return split_sql_script(QString::fromUtf8(file.readAll()));
+  return split_sql_script(text);
 }

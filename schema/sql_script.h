@@ -9,3 +9,5 @@
 QStringList split_sql_script(const QString& script);
 // The statements of a script compiled into the program (":/schema/...").
 QStringList load_sql_script(const QString& resource);
+// The text of a script compiled into the program; empty when there is none.
+QString read_sql_resource(const QString& resource);

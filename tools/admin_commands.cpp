@@ -6,6 +6,7 @@
 #include "datamodule/db_error.h"
 #include "datamodule/session_state.h"
 #include "schema/schema_installer.h"
+#include "tools/schema_commands.h"
 #include "yearcopy/year_copy_store.h"
 
 namespace {
@@ -21,6 +22,10 @@ const char* const usage =
     "                    department-year code CODE; --dry-run only lists the plan\n"
     "  report --year Y --dep D --depyr C --pdf FILE | --html FILE | --rtf FILE\n"
     "                    write the rule summary of a scope, without a display\n";
+
+QString full_usage() {
+  return usage + schema_commands_usage();
+}
 
 int fail(QTextStream& err, const QString& text) {
   err << "cuili-admin: " << text << "\n";
@@ -96,12 +101,12 @@ int copy_year(DataModule& dm, const QStringList& rest, QTextStream& out, QTextSt
 }  // namespace
 
 QString admin_usage() {
-  return usage;
+  return full_usage();
 }
 
 int run_admin_command(const Settings& settings, const QStringList& args, QTextStream& in,
                       QTextStream& out, QTextStream& err, bool terminal) {
-  if (args.isEmpty()) return fail(err, QString("no command given\n") + usage);
+  if (args.isEmpty()) return fail(err, "no command given\n" + full_usage());
   const QString command = args.first();
   const QStringList rest = args.mid(1);
   const bool force = rest.contains("--force");
@@ -141,7 +146,8 @@ int run_admin_command(const Settings& settings, const QStringList& args, QTextSt
       return 0;
     }
     if (command == "copy-year") return copy_year(dm, rest, out, err);
-    return fail(err, "unknown command " + command + "\n" + usage);
+    if (auto code = run_schema_command(settings, command, rest, out, err)) return *code;
+    return fail(err, "unknown command " + command + "\n" + full_usage());
   } catch (const DbError& e) {
     return fail(err, e.message());
   } catch (const std::exception& e) {

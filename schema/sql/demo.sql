@@ -12,8 +12,8 @@
 -- Configuration
 -- ---------------------------------------------------------------------------
 
+-- The client version row (翠籬版本) is written with the schema, by the program.
 INSERT INTO vesk_dbase.SUBJSELE_CONFIG (ITEM_NAME, ITEM_VALUE) VALUES
-    ('翠籬版本', '1.0.2.6'),
     ('學程課規規劃學年', '115'),
     ('學程課規規劃控制', 'ON');
 

@@ -15,11 +15,11 @@ CREATE SCHEMA academic;
 -- vesk_dbase: course rules
 -- ---------------------------------------------------------------------------
 
+-- One row: the schema's version, written by the program that creates or
+-- upgrades the schema.
 CREATE TABLE vesk_dbase.schema_info (
     version integer NOT NULL
 );
-
-INSERT INTO vesk_dbase.schema_info (version) VALUES (1);
 
 -- Rule header, at most one per scope.
 CREATE TABLE vesk_dbase.rule_basic_definition (

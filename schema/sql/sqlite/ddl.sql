@@ -11,11 +11,11 @@
 -- vesk_dbase: course rules
 -- ---------------------------------------------------------------------------
 
+-- One row: the schema's version, written by the program that creates or
+-- upgrades the schema.
 CREATE TABLE vesk_dbase.schema_info (
     version INTEGER NOT NULL
 ) STRICT;
-
-INSERT INTO vesk_dbase.schema_info (version) VALUES (1);
 
 -- Rule header, at most one per scope.
 CREATE TABLE vesk_dbase.rule_basic_definition (
