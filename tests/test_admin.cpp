@@ -46,9 +46,10 @@ class TestAdmin : public QObject {
     const Run again = admin(db.settings(), {"init"});
     QCOMPARE(again.rc, 1);
     QVERIFY2(again.err.contains("already holds a Cuili schema"), qPrintable(again.err));
-    QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.SUBJSELE_CONFIG").toInt(), 1);
+    const QString added = "SELECT count(*) FROM vesk_dbase.SUBJSELE_CONFIG WHERE ITEM_NAME = 'k'";
+    QCOMPARE(db.value(added).toInt(), 1);
     QCOMPARE(admin(db.settings(), {"init", "--force"}).rc, 0);
-    QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.SUBJSELE_CONFIG").toInt(), 0);
+    QCOMPARE(db.value(added).toInt(), 0);
   }
 
   void demo_loads_data_the_demo_accounts_can_use() {

@@ -358,10 +358,11 @@ class TestSignIn : public QObject {
     QVERIFY(pressed_meanwhile);
     QVERIFY(dialogs.texts().isEmpty());
     QVERIFY(!w.is_tab_visible(w.Tab_login));
-    // One sign-in's statements: version, year, person, roles, control; on the
-    // embedded database also the three ATTACHes, the two pragmas of opening and
-    // the stored hash; on the server the probe connection.
-    const int expected = TestDatabase::backend() == Backend::sqlite ? 5 + 6 : 5 + 1;
+    // One sign-in's statements: the schema version, then version, year,
+    // person, roles, control; on the embedded database also the three ATTACHes,
+    // the two pragmas of opening and the stored hash; on the server the probe
+    // connection.
+    const int expected = TestDatabase::backend() == Backend::sqlite ? 6 + 6 : 6 + 1;
     QCOMPARE(client.dm.statement_count(), expected);
     QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
   }
