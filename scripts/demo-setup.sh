@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Creates the embedded demo settings and database in .cuili-demo/ on first use
-# (delete the folder to start over). Needs a built build/cuili-admin.
+# (delete the folder to start over), and upgrades one an earlier build made.
+# Needs a built build/cuili-admin.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 demo=.cuili-demo
@@ -17,4 +18,7 @@ INI
 fi
 if [ ! -f "$demo/db/vesk_dbase.db" ]; then
   "${BUILD_DIR:-build}/cuili-admin" --settings "$demo/cuili.ini" demo
+else
+  # A demo database made by an earlier build is brought to this build's schema.
+  "${BUILD_DIR:-build}/cuili-admin" --settings "$demo/cuili.ini" upgrade >/dev/null
 fi

@@ -39,8 +39,9 @@ class TestConnect : public QObject {
     QCOMPARE(dm.login_verified, connected);
     QVERIFY2(timer.elapsed() < 1500, "a refusal must not wait out the connect time");
     if (connected) {
+      // A fresh schema holds one configuration row: the client version.
       dm.run_select(DatasetName::q_tmp, "SELECT count(*) AS n FROM vesk_dbase.SUBJSELE_CONFIG");
-      QCOMPARE(dm.field_int(DatasetName::q_tmp, "n"), 0);
+      QCOMPARE(dm.field_int(DatasetName::q_tmp, "n"), 1);
     }
   }
 

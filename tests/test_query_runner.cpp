@@ -74,7 +74,8 @@ class TestQueryRunner : public QObject {
     QCOMPARE(until_end, expected);
 
     // Reusing the dataset replaces its rows and columns.
-    dm.run_select(D::q_title, "SELECT ITEM_NAME FROM vesk_dbase.SUBJSELE_CONFIG");
+    dm.run_select(D::q_title,
+                  "SELECT ITEM_NAME FROM vesk_dbase.SUBJSELE_CONFIG WHERE ITEM_NAME = 'none'");
     QCOMPARE(dm.record_count(D::q_title), 0);
     QVERIFY_THROWS_EXCEPTION(DbError, dm.field_text(D::q_title, "depyr_code"));
     // Another dataset keeps its own rows.
