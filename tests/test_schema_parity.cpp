@@ -32,9 +32,18 @@ QStringList without_embedded_only(QStringList facts) {
   return facts;
 }
 
-Catalogue upgraded_catalogue(Backend backend) {
-  TestDatabase db(TestDatabase::Content::empty, backend);
-  build_version_1(db);
+enum class Start { version_1, unversioned_today };
+
+// Version 1 with every step. The builds before versions were read made
+// today's tables and recorded version 1; the steps must bring those along too.
+Catalogue upgraded_catalogue(Backend backend, Start start = Start::version_1) {
+  TestDatabase db(start == Start::version_1 ? TestDatabase::Content::empty
+                                            : TestDatabase::Content::schema,
+                  backend);
+  if (start == Start::version_1)
+    build_version_1(db);
+  else
+    db.exec("UPDATE vesk_dbase.schema_info SET version = 1");
   SchemaUpgrade upgrade(db.admin());
   for (const UpgradeStep& step : upgrade.pending()) upgrade.apply(step);
   return read_catalogue(db.admin());
@@ -70,7 +79,8 @@ void add_rows(const QString& prefix, const Catalogue& a, const Catalogue& b, Fac
 class TestSchemaParity : public QObject {
   Q_OBJECT
 
-  Catalogue sqlite_, postgres_, sqlite_upgraded_, postgres_upgraded_;
+  Catalogue sqlite_, postgres_, sqlite_upgraded_, postgres_upgraded_, sqlite_recorded_1_,
+      postgres_recorded_1_;
 
  private slots:
   void initTestCase() {
@@ -78,7 +88,9 @@ class TestSchemaParity : public QObject {
     postgres_ = fresh_catalogue(Backend::postgres);
     sqlite_upgraded_ = upgraded_catalogue(Backend::sqlite);
     postgres_upgraded_ = upgraded_catalogue(Backend::postgres);
-    for (Catalogue* c : {&sqlite_, &sqlite_upgraded_}) {
+    sqlite_recorded_1_ = upgraded_catalogue(Backend::sqlite, Start::unversioned_today);
+    postgres_recorded_1_ = upgraded_catalogue(Backend::postgres, Start::unversioned_today);
+    for (Catalogue* c : {&sqlite_, &sqlite_upgraded_, &sqlite_recorded_1_}) {
       c->tables = without_embedded_only(c->tables);
       c->columns = shared_columns(c->columns);
       c->primary_keys = without_embedded_only(c->primary_keys);
@@ -96,6 +108,10 @@ class TestSchemaParity : public QObject {
              Facts::with_triggers);
     add_rows("postgres: init and version 1 with every step: ", postgres_, postgres_upgraded_,
              Facts::all);
+    add_rows("sqlite: init and today's tables recorded as version 1, with every step: ", sqlite_,
+             sqlite_recorded_1_, Facts::with_triggers);
+    add_rows("postgres: init and today's tables recorded as version 1, with every step: ",
+             postgres_, postgres_recorded_1_, Facts::all);
   }
   void same_facts() {
     QFETCH(QStringList, left);
