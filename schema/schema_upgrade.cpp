@@ -89,7 +89,11 @@ void SchemaUpgrade::run_statement(const QString& statement) {
 void SchemaUpgrade::apply(const UpgradeStep& step) {
   const bool postgres = dm_.settings().backend == Backend::postgres;
   dm_.run_transaction([&](Transaction& t) {
-    if (postgres) act_as_owner();
+    if (postgres) {
+      act_as_owner();
+      // The steps' "IF EXISTS" notices are no news to the operator.
+      dm_.execute_direct("SET LOCAL client_min_messages = warning");
+    }
     // Read under a lock: two upgrades at once cannot both apply the step.
     const int stored = static_cast<int>(
         value_integer(t.select_value("SELECT version FROM vesk_dbase.schema_info" + dm_.row_lock())));
