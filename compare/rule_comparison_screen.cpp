@@ -43,8 +43,8 @@ void RuleComparisonScreen::btn_compareClick() {
     if (chosen < 0) chosen = 0;
   }
   if (dialog_) dialog_->deleteLater();
+  // Kept until the next choice: the comparison runs while the dialog is closing.
   dialog_ = new RuleComparisonDialog(working, scopes, chosen, note, page_->window());
-  dialog_->setAttribute(Qt::WA_DeleteOnClose);
   RuleComparisonDialog* dialog = dialog_;
   connect(dialog, &QDialog::accepted, this,
           guarded(ctx_.dialogs, [this, dialog] { run(dialog->chosen()); }));
