@@ -174,10 +174,31 @@ class Comparer {
       program(s.before >= 0 ? &b_.programs[s.before] : nullptr,
               s.after >= 0 ? &a_.programs[s.after] : nullptr, s.before, s.after,
               s.after >= 0 && moved.contains(s.after));
+    moves();
     return std::move(out_);
   }
 
  private:
+  // A line removed from one program and added to another is a move: the
+  // same pairing as within a program, over the lines left without a pair.
+  void moves() {
+    const auto R = [&](int i) -> const LineRow& { return *removed_[i].second; };
+    const auto A = [&](int j) -> const LineRow& { return *added_[j].second; };
+    const std::vector<int> match =
+        pair_rows(static_cast<int>(removed_.size()), static_cast<int>(added_.size()),
+                  {{[&](int i) { return R(i).subject_sysno; }, [&](int j) { return A(j).copied_from; }},
+                   {[&](int i) { return R(i).subject_sysno; }, [&](int j) { return A(j).subject_sysno; }},
+                   {[&](int i) { return R(i).code.trimmed(); }, [&](int j) { return A(j).code.trimmed(); }},
+                   {[&](int i) { return R(i).name.trimmed(); }, [&](int j) { return A(j).name.trimmed(); }}});
+    for (size_t j = 0; j < match.size(); ++j) {
+      if (match[j] < 0) continue;
+      Change& to = out_.changes[added_[j].first];
+      Change& from = out_.changes[removed_[match[j]].first];
+      to.note = "由「" + from.program_before + "」移入";
+      from.note = "移至「" + to.program_after + "」";
+    }
+  }
+
   void header() {
     const auto value = [](const RuleSnapshot& s, const QString& v) {
       return s.has_header ? v : QString();
@@ -336,6 +357,7 @@ class Comparer {
         c.subject = l.name;
         (added ? c.after : c.before) = line_text(l);
         c.note = added ? QStringLiteral("新增科目") : QStringLiteral("刪除科目");
+        (added ? added_ : removed_).emplace_back(out_.changes.size(), &l);
         out_.changes.push_back(std::move(c));
       }
     }
@@ -422,6 +444,8 @@ class Comparer {
   const RuleSnapshot& b_;
   const RuleSnapshot& a_;
   RuleComparison out_;
+  // Lines added and removed: their change and their row.
+  std::vector<std::pair<size_t, const LineRow*>> added_, removed_;
 };
 
 QJsonObject scope_json(const Scope& s, const QString& unit) {

@@ -104,7 +104,7 @@ class TestRuleComparison : public QObject {
         rule("97", {program("1", "甲"), program("2", "乙"), program("3", "丙"), program("4", "丁")},
              {line("1", "10", "a"), line("1", "11", "b"), line("1", "12", "c"),
               line("4", "13", "d")});
-    const RuleSnapshot after = rule(
+    RuleSnapshot after = rule(
         "98",
         {program("23", "丙", "選"), program("21", "甲"), program("22", "乙乙", "必", "2"),
          program("25", "戊")},
@@ -122,6 +122,14 @@ class TestRuleComparison : public QObject {
     QCOMPARE(c.changes[3].before, QString("b\n2學分　必修"));
     QCOMPARE(c.changes[3].note, QString("刪除科目"));
     QCOMPARE(c.changes[4].after, QString("**乙乙（必修）"));
+
+    // A line that changes programs is a move on both sides.
+    after.lines.push_back(line("22", "34", "d"));
+    const RuleComparison m = compare_rules(before, after);
+    QCOMPARE(change_texts(m).mid(1, 2), QStringList({"program removed", "line removed d"}));
+    QCOMPARE(m.changes[2].note, QString("移至「乙乙」"));
+    QCOMPARE(m.changes[5].subject, QString("d"));
+    QCOMPARE(m.changes[5].note, QString("由「丁」移入"));
     QCOMPARE(c.unchanged.lines, 2);
     QCOMPARE(c.unchanged.programs, 1);  // 甲
   }

@@ -279,15 +279,18 @@ class TestRuleComparisonStore : public QObject {
     env.remove("QT_QPA_PLATFORM");
     env.remove("DISPLAY");
     p.setProcessEnvironment(env);
-    const QString pdf = dir.filePath("c.pdf");
+    const QString pdf = dir.filePath("c.pdf"), html = dir.filePath("c.html");
     p.start(CUILI_ADMIN, {"--settings", ini, "diff", "--from", "114", "--to", "115", "--dep",
-                          "EP__", "--depyr", "115EP01", "--pdf", pdf});
+                          "EP__", "--depyr", "115EP01", "--pdf", pdf, "--html", html});
     QVERIFY(p.waitForFinished(120000));
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     const QString text = pdf_text(pdf);
     for (const char* e : {"115學年度教育專業課程規劃表", "修正後", "專業必修28學分",
                              "專業必修26學分", "新增課程課群", "教育方法課程"})
       QVERIFY2(text.contains(QString::fromUtf8(e)), e);
+    QFile h(html);
+    QVERIFY(h.open(QIODevice::ReadOnly));
+    QVERIFY(QString::fromUtf8(h.readAll()).contains("修正專業必修學分數"));
   }
 };
 
