@@ -112,7 +112,8 @@ QString with_fields(const QString& title, const std::vector<FieldChange>& fields
                     const QSet<QString>& in_title = {}) {
   QStringList parts{title};
   for (const FieldChange& f : fields)
-    if (!in_title.contains(f.field)) parts << f.caption + "：" + or_none(after ? f.after : f.before);
+    if (!in_title.contains(f.field))
+      parts << f.caption + "：" + or_none(after ? f.after : f.before);
   return parts.join('\n');
 }
 
@@ -136,10 +137,6 @@ QSet<int> moved_items(const std::vector<int>& match) {
       ranks.push_back(match[j]);
       at.push_back(j);
     }
-  // Earlier ranks in the later order, renumbered 0.. among the paired.
-  std::vector<int> sorted = ranks;
-  std::sort(sorted.begin(), sorted.end());
-  for (int& r : ranks) r = static_cast<int>(std::lower_bound(sorted.begin(), sorted.end(), r) - sorted.begin());
   const std::vector<bool> kept = kept_in_order(ranks);
   QSet<int> moved;
   for (size_t k = 0; k < kept.size(); ++k)
@@ -158,18 +155,15 @@ class Comparer {
     out_.after_unit = a_.unit_name;
     header();
     const int nb = static_cast<int>(b_.programs.size()), na = static_cast<int>(a_.programs.size());
-    const std::vector<int> match = pair_rows(
-        nb, na,
-        {{[&](int i) { return b_.programs[i].program_id; },
-          [&](int j) { return a_.programs[j].copied_from; }},
-         {[&](int i) { return b_.programs[i].program_id; },
-          [&](int j) { return a_.programs[j].program_id; }},
-         {[&](int i) { return b_.programs[i].name.trimmed(); },
-          [&](int j) { return a_.programs[j].name.trimmed(); }}});
+    const std::vector<int> match =
+        pair_rows(nb, na,
+                  {{[&](int i) { return b_.programs[i].program_id; },
+                    [&](int j) { return a_.programs[j].copied_from; }},
+                   {[&](int i) { return b_.programs[i].program_id; },
+                    [&](int j) { return a_.programs[j].program_id; }},
+                   {[&](int i) { return b_.programs[i].name.trimmed(); },
+                    [&](int j) { return a_.programs[j].name.trimmed(); }}});
     const QSet<int> moved = moved_items(match);
-    std::vector<int> before_pos(nb, -1);
-    for (int j = 0; j < na; ++j)
-      if (match[j] >= 0) before_pos[match[j]] = j;
     for (const Step& s : merged_order(nb, match))
       program(s.before >= 0 ? &b_.programs[s.before] : nullptr,
               s.after >= 0 ? &a_.programs[s.after] : nullptr, s.before, s.after,
@@ -184,12 +178,12 @@ class Comparer {
   void moves() {
     const auto R = [&](int i) -> const LineRow& { return *removed_[i].second; };
     const auto A = [&](int j) -> const LineRow& { return *added_[j].second; };
-    const std::vector<int> match =
-        pair_rows(static_cast<int>(removed_.size()), static_cast<int>(added_.size()),
-                  {{[&](int i) { return R(i).subject_sysno; }, [&](int j) { return A(j).copied_from; }},
-                   {[&](int i) { return R(i).subject_sysno; }, [&](int j) { return A(j).subject_sysno; }},
-                   {[&](int i) { return R(i).code.trimmed(); }, [&](int j) { return A(j).code.trimmed(); }},
-                   {[&](int i) { return R(i).name.trimmed(); }, [&](int j) { return A(j).name.trimmed(); }}});
+    const std::vector<int> match = pair_rows(
+        static_cast<int>(removed_.size()), static_cast<int>(added_.size()),
+        {{[&](int i) { return R(i).subject_sysno; }, [&](int j) { return A(j).copied_from; }},
+         {[&](int i) { return R(i).subject_sysno; }, [&](int j) { return A(j).subject_sysno; }},
+         {[&](int i) { return R(i).code.trimmed(); }, [&](int j) { return A(j).code.trimmed(); }},
+         {[&](int i) { return R(i).name.trimmed(); }, [&](int j) { return A(j).name.trimmed(); }}});
     for (size_t j = 0; j < match.size(); ++j) {
       if (match[j] < 0) continue;
       Change& to = out_.changes[added_[j].first];
@@ -206,7 +200,7 @@ class Comparer {
     struct Field {
       const char* field;
       QString caption, prefix;
-      QString RuleSnapshot::* member;
+      QString RuleSnapshot::*member;
     };
     const Field fields[] = {
         {"graduate_credit", "最低畢業學分數", "最低畢業學分數 ", &RuleSnapshot::graduate_credit},
@@ -270,8 +264,9 @@ class Comparer {
       add_field(f, "program_must_sele", "必選修", must_text(pb->must_sele),
                 must_text(pa->must_sele));
       add_field(f, "program_note", "備註", pb->note, pa->note);
-      if (moved) f.push_back({"order", "順序", QStringLiteral("第 %1 個").arg(ib + 1),
-                              QStringLiteral("第 %1 個").arg(ia + 1)});
+      if (moved)
+        f.push_back({"order", "順序", QStringLiteral("第 %1 個").arg(ib + 1),
+                     QStringLiteral("第 %1 個").arg(ia + 1)});
       if (f.empty()) {
         ++out_.unchanged.programs;
       } else {
@@ -296,8 +291,8 @@ class Comparer {
       }
     } else {
       const ProgramRow& p = pa ? *pa : *pb;
-      Change c = base(Change::Item::program, pa ? Change::Kind::added : Change::Kind::removed,
-                      pb, pa);
+      Change c =
+          base(Change::Item::program, pa ? Change::Kind::added : Change::Kind::removed, pb, pa);
       QString text = program_title(p);
       if (!p.note.isEmpty()) text += "\n備註：" + p.note;
       (pa ? c.after : c.before) = text;
@@ -314,12 +309,12 @@ class Comparer {
     const std::vector<int> lb = lines_of(b_, pb), la = lines_of(a_, pa);
     const auto B = [&](int i) -> const LineRow& { return b_.lines[lb[i]]; };
     const auto A = [&](int j) -> const LineRow& { return a_.lines[la[j]]; };
-    const std::vector<int> match =
-        pair_rows(static_cast<int>(lb.size()), static_cast<int>(la.size()),
-                  {{[&](int i) { return B(i).subject_sysno; }, [&](int j) { return A(j).copied_from; }},
-                   {[&](int i) { return B(i).subject_sysno; }, [&](int j) { return A(j).subject_sysno; }},
-                   {[&](int i) { return B(i).code.trimmed(); }, [&](int j) { return A(j).code.trimmed(); }},
-                   {[&](int i) { return B(i).name.trimmed(); }, [&](int j) { return A(j).name.trimmed(); }}});
+    const std::vector<int> match = pair_rows(
+        static_cast<int>(lb.size()), static_cast<int>(la.size()),
+        {{[&](int i) { return B(i).subject_sysno; }, [&](int j) { return A(j).copied_from; }},
+         {[&](int i) { return B(i).subject_sysno; }, [&](int j) { return A(j).subject_sysno; }},
+         {[&](int i) { return B(i).code.trimmed(); }, [&](int j) { return A(j).code.trimmed(); }},
+         {[&](int i) { return B(i).name.trimmed(); }, [&](int j) { return A(j).name.trimmed(); }}});
     const QSet<int> moved = moved_items(match);
     QHash<QString, QString> pairs;
     for (const Step& s : merged_order(static_cast<int>(lb.size()), match)) {
@@ -352,8 +347,8 @@ class Comparer {
       } else {
         const bool added = s.after >= 0;
         const LineRow& l = added ? A(s.after) : B(s.before);
-        Change c = base(Change::Item::line, added ? Change::Kind::added : Change::Kind::removed,
-                        pb, pa);
+        Change c =
+            base(Change::Item::line, added ? Change::Kind::added : Change::Kind::removed, pb, pa);
         c.subject = l.name;
         (added ? c.after : c.before) = line_text(l);
         c.note = added ? QStringLiteral("新增科目") : QStringLiteral("刪除科目");
@@ -379,10 +374,10 @@ class Comparer {
     const auto B = [&](int i) -> const GroupRow& { return b_.groups[gb[i]]; };
     const auto A = [&](int j) -> const GroupRow& { return a_.groups[ga[j]]; };
     const int nb = static_cast<int>(gb.size()), na = static_cast<int>(ga.size());
-    std::vector<int> match = pair_rows(
-        nb, na,
-        {{[&](int i) { return B(i).group_id; }, [&](int j) { return A(j).copied_from; }},
-         {[&](int i) { return B(i).group_id; }, [&](int j) { return A(j).group_id; }}});
+    std::vector<int> match =
+        pair_rows(nb, na,
+                  {{[&](int i) { return B(i).group_id; }, [&](int j) { return A(j).copied_from; }},
+                   {[&](int i) { return B(i).group_id; }, [&](int j) { return A(j).group_id; }}});
     // The later members as the earlier subjects they pair with.
     const auto earlier_members = [&](const GroupRow& g) {
       QSet<QString> out;
@@ -432,8 +427,8 @@ class Comparer {
       } else {
         const bool added = s.after >= 0;
         const GroupRow& g = added ? A(s.after) : B(s.before);
-        Change c = base(Change::Item::group, added ? Change::Kind::added : Change::Kind::removed,
-                        pb, pa);
+        Change c =
+            base(Change::Item::group, added ? Change::Kind::added : Change::Kind::removed, pb, pa);
         (added ? c.after : c.before) = group_text(g, member_names(added ? a_ : b_, g));
         c.note = added ? QStringLiteral("新增科目N選M") : QStringLiteral("刪除科目N選M");
         out_.changes.push_back(std::move(c));
@@ -514,10 +509,8 @@ QByteArray RuleComparison::to_json() const {
   for (const Change& c : changes) {
     QJsonArray fields;
     for (const FieldChange& f : c.fields)
-      fields.append(QJsonObject{{"field", f.field},
-                                {"caption", f.caption},
-                                {"before", f.before},
-                                {"after", f.after}});
+      fields.append(QJsonObject{
+          {"field", f.field}, {"caption", f.caption}, {"before", f.before}, {"after", f.after}});
     list.append(QJsonObject{{"item", item_name(c.item)},
                             {"kind", kind_name(c.kind)},
                             {"section", c.section},

@@ -19,9 +19,9 @@ struct ProgramRow {
 
 struct LineRow {
   QString program_id, subject_sysno, copied_from;  // copied_from: of the subject
-  QString seq, must_sele, note;                     // the line's own fields
-  QString code, name, engname, credit, eptype;      // the subject's
-  QString prerequisites;                            // "*A/#B"
+  QString seq, must_sele, note;                    // the line's own fields
+  QString code, name, engname, credit, eptype;     // the subject's
+  QString prerequisites;                           // "*A/#B"
 };
 
 struct GroupRow {

@@ -17,8 +17,8 @@ RuleComparisonDialog::RuleComparisonDialog(const Scope& working, QList<EarlierSc
 
   auto* form = new QGridLayout;
   form->addWidget(new QLabel("修正後", this), 0, 0);
-  form->addWidget(new QLabel(working.rule_year + "學年度「" + working.depyr_code + "」", this),
-                  0, 1);
+  form->addWidget(new QLabel(working.rule_year + "學年度「" + working.depyr_code + "」", this), 0,
+                  1);
   form->addWidget(new QLabel("現行學年度", this), 1, 0);
   cmb_compare_year = named(new QComboBox(this), "cmb_compare_year");
   form->addWidget(cmb_compare_year, 1, 1);

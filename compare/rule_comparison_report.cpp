@@ -14,8 +14,8 @@ namespace {
 // The summary's own title lines for the later year and its unit.
 QStringList summary_titles(const compare::RuleComparison& c) {
   QStringList out;
-  for (const auto& [name, text] : RuleSummaryStore::texts(c.after.rule_year, c.after_unit, {},
-                                                          {}, {}, {}))
+  for (const auto& [name, text] :
+       RuleSummaryStore::texts(c.after.rule_year, c.after_unit, {}, {}, {}, {}))
     if (name == QLatin1String("memo_t1") || name == QLatin1String("memo_t2") ||
         name == QLatin1String("memo_t3"))
       out << text;
@@ -37,13 +37,14 @@ report::TableData table(const compare::RuleComparison& c) {
   const QStringList titles = summary_titles(c);
   const QString scopes = "修正後：" + scope_text(c.after, c.after_unit) + "　　現行：" +
                          scope_text(c.before, c.before_unit);
-  report::TableData data({"section", "after", "before", "note", "title1", "title2", "title3",
-                          "scopes", "unchanged"});
+  report::TableData data(
+      {"section", "after", "before", "note", "title1", "title2", "title3", "scopes", "unchanged"});
   const QStringList fixed = QStringList(titles) << scopes << c.unchanged.text();
   if (c.changes.empty())
-    data.add_row(QStringList{QStringLiteral("（無修正）"),
-                             QStringLiteral("修正後與現行課規內容相同。"), {}, {}}
-                 << fixed);
+    data.add_row(
+        QStringList{
+            QStringLiteral("（無修正）"), QStringLiteral("修正後與現行課規內容相同。"), {}, {}}
+        << fixed);
   for (const compare::Change& ch : c.changes)
     data.add_row(QStringList{ch.section, ch.after, ch.before, ch.note} << fixed);
   return data;

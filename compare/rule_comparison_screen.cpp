@@ -67,9 +67,9 @@ void RuleComparisonScreen::run(const Scope& before) {
   // Each run replaces the previous result.
   if (preview_) preview_->deleteLater();
   const report::Template layout = rule_comparison::load_template();
-  preview_ = new report::PreviewWindow(std::move(*prepared), rule_comparison::title(comparison),
-                                       layout.preview_zoom, layout.preview_buttons,
-                                       page_->window());
+  preview_ =
+      new report::PreviewWindow(std::move(*prepared), rule_comparison::title(comparison),
+                                layout.preview_zoom, layout.preview_buttons, page_->window());
   preview_->setAttribute(Qt::WA_DeleteOnClose);
   Dialogs& dialogs = ctx_.dialogs;
   preview_->set_error_sink([&dialogs](const QString& text) { dialogs.error(text); });

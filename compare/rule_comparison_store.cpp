@@ -89,8 +89,8 @@ RuleSnapshot RuleComparisonStore::load(const Scope& scope) {
               seq = r.column("program_seq"), name = r.column("program_name"),
               must = r.column("program_must_sele"), note = r.column("program_note");
     while (r.next())
-      s.programs.push_back({r.text(id), r.text(from), r.text(seq), r.text(name), r.text(must),
-                            r.text(note)});
+      s.programs.push_back(
+          {r.text(id), r.text(from), r.text(seq), r.text(name), r.text(must), r.text(note)});
   }
   // Lines of one program stay together, in program order.
   {
@@ -102,9 +102,18 @@ RuleSnapshot RuleComparisonStore::load(const Scope& scope) {
               engname = r.column("subject_engname"), credit = r.column("subject_credit"),
               eptype = r.column("subject_eptype");
     while (r.next())
-      s.lines.push_back({r.text(program), r.text(sysno), r.text(from), r.text(seq), r.text(must),
-                         r.text(note), r.text(code), r.text(name), r.text(engname),
-                         r.text(credit), r.text(eptype), {}});
+      s.lines.push_back({r.text(program),
+                         r.text(sysno),
+                         r.text(from),
+                         r.text(seq),
+                         r.text(must),
+                         r.text(note),
+                         r.text(code),
+                         r.text(name),
+                         r.text(engname),
+                         r.text(credit),
+                         r.text(eptype),
+                         {}});
   }
   QHash<QString, int> program_rank;
   for (int i = 0; i < static_cast<int>(s.programs.size()); ++i)
@@ -128,10 +137,9 @@ RuleSnapshot RuleComparisonStore::load(const Scope& scope) {
               member = r.column("subject_sysno");
     while (r.next()) {
       if (s.groups.empty() || s.groups.back().group_id != r.text(id))
-        s.groups.push_back({r.text(id), r.text(from), r.text(program), r.text(n), r.text(m),
-                            r.text(least), {}});
-      if (const QString sysno = r.text(member); !sysno.isEmpty())
-        s.groups.back().members << sysno;
+        s.groups.push_back(
+            {r.text(id), r.text(from), r.text(program), r.text(n), r.text(m), r.text(least), {}});
+      if (const QString sysno = r.text(member); !sysno.isEmpty()) s.groups.back().members << sysno;
     }
   }
   // Groups in the order of their programs, members in the order of the lines.
@@ -147,8 +155,7 @@ RuleSnapshot RuleComparisonStore::load(const Scope& scope) {
   return s;
 }
 
-QList<EarlierScope> RuleComparisonStore::earlier_scopes(const Scope& scope,
-                                                        const QString& dep_id) {
+QList<EarlierScope> RuleComparisonStore::earlier_scopes(const Scope& scope, const QString& dep_id) {
   const QVariant year = integer_param(scope.rule_year);
   RowReader r = dm_.read_rows(DatasetName::q_tmp, earlier_select, {year, year});
   const int y = r.column("rule_year"), dep = r.column("dep_id"), code = r.column("depyr_code"),

@@ -136,8 +136,8 @@ int run_diff_command(const Settings& settings, const QStringList& args, QTextStr
       if (prepared && o.option != "--json") out << "（" << prepared->page_count() << " 頁）";
       out << "\n";
     }
-    out << QString("共 %1 項修正；").arg(comparison.changes.size())
-        << comparison.unchanged.text() << "\n";
+    out << QString("共 %1 項修正；").arg(comparison.changes.size()) << comparison.unchanged.text()
+        << "\n";
     out.flush();
     return 0;
   } catch (const DbError& e) {

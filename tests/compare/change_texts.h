@@ -13,7 +13,8 @@ inline QStringList change_texts(const compare::RuleComparison& c) {
   for (const compare::Change& ch : c.changes) {
     QString t = QString("%1 %2").arg(items[int(ch.item)], kinds[int(ch.kind)]);
     if (!ch.subject.isEmpty()) t += " " + ch.subject;
-    for (const compare::FieldChange& f : ch.fields) t += " " + f.field + ":" + f.before + ">" + f.after;
+    for (const compare::FieldChange& f : ch.fields)
+      t += " " + f.field + ":" + f.before + ">" + f.after;
     out << t;
   }
   return out;

@@ -48,10 +48,9 @@ class TestRuleComparison : public QObject {
     QTest::newRow("none") << std::vector<int>{} << std::vector<bool>{};
     QTest::newRow("same order") << std::vector<int>{0, 1, 2} << std::vector<bool>{1, 1, 1};
     QTest::newRow("last to first") << std::vector<int>{2, 0, 1} << std::vector<bool>{0, 1, 1};
-    QTest::newRow("first to last") << std::vector<int>{1, 2, 3, 0}
-                                   << std::vector<bool>{1, 1, 1, 0};
-    QTest::newRow("one moved down") << std::vector<int>{0, 3, 1, 2}
-                                    << std::vector<bool>{1, 0, 1, 1};
+    QTest::newRow("first to last") << std::vector<int>{1, 2, 3, 0} << std::vector<bool>{1, 1, 1, 0};
+    QTest::newRow("one moved down")
+        << std::vector<int>{0, 3, 1, 2} << std::vector<bool>{1, 0, 1, 1};
   }
   void kept_in_order_keeps_a_longest_run() {
     QFETCH(std::vector<int>, ranks);
@@ -100,21 +99,20 @@ class TestRuleComparison : public QObject {
     // 乙 is renamed (copied), 丙 paired by name moves to elective and to the
     // front, 丁 is removed with its line, 戊 is new; a removed line prints
     // where it stood.
-    const RuleSnapshot before =
-        rule("97", {program("1", "甲"), program("2", "乙"), program("3", "丙"), program("4", "丁")},
-             {line("1", "10", "a"), line("1", "11", "b"), line("1", "12", "c"),
-              line("4", "13", "d")});
-    RuleSnapshot after = rule(
-        "98",
-        {program("23", "丙", "選"), program("21", "甲"), program("22", "乙乙", "必", "2"),
-         program("25", "戊")},
-        {line("21", "30", "a"), line("21", "32", "c"), line("25", "33", "e")});
+    const RuleSnapshot before = rule(
+        "97", {program("1", "甲"), program("2", "乙"), program("3", "丙"), program("4", "丁")},
+        {line("1", "10", "a"), line("1", "11", "b"), line("1", "12", "c"), line("4", "13", "d")});
+    RuleSnapshot after =
+        rule("98",
+             {program("23", "丙", "選"), program("21", "甲"), program("22", "乙乙", "必", "2"),
+              program("25", "戊")},
+             {line("21", "30", "a"), line("21", "32", "c"), line("25", "33", "e")});
     const RuleComparison c = compare_rules(before, after);
-    QCOMPARE(change_texts(c),
-             QStringList({"program changed program_must_sele:必修>選修 order:第 3 個>第 1 個",
-                          "program removed", "line removed d", "line removed b",
-                          "program changed program_name:乙>乙乙", "program added",
-                          "line added e"}));
+    QCOMPARE(
+        change_texts(c),
+        QStringList({"program changed program_must_sele:必修>選修 order:第 3 個>第 1 個",
+                     "program removed", "line removed d", "line removed b",
+                     "program changed program_name:乙>乙乙", "program added", "line added e"}));
     QCOMPARE(c.changes[0].section, QString("**丙（選修）"));
     QCOMPARE(c.changes[0].note, QString("由必修改為選修；調整順序"));
     QCOMPARE(c.changes[1].section, QString("**丁（必修）"));  // it followed 丙
@@ -135,22 +133,24 @@ class TestRuleComparison : public QObject {
   }
 
   void a_changed_line_shows_its_fields_on_both_sides() {
-    LineRow b = line("1", "1", "教育概論", "EP1001"), a = line("11", "11", "教育概論", "EP1001", "3");
+    LineRow b = line("1", "1", "教育概論", "EP1001"),
+            a = line("11", "11", "教育概論", "EP1001", "3");
     a.copied_from = "1";
     a.prerequisites = "*教育心理學";
     a.note = "新";
-    const RuleComparison c =
-        compare_rules(rule("97", {program("1", "課群")}, {b, line("1", "2", "x"), line("1", "3", "y")}),
-                      rule("98", {program("11", "課群")},
-                           {line("11", "12", "x"), line("11", "13", "y"), a}));
+    const RuleComparison c = compare_rules(
+        rule("97", {program("1", "課群")}, {b, line("1", "2", "x"), line("1", "3", "y")}),
+        rule("98", {program("11", "課群")}, {line("11", "12", "x"), line("11", "13", "y"), a}));
     QCOMPARE(change_texts(c),
              QStringList({"line changed 教育概論 subject_credit:2>3 prerequisites:>*教育心理學 "
                           "subject_note:>新 order:第 1 科>第 3 科"}));
     const Change& ch = c.changes[0];
-    QCOMPARE(ch.after, QString("教育概論（EP1001）\n學分：3\n先修／背景科目：*教育心理學\n備註：新\n"
-                               "順序：第 3 科"));
-    QCOMPARE(ch.before, QString("教育概論（EP1001）\n學分：2\n先修／背景科目：（無）\n備註：（無）\n"
-                                "順序：第 1 科"));
+    QCOMPARE(ch.after,
+             QString("教育概論（EP1001）\n學分：3\n先修／背景科目：*教育心理學\n備註：新\n"
+                     "順序：第 3 科"));
+    QCOMPARE(ch.before,
+             QString("教育概論（EP1001）\n學分：2\n先修／背景科目：（無）\n備註：（無）\n"
+                     "順序：第 1 科"));
     QCOMPARE(ch.note, QString("修正學分、先修／背景科目、備註、順序"));
   }
 
@@ -161,14 +161,15 @@ class TestRuleComparison : public QObject {
                                   line("11", "13", "c"), line("11", "14", "d")};
     // Keyed in anew: the group of b, c, d pairs by its members and adds a;
     // the copied group changes M.
-    const RuleComparison c = compare_rules(
-        rule("97", {program("1", "P")}, lb,
-             {{"g1", {}, "1", "2", "1", "2", {"1", "2"}}, {"g2", {}, "1", "3", "2", "4", {"2", "3", "4"}}}),
-        rule("98", {program("11", "P")}, la,
-             {{"g3", {}, "11", "4", "2", "4", {"11", "12", "13", "14"}},
-              {"g4", "g1", "11", "2", "2", "2", {"11", "12"}}}));
+    const RuleComparison c =
+        compare_rules(rule("97", {program("1", "P")}, lb,
+                           {{"g1", {}, "1", "2", "1", "2", {"1", "2"}},
+                            {"g2", {}, "1", "3", "2", "4", {"2", "3", "4"}}}),
+                      rule("98", {program("11", "P")}, la,
+                           {{"g3", {}, "11", "4", "2", "4", {"11", "12", "13", "14"}},
+                            {"g4", "g1", "11", "2", "2", "2", {"11", "12"}}}));
     QCOMPARE(change_texts(c), QStringList({"group changed subject_n:3>4 members:b、c、d>a、b、c、d",
-                                      "group changed subject_m:1>2"}));
+                                           "group changed subject_m:1>2"}));
     QCOMPARE(c.changes[0].after, QString("科目4選2，至少需修習4學分：a、b、c、d"));
     QCOMPARE(c.changes[1].note, QString("修正應選科目數"));
     QCOMPARE(c.unchanged.lines, 4);
@@ -183,7 +184,7 @@ class TestRuleComparison : public QObject {
     before.has_header = false;
     const RuleComparison c = compare_rules(before, after);
     QCOMPARE(change_texts(c), QStringList({"header changed graduate_credit:>40",
-                                      "header changed rule_memo:>1.新事項"}));
+                                           "header changed rule_memo:>1.新事項"}));
     QCOMPARE(c.changes[0].before, QString("最低畢業學分數 （未設定）"));
     QCOMPARE(c.changes[0].after, QString("最低畢業學分數 40 學分"));
     QCOMPARE(c.changes[1].after, QString("1.新事項"));

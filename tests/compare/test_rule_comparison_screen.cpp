@@ -60,9 +60,10 @@ class TestRuleComparisonScreen : public QObject {
 
   void another_scope_when_the_previous_year_has_no_match() {
     ScreenFixture f;
-    f.db.exec("INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
-              "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) "
-              "VALUES (115, 'EP__', '115EP03', 10, 10, 20, '')");
+    f.db.exec(
+        "INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
+        "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) "
+        "VALUES (115, 'EP__', '115EP03', 10, 10, 20, '')");
     f.enter_scope("curric", {"115", "EP__", "115EP03"});
     screen(f).btn_compare->click();
     RuleComparisonDialog* d = screen(f).dialog();
@@ -82,8 +83,8 @@ class TestRuleComparisonScreen : public QObject {
   void refuses_a_scope_it_cannot_compare_data() {
     QTest::addColumn<Scope>("scope");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no earlier rule") << Scope{"114", "ETH_", "114ET01"}
-                                     << "114學年度「114ET01」之前沒有可對照的課規!!";
+    QTest::newRow("no earlier rule")
+        << Scope{"114", "ETH_", "114ET01"} << "114學年度「114ET01」之前沒有可對照的課規!!";
     QTest::newRow("no rule") << Scope{"115", "EP__", "115EP02"}
                              << "115學年度「115EP02」沒有課規資料，無法製作對照表!!";
   }

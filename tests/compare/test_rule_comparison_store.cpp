@@ -68,8 +68,7 @@ void changed_copy(DataModule& dm) {
   }
   GroupStore(dm).add(s114, p, {3, 2, "4"}, members);
   ProgramStore(dm).add(s114, {"必", "教育方法課程", ""});
-  lines114.add_subject_and_line(ProgramStore(dm).list(s114).value(1).program_id,
-                                entry("教學原理"));
+  lines114.add_subject_and_line(ProgramStore(dm).list(s114).value(1).program_id, entry("教學原理"));
   copy_year(dm, "114", "116", "114EP01");
 
   const QString q = first_program(dm, s116);
@@ -153,9 +152,9 @@ class TestRuleComparisonStore : public QObject {
     const QString pdf = dir.filePath("c.pdf");
     report::save_document(pdf, *report::pdf_document(*rule_comparison::prepare(c), "c"));
     const QString text = pdf_text(pdf);
-    for (const char* e : {"116學年度教育專業課程規劃表", "新舊課規對照表", "修正後", "現行",
-                             "說明", "教育概論", "學分：3", "學分：2", "*教育心理學",
-                             "刪除科目", "未修正：課程課群1個、科目5科"})
+    for (const char* e :
+         {"116學年度教育專業課程規劃表", "新舊課規對照表", "修正後", "現行", "說明", "教育概論",
+          "學分：3", "學分：2", "*教育心理學", "刪除科目", "未修正：課程課群1個、科目5科"})
       QVERIFY2(text.contains(QString::fromUtf8(e)), e);
 
     // The same for scripts.
@@ -172,7 +171,8 @@ class TestRuleComparisonStore : public QObject {
     QCOMPARE(intro["subject"].toString(), QString("教育概論"));
     QCOMPARE(intro["fields"].toArray().at(0).toObject()["before"].toString(), QString("2"));
     QCOMPARE(root["before"].toObject()["depyr_code"].toString(), QString("114EP01"));
-    QCOMPARE(cmd.out, "已寫入 " + json + "\n共 6 項修正；未修正：課程課群 1 個、科目 5 科、科目N選M 0 組\n");
+    QCOMPARE(cmd.out,
+             "已寫入 " + json + "\n共 6 項修正；未修正：課程課群 1 個、科目 5 科、科目N選M 0 組\n");
   }
 
   // Two scopes keyed in by hand: programs pair by name, lines by code, then by name.
@@ -181,28 +181,35 @@ class TestRuleComparisonStore : public QObject {
     for (int year : {97, 98}) {
       const QString code = QString::number(year) + "EP01";
       const qlonglong base = year * 10000000LL;
-      db.exec("INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
-              "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) "
-              "VALUES (?, 'EP__', ?, 20, 20, 40, 'memo')",
-              {year, code});
-      db.exec("INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, "
-              "program_id, program_seq, program_name, program_must_sele, program_note) "
-              "VALUES (?, 'EP__', ?, ?, 10, '教育基礎課程', ?, '')",
-              {year, code, base + 1, year == 97 ? "必" : "選"});
-      const QStringList codes = year == 97 ? QStringList{"C1", "", "C3"} : QStringList{"C1", "", "C9"};
-      const QStringList names = year == 97 ? QStringList{"甲", "乙", "丁"} : QStringList{"甲甲", "乙", "丁"};
+      db.exec(
+          "INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
+          "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) "
+          "VALUES (?, 'EP__', ?, 20, 20, 40, 'memo')",
+          {year, code});
+      db.exec(
+          "INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, "
+          "program_id, program_seq, program_name, program_must_sele, program_note) "
+          "VALUES (?, 'EP__', ?, ?, 10, '教育基礎課程', ?, '')",
+          {year, code, base + 1, year == 97 ? "必" : "選"});
+      const QStringList codes =
+          year == 97 ? QStringList{"C1", "", "C3"} : QStringList{"C1", "", "C9"};
+      const QStringList names =
+          year == 97 ? QStringList{"甲", "乙", "丁"} : QStringList{"甲甲", "乙", "丁"};
       for (int i = 0; i < 3; ++i) {
-        db.exec("INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
-                "subject_id, subject_name, subject_engname, subject_credit, subject_eptype) "
-                "VALUES (?, ?, 'EP__', ?, ?, ?, '', ?, '')",
-                {base + 10 + i, year, code, codes[i], names[i], year == 98 && i == 1 ? 3 : 2});
-        db.exec("INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
-                "program_id, subject_sysno, subject_must_sele, subject_seq, subject_note) "
-                "VALUES (?, 'EP__', ?, ?, ?, '必', ?, '')",
-                {year, code, base + 1, base + 10 + i, 10 * (i + 1)});
+        db.exec(
+            "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
+            "subject_id, subject_name, subject_engname, subject_credit, subject_eptype) "
+            "VALUES (?, ?, 'EP__', ?, ?, ?, '', ?, '')",
+            {base + 10 + i, year, code, codes[i], names[i], year == 98 && i == 1 ? 3 : 2});
+        db.exec(
+            "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
+            "program_id, subject_sysno, subject_must_sele, subject_seq, subject_note) "
+            "VALUES (?, 'EP__', ?, ?, ?, '必', ?, '')",
+            {year, code, base + 1, base + 10 + i, 10 * (i + 1)});
       }
     }
-    const RuleComparison c = compared(db.admin(), {"97", "EP__", "97EP01"}, {"98", "EP__", "98EP01"});
+    const RuleComparison c =
+        compared(db.admin(), {"97", "EP__", "97EP01"}, {"98", "EP__", "98EP01"});
     QCOMPARE(change_texts(c), QStringList({"program changed program_must_sele:必修>選修",
                                            "line changed 甲甲 subject_name:甲>甲甲",
                                            "line changed 乙 subject_credit:2>3",
@@ -240,8 +247,8 @@ class TestRuleComparisonStore : public QObject {
     QTest::newRow("the earlier scope is missing")
         << QStringList{"--from", "113", "--to", "115", "--dep", "EP__", "--depyr", "115EP01"} << 1
         << "cuili-admin: 113學年度「113EP01」沒有課規資料\n";
-    QTest::newRow("an option without value") << (scope + QStringList{"--depyr"}) << 2
-                                             << "cuili-admin: --depyr 需要一個值\n";
+    QTest::newRow("an option without value")
+        << (scope + QStringList{"--depyr"}) << 2 << "cuili-admin: --depyr 需要一個值\n";
     QTest::newRow("no scope") << QStringList{"--from", "114", "--to", "115"} << 2
                               << "cuili-admin: diff 需要 --from、--to、--dep 與 --depyr\n";
     QTest::newRow("a year that is no number")
@@ -286,7 +293,7 @@ class TestRuleComparisonStore : public QObject {
     QVERIFY2(p.exitCode() == 0, p.readAllStandardError().constData());
     const QString text = pdf_text(pdf);
     for (const char* e : {"115學年度教育專業課程規劃表", "修正後", "專業必修28學分",
-                             "專業必修26學分", "新增課程課群", "教育方法課程"})
+                          "專業必修26學分", "新增課程課群", "教育方法課程"})
       QVERIFY2(text.contains(QString::fromUtf8(e)), e);
     QFile h(html);
     QVERIFY(h.open(QIODevice::ReadOnly));
