@@ -226,6 +226,7 @@ void Tf_mirado::build_screens() {
       ctx, Tab_prt, [this] { return login_class->currentText(); },
       [this] { return rule_header->e_rule_memo->toPlainText(); });
   prt_layout->addWidget(rule_summary.p_->ColorButton14, 0, Qt::AlignLeft);
+  prt_layout->addWidget(rule_summary.p_->comparison->btn_compare, 0, Qt::AlignLeft);
   prt_layout->addStretch();
 
   // Their splitters where the user left them, when the window's state was restored.

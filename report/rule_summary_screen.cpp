@@ -19,6 +19,7 @@ RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
   ColorButton14 = new ColorButton("ColorButton14", "列印學程總表", page);
   connect(ColorButton14, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { ColorButton14Click(); }));
+  comparison = new RuleComparisonScreen(ctx, page);
 }
 
 void RuleSummaryScreen::ColorButton14Click() {

@@ -4,6 +4,7 @@
 #include <QPointer>
 #include <functional>
 
+#include "compare/rule_comparison_screen.h"
 #include "report/engine/preview_window.h"
 #include "report/rule_summary_store.h"
 #include "ui/screen_context.h"
@@ -26,6 +27,8 @@ class RuleSummaryScreen : public QObject {
   report::PreviewWindow* preview() const { return preview_; }
 
   ColorButton* ColorButton14;
+  // "新舊課規對照表" beside it.
+  RuleComparisonScreen* comparison;
 
  private:
   ScreenContext ctx_;

@@ -21,7 +21,9 @@ const char* const usage =
     "                    open rule year Y2 from Y1: every scope of Y1, or the one of\n"
     "                    department-year code CODE; --dry-run only lists the plan\n"
     "  report --year Y --dep D --depyr C --pdf FILE | --html FILE | --rtf FILE\n"
-    "                    write the rule summary of a scope, without a display\n";
+    "                    write the rule summary of a scope, without a display\n"
+    "  diff --from Y1 --to Y2 --dep D --depyr C [--pdf|--html|--rtf|--json FILE]\n"
+    "                    新舊課規對照表：範圍與 Y1 學年度同一單位課規的對照，不需顯示器\n";
 
 QString full_usage() {
   return usage + schema_commands_usage();

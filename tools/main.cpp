@@ -9,6 +9,7 @@
 #include <memory>
 
 #include "tools/admin_commands.h"
+#include "tools/diff_command.h"
 #include "tools/report_command.h"
 
 namespace {
@@ -42,7 +43,8 @@ const char* command_of(int argc, char* argv[]) {
 int main(int argc, char* argv[]) {
   // The report lays text out with real fonts, which needs a GUI application;
   // without a display it draws offscreen.
-  const bool report = std::strcmp(command_of(argc, argv), "report") == 0;
+  const bool diff = std::strcmp(command_of(argc, argv), "diff") == 0;
+  const bool report = std::strcmp(command_of(argc, argv), "report") == 0 || diff;
   if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
     qputenv("QT_QPA_PLATFORM", "offscreen");
   std::unique_ptr<QCoreApplication> app(report ? new QGuiApplication(argc, argv)
@@ -72,6 +74,7 @@ int main(int argc, char* argv[]) {
     err << "cuili-admin: " << e.what() << "\n";
     return 1;
   }
+  if (diff) return run_diff_command(settings, args.mid(1), out, err);
   if (report) return run_report_command(settings, args.mid(1), out, err);
   NoEcho no_echo;  // only has an effect on a terminal
   return run_admin_command(settings, args, in, out, err, no_echo.active);
