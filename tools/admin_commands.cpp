@@ -6,6 +6,7 @@
 #include "datamodule/db_error.h"
 #include "datamodule/session_state.h"
 #include "schema/schema_installer.h"
+#include "tools/check_command.h"
 #include "tools/schema_commands.h"
 #include "yearcopy/year_copy_store.h"
 
@@ -23,7 +24,9 @@ const char* const usage =
     "  report --year Y --dep D --depyr C --pdf FILE | --html FILE | --rtf FILE\n"
     "                    write the rule summary of a scope, without a display\n"
     "  diff --from Y1 --to Y2 --dep D --depyr C [--pdf|--html|--rtf|--json FILE]\n"
-    "                    新舊課規對照表：範圍與 Y1 學年度同一單位課規的對照，不需顯示器\n";
+    "                    新舊課規對照表：範圍與 Y1 學年度同一單位課規的對照，不需顯示器\n"
+    "  check --year Y [--dep D --depyr C] [--json FILE]\n"
+    "                    課規檢查：學分、科目N選M與先修科目；有錯誤時結束碼為 1\n";
 
 QString full_usage() {
   return usage + schema_commands_usage();
@@ -112,6 +115,7 @@ int run_admin_command(const Settings& settings, const QStringList& args, QTextSt
   const QString command = args.first();
   const QStringList rest = args.mid(1);
   const bool force = rest.contains("--force");
+  if (command == "check") return run_check_command(settings, rest, out, err);
 
   try {
     DataModule dm(settings);
