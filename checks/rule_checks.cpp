@@ -58,7 +58,7 @@ class Checker {
 
   QString program_label(const QString& program_id) const {
     const auto it = program_names_.constFind(program_id);
-    if (it == program_names_.constEnd()) return QStringLiteral("學程 %1").arg(program_id);
+    if (it == program_names_.constEnd()) return QStringLiteral("學程（代碼 %1）").arg(program_id);
     return QStringLiteral("學程") + quoted(it->isEmpty() ? program_id : *it);
   }
   QString subject_label(const QString& sysno) const {
@@ -93,7 +93,8 @@ class Checker {
               .arg(credits(h.sele), credits(sele)),
           {Page::header, {}, {}});
     double groups_least = 0;
-    for (const Data::Group& g : rule_.groups) groups_least += g.least_credit;
+    for (const Data::Group& g : rule_.groups)
+      if (program_names_.contains(g.program_id)) groups_least += g.least_credit;
     if (groups_least > h.sele + epsilon)
       add(Severity::warning, "credits.groups",
           QStringLiteral("科目N選M至少需修習合計 %1 學分，多於專業選修 %2 學分")
@@ -167,19 +168,19 @@ class Checker {
         continue;
       }
       const CheckTarget target{Page::prerequisites, p.program_id, p.line_rel_ident};
-      const QString owner = subject_label(p.subject_sysno) + QStringLiteral("（") +
-                            program_label(p.program_id) + QStringLiteral("）");
+      const QString owner =
+          program_label(p.program_id) + QStringLiteral("的") + subject_label(p.subject_sysno);
       if (p.pre_subject_sysno == p.subject_sysno) {
         add(Severity::error, "pre.self", owner + QStringLiteral("以自己為") + kind_text(p),
             target);
       } else if (!p.pre_subject_exists) {
         add(Severity::error, "pre.unknown",
-            owner + QStringLiteral("的%1（系統碼 %2）已不存在")
+            owner + QStringLiteral("，其%1（系統碼 %2）已不存在")
                         .arg(kind_text(p), p.pre_subject_sysno),
             target);
       } else if (!p.pre_subject_is_line) {
         add(Severity::error, "pre.not_a_line",
-            owner + QStringLiteral("的") + kind_text(p) + quoted(p.pre_subject_name) +
+            owner + QStringLiteral("，其") + kind_text(p) + quoted(p.pre_subject_name) +
                 QStringLiteral("（系統碼 %1）不是 %2 學年度任何學程的科目")
                     .arg(p.pre_subject_sysno, rule_.scope.rule_year),
             target);
