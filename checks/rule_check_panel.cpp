@@ -80,11 +80,10 @@ void RuleCheckPanel::show_findings() {
   }
   list_check_findings->addTopLevelItems(items);
   btn_check_refresh->setEnabled(checked_);
-  lbl_check_summary->setText(!checked_            ? QStringLiteral("尚未選擇系所")
-                             : findings_.isEmpty() ? QStringLiteral("未發現問題")
-                                                   : QStringLiteral("錯誤 %1 項、警告 %2 項")
-                                                         .arg(errors_)
-                                                         .arg(warnings_));
+  lbl_check_summary->setText(
+      !checked_             ? QStringLiteral("尚未選擇系所")
+      : findings_.isEmpty() ? QStringLiteral("未發現問題")
+                            : QStringLiteral("錯誤 %1 項、警告 %2 項").arg(errors_).arg(warnings_));
   emit counts_changed(errors_, warnings_);
 }
 

@@ -59,23 +59,31 @@ const QString lines_select = QStringLiteral(
     "WHERE %1 "
     "ORDER BY r.dep_id, r.depyr_code, r.program_id, r.subject_seq NULLS FIRST, r.ident");
 
-// Each stored row with its required subject, whether that subject is a line
-// anywhere in the year, and the line the row belongs to.
-const QString prerequisites_select = QStringLiteral(
+// The stored rows the checks need, each with its required subject, whether
+// that subject is a line anywhere in the year, and the line the row belongs
+// to: every prerequisite ("*") row, for the cycles, and any other row with a
+// fault. A sound background row says nothing, and reading it would be most
+// of the time a refresh takes on a large rule.
+const QString is_line_of_year = QStringLiteral(
+    "EXISTS (SELECT 1 FROM vesk_dbase.rule_program_relation y "
+    "  WHERE y.subject_sysno = p.pre_subject_sysno AND y.rule_year = p.rule_year)");
+const QString prerequisites_select =
     "SELECT p.dep_id, p.depyr_code, p.ident AS pre_ident, p.program_id, p.subject_sysno, "
     "p.pre_type, p.pre_subject_sysno, s.subject_sysno AS found, s.subject_name, "
-    "r.ident AS rel_ident, "
-    "CASE WHEN EXISTS (SELECT 1 FROM vesk_dbase.rule_program_relation y "
-    "  WHERE y.subject_sysno = p.pre_subject_sysno AND y.rule_year = p.rule_year) "
-    "  THEN 1 ELSE 0 END AS is_line "
+    "r.ident AS rel_ident, CASE WHEN " +
+    is_line_of_year +
+    " THEN 1 ELSE 0 END AS is_line "
     "FROM vesk_dbase.rule_subject_previous p "
     "LEFT JOIN vesk_dbase.rule_subject s ON s.rule_year = p.rule_year "
     "  AND s.subject_sysno = p.pre_subject_sysno "
     "LEFT JOIN vesk_dbase.rule_program_relation r ON r.rule_year = p.rule_year "
     "  AND r.dep_id = p.dep_id AND r.depyr_code = p.depyr_code "
     "  AND r.program_id = p.program_id AND r.subject_sysno = p.subject_sysno "
-    "WHERE %1 "
-    "ORDER BY p.dep_id, p.depyr_code, p.program_id, p.subject_sysno, p.pre_type, p.ident");
+    "WHERE %1 AND (p.pre_type = '*' OR r.ident IS NULL OR s.subject_sysno IS NULL "
+    "  OR p.pre_subject_sysno = p.subject_sysno OR NOT " +
+    is_line_of_year +
+    ") "
+    "ORDER BY p.dep_id, p.depyr_code, p.program_id, p.subject_sysno, p.pre_type, p.ident";
 
 const QString groups_select = QStringLiteral(
     "SELECT g.dep_id, g.depyr_code, g.subject_selmas_id, g.program_id, g.subject_n, "
@@ -104,7 +112,8 @@ const QString scopes_select = QStringLiteral(
 QList<RuleCheckStore::YearScope> RuleCheckStore::read(const Filter& filter,
                                                       QList<YearScope> scopes) {
   QHash<QString, Data*> by_key;
-  for (YearScope& s : scopes) by_key.insert(key_of(s.rule.scope.dep_id, s.rule.scope.depyr_code), &s.rule);
+  for (YearScope& s : scopes)
+    by_key.insert(key_of(s.rule.scope.dep_id, s.rule.scope.depyr_code), &s.rule);
   // The rule a row belongs to; rows of a scope not listed are not read.
   auto rule_of = [&by_key](const RowReader& r, int dep, int depyr) {
     return by_key.value(key_of(r.text(dep), r.text(depyr)));
@@ -121,12 +130,11 @@ QList<RuleCheckStore::YearScope> RuleCheckStore::read(const Filter& filter,
         rule->header = Data::Header{r.number(must), r.number(sele), r.number(graduate)};
   }
   {
-    RowReader r =
-        dm_.read_rows(D::q_tmp, programs_select.arg(filter.on("p"), filter.on("c", "class_id")),
-                      params + params);
-    const int dep = r.column("dep_id"), depyr = r.column("depyr_code"),
-              id = r.column("program_id"), used = r.column("used"),
-              name = r.column("program_name"), must_sele = r.column("program_must_sele");
+    RowReader r = dm_.read_rows(
+        D::q_tmp, programs_select.arg(filter.on("p"), filter.on("c", "class_id")), params + params);
+    const int dep = r.column("dep_id"), depyr = r.column("depyr_code"), id = r.column("program_id"),
+              used = r.column("used"), name = r.column("program_name"),
+              must_sele = r.column("program_must_sele");
     while (r.next()) {
       Data* rule = rule_of(r, dep, depyr);
       if (!rule) continue;
@@ -135,18 +143,17 @@ QList<RuleCheckStore::YearScope> RuleCheckStore::read(const Filter& filter,
       if (std::any_of(rule->programs.cbegin(), rule->programs.cend(),
                       [&](const Data::Program& p) { return p.program_id == program_id; }))
         continue;
-      rule->programs.push_back(
-          {program_id, trim_spaces(r.text(name)), trim_spaces(r.text(must_sele)),
-           r.integer(used) != 0});
+      rule->programs.push_back({program_id, trim_spaces(r.text(name)),
+                                trim_spaces(r.text(must_sele)), r.integer(used) != 0});
     }
   }
   {
     RowReader r = dm_.read_rows(D::q_tmp, lines_select.arg(filter.on("r")), params);
-    const int dep = r.column("dep_id"), depyr = r.column("depyr_code"),
-              rel = r.column("rel_ident"), program = r.column("program_id"),
-              sysno = r.column("subject_sysno"), must_sele = r.column("subject_must_sele"),
-              found = r.column("found"), code = r.column("subject_id"),
-              name = r.column("subject_name"), credit = r.column("subject_credit");
+    const int dep = r.column("dep_id"), depyr = r.column("depyr_code"), rel = r.column("rel_ident"),
+              program = r.column("program_id"), sysno = r.column("subject_sysno"),
+              must_sele = r.column("subject_must_sele"), found = r.column("found"),
+              code = r.column("subject_id"), name = r.column("subject_name"),
+              credit = r.column("subject_credit");
     while (r.next())
       if (Data* rule = rule_of(r, dep, depyr))
         rule->lines.push_back({r.text(rel), r.text(program), r.text(sysno),
@@ -163,10 +170,9 @@ QList<RuleCheckStore::YearScope> RuleCheckStore::read(const Filter& filter,
               is_line = r.column("is_line");
     while (r.next())
       if (Data* rule = rule_of(r, dep, depyr))
-        rule->prerequisites.push_back({r.text(ident), r.text(program), r.text(sysno),
-                                       r.text(type), r.text(pre), r.text(name),
-                                       !r.text(found).isEmpty(), r.integer(is_line) != 0,
-                                       r.text(rel)});
+        rule->prerequisites.push_back({r.text(ident), r.text(program), r.text(sysno), r.text(type),
+                                       r.text(pre), r.text(name), !r.text(found).isEmpty(),
+                                       r.integer(is_line) != 0, r.text(rel)});
   }
   {
     RowReader r = dm_.read_rows(D::q_tmp, groups_select.arg(filter.on("g")), params);

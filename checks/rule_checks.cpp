@@ -154,7 +154,7 @@ class Checker {
 
   static QString kind_text(const Data::Prerequisite& p) {
     return p.pre_type == QString::fromUtf8(codes::prerequisite) ? QStringLiteral("先修科目")
-                                                            : QStringLiteral("背景科目");
+                                                                : QStringLiteral("背景科目");
   }
 
   void prerequisites() {
@@ -171,8 +171,7 @@ class Checker {
       const QString owner =
           program_label(p.program_id) + QStringLiteral("的") + subject_label(p.subject_sysno);
       if (p.pre_subject_sysno == p.subject_sysno) {
-        add(Severity::error, "pre.self", owner + QStringLiteral("以自己為") + kind_text(p),
-            target);
+        add(Severity::error, "pre.self", owner + QStringLiteral("以自己為") + kind_text(p), target);
       } else if (!p.pre_subject_exists) {
         add(Severity::error, "pre.unknown",
             owner + QStringLiteral("，其%1（系統碼 %2）已不存在")
@@ -275,8 +274,9 @@ class Checker {
   void groups() {
     for (const Data::Group& g : rule_.groups) {
       const CheckTarget target{Page::groups, g.program_id, g.group_id};
-      const QString label = program_label(g.program_id) +
-                            QStringLiteral("的科目%1選%2（系統碼 %3）").arg(g.n).arg(g.m).arg(g.group_id);
+      const QString label =
+          program_label(g.program_id) +
+          QStringLiteral("的科目%1選%2（系統碼 %3）").arg(g.n).arg(g.m).arg(g.group_id);
       if (!program_names_.contains(g.program_id)) {
         add(Severity::error, "group.program_missing", label + QStringLiteral("：所屬學程已不存在"),
             target);
@@ -346,8 +346,8 @@ QList<Finding> check_rule(const RuleCheckData& rule) {
 }
 
 int error_count(const QList<Finding>& findings) {
-  return static_cast<int>(
-      std::count_if(findings.begin(), findings.end(), [](const Finding& f) { return f.is_error(); }));
+  return static_cast<int>(std::count_if(findings.begin(), findings.end(),
+                                        [](const Finding& f) { return f.is_error(); }));
 }
 
 int warning_count(const QList<Finding>& findings) {

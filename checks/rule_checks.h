@@ -65,6 +65,8 @@ struct RuleCheckData {
   std::optional<Header> header;
   QList<Program> programs;  // in program order
   QList<Line> lines;        // by program, then line order
+  // Every prerequisite ("*") row stored under the scope; other rows need only
+  // be there when they have a fault.
   QList<Prerequisite> prerequisites;
   QList<Group> groups;
 };

@@ -66,8 +66,8 @@ bool WhereUsedDialog::load(const QString& subject_sysno) {
   if (!code.isEmpty()) name += code + QStringLiteral("，");
   name += QStringLiteral("%1 學分，%2 學年度，系統碼 %3）")
               .arg(number_text(subject->credit), subject->rule_year, subject->subject_sysno);
-  lbl_where_used_subject->setText(
-      uses_.isEmpty() ? name + QStringLiteral("目前沒有任何學程使用")
-                      : name + QStringLiteral("共有 %1 處使用").arg(uses_.size()));
+  lbl_where_used_subject->setText(uses_.isEmpty()
+                                      ? name + QStringLiteral("目前沒有任何學程使用")
+                                      : name + QStringLiteral("共有 %1 處使用").arg(uses_.size()));
   return true;
 }

@@ -81,7 +81,7 @@ QString quoted(const QString& name) {
 
 QString pre_kind(const QString& pre_type) {
   return pre_type == QString::fromUtf8(codes::prerequisite) ? QStringLiteral("先修科目")
-                                                        : QStringLiteral("背景科目");
+                                                            : QStringLiteral("背景科目");
 }
 
 }  // namespace
@@ -93,8 +93,12 @@ std::optional<WhereUsedSubject> WhereUsedStore::subject(const QString& subject_s
                  {integer_param(subject_sysno)});
   if (dm_.record_count(D::q_tmp) == 0) return std::nullopt;
   auto text = [this](const char* column) { return dm_.field_text(D::q_tmp, column); };
-  return WhereUsedSubject{text("subject_sysno"), text("rule_year"),    text("dep_id"),
-                          text("depyr_code"),    text("subject_id"),   text("subject_name"),
+  return WhereUsedSubject{text("subject_sysno"),
+                          text("rule_year"),
+                          text("dep_id"),
+                          text("depyr_code"),
+                          text("subject_id"),
+                          text("subject_name"),
                           dm_.field_float(D::q_tmp, "subject_credit")};
 }
 
@@ -105,10 +109,9 @@ QList<WhereUse> WhereUsedStore::uses(const QString& subject_sysno) {
             depyr = r.column("depyr_code"), short_name = r.column("short_name"),
             program = r.column("program_id"), program_name = r.column("program_name"),
             ref = r.column("ref_ident"), sysno_col = r.column("subject_sysno"),
-            pre_type = r.column("pre_type"), must_sele = r.column("must_sele"),
-            n = r.column("n"), m = r.column("m"), least = r.column("least_credit"),
-            rel = r.column("rel_ident"), name = r.column("subject_name"),
-            other = r.column("other_name");
+            pre_type = r.column("pre_type"), must_sele = r.column("must_sele"), n = r.column("n"),
+            m = r.column("m"), least = r.column("least_credit"), rel = r.column("rel_ident"),
+            name = r.column("subject_name"), other = r.column("other_name");
   QList<WhereUse> out;
   while (r.next()) {
     WhereUse u;
@@ -133,8 +136,8 @@ QList<WhereUse> WhereUsedStore::uses(const QString& subject_sysno) {
         break;
       case WhereUse::Kind::own_prerequisite:
         u.kind_text = QStringLiteral("本科目的") + pre_kind(r.text(pre_type));
-        u.detail = subject + QStringLiteral("的") + pre_kind(r.text(pre_type)) +
-                   quoted(r.text(other));
+        u.detail =
+            subject + QStringLiteral("的") + pre_kind(r.text(pre_type)) + quoted(r.text(other));
         u.target = {CheckTarget::Page::prerequisites, u.program_id, r.text(rel)};
         break;
       case WhereUse::Kind::group:

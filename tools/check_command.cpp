@@ -13,7 +13,8 @@
 namespace {
 
 const char* const usage =
-    "用法：cuili-admin [--settings 檔案] check --year 學年度 [--dep 系所代碼 --depyr 學制班別代碼]\n"
+    "用法：cuili-admin [--settings 檔案] check --year 學年度 [--dep 系所代碼 --depyr "
+    "學制班別代碼]\n"
     "                  [--json 檔案]\n"
     "  檢查課規的學分、科目N選M與先修科目；有錯誤時結束碼為 1\n";
 
@@ -36,11 +37,16 @@ QString counts(int errors, int warnings) {
 
 const char* page_name(CheckTarget::Page page) {
   switch (page) {
-    case CheckTarget::Page::header: return "header";
-    case CheckTarget::Page::programs: return "programs";
-    case CheckTarget::Page::lines: return "lines";
-    case CheckTarget::Page::prerequisites: return "prerequisites";
-    case CheckTarget::Page::groups: return "groups";
+    case CheckTarget::Page::header:
+      return "header";
+    case CheckTarget::Page::programs:
+      return "programs";
+    case CheckTarget::Page::lines:
+      return "lines";
+    case CheckTarget::Page::prerequisites:
+      return "prerequisites";
+    case CheckTarget::Page::groups:
+      return "groups";
   }
   return "";
 }
@@ -126,13 +132,11 @@ int run_check_command(const Settings& settings, const QStringList& args, QTextSt
         << "\n";
     out.flush();
     if (!json.isEmpty()) {
-      const QJsonObject doc{{"rule_year", year},
-                            {"errors", errors},
-                            {"warnings", warnings},
-                            {"scopes", json_scopes}};
+      const QJsonObject doc{
+          {"rule_year", year}, {"errors", errors}, {"warnings", warnings}, {"scopes", json_scopes}};
       QSaveFile file(json);
-      if (!file.open(QIODevice::WriteOnly) ||
-          file.write(QJsonDocument(doc).toJson()) < 0 || !file.commit())
+      if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(doc).toJson()) < 0 ||
+          !file.commit())
         return fail(err, QStringLiteral("無法寫入 %1：%2").arg(json, file.errorString()));
     }
     return errors > 0 ? 1 : 0;

@@ -50,7 +50,8 @@ class TestRuleCheckPanel : public QObject {
     f.dm().reset_statement_count();
     panel.refresh(demo_scope);
     QCOMPARE(f.dm().statement_count(), qint64(5));
-    QCOMPARE(rows(list), (QList<QStringList>{{"錯誤", "專業必修 28 學分，但必修科目合計 24 學分"}}));
+    QCOMPARE(rows(list),
+             (QList<QStringList>{{"錯誤", "專業必修 28 學分，但必修科目合計 24 學分"}}));
     QCOMPARE(summary->text(), QString("錯誤 1 項、警告 0 項"));
     QCOMPARE(panel.count_text(), QString("課規檢查：錯誤 1 項、警告 0 項"));
     QCOMPARE(counts.takeLast(), (QList<QVariant>{1, 0}));
@@ -65,14 +66,16 @@ class TestRuleCheckPanel : public QObject {
     QCOMPARE(counts.takeLast(), (QList<QVariant>{0, 0}));
 
     // Errors before warnings, whatever check found them first.
-    f.db.exec("UPDATE vesk_dbase.rule_basic_definition SET graduate_credit = 41 "
-              "WHERE depyr_code = '115EP01'");
+    f.db.exec(
+        "UPDATE vesk_dbase.rule_basic_definition SET graduate_credit = 41 "
+        "WHERE depyr_code = '115EP01'");
     f.db.exec("UPDATE vesk_dbase.rule_subject_selmas SET least_credit = 5");
     panel.refresh(demo_scope);
     QCOMPARE(rows(list),
              (QList<QStringList>{
-                 {"錯誤", "學程「教育基礎選修課程」的科目3選2（系統碼 1150000001）：至少需修習 5 "
-                          "學分，但選 2 科最多只有 4 學分"},
+                 {"錯誤",
+                  "學程「教育基礎選修課程」的科目3選2（系統碼 1150000001）：至少需修習 5 "
+                  "學分，但選 2 科最多只有 4 學分"},
                  {"警告", "最低畢業學分數 41 學分多於專業必修與專業選修合計 40 學分"}}));
     QCOMPARE(panel.count_text(), QString("課規檢查：錯誤 1 項、警告 1 項"));
 
@@ -121,10 +124,10 @@ class TestRuleCheckPanel : public QObject {
     QCOMPARE(subject->text(),
              QString("「教育研究法」（3 學分，115 學年度，系統碼 1150000021）共有 2 處使用"));
     QCOMPARE(rows(list),
-             (QList<QStringList>{
-                 {"115", "教育學程", "115EP01", "教育基礎選修課程", "科目列", "「教育研究法」（選）"},
-                 {"115", "教育學程", "115EP01", "教育方法課程", "背景科目",
-                  "「教育測驗與評量」的背景科目「教育研究法」"}}));
+             (QList<QStringList>{{"115", "教育學程", "115EP01", "教育基礎選修課程", "科目列",
+                                  "「教育研究法」（選）"},
+                                 {"115", "教育學程", "115EP01", "教育方法課程", "背景科目",
+                                  "「教育測驗與評量」的背景科目「教育研究法」"}}));
     QSignalSpy open(&dialog, &WhereUsedDialog::open_requested);
     list->setCurrentItem(list->topLevelItem(1));
     QTest::keyClick(list, Qt::Key_Return);

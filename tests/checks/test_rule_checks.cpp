@@ -30,59 +30,68 @@ struct RuleFixture {
   static qlonglong subject(int i) { return 1200000000 + i; }
 
   RuleFixture() {
-    exec("INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
-         "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) "
-         "VALUES (120, 'EP__', '120EP01', 4, 4, 8, '')");
+    exec(
+        "INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
+        "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) "
+        "VALUES (120, 'EP__', '120EP01', 4, 4, 8, '')");
     add_program(basics, 10, "教育基礎課程", "必");
     add_program(electives, 20, "教育基礎選修課程", "選");
-    const char* names[] = {"教育概論", "教育心理學", "教育史", "比較教育", "教育人類學", "",
-                           "教育哲學"};
+    const char* names[] = {"教育概論",   "教育心理學", "教育史",  "比較教育",
+                           "教育人類學", "",           "教育哲學"};
     for (int i = 1; i <= 7; ++i)
       if (i != 6) add_subject(subject(i), names[i - 1], i == 1 ? "EP1001" : "");
     add_line(basics, subject(1), "必", 10);
     add_line(basics, subject(2), "必", 20);
     for (int i = 3; i <= 5; ++i) add_line(electives, subject(i), "選", i * 10);
     add_pre(basics, subject(2), "*", subject(1));
-    exec("INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, rule_year, dep_id, "
-         "depyr_code, program_id, subject_n, subject_m, least_credit) "
-         "VALUES (?, 120, 'EP__', '120EP01', ?, 3, 2, 4)",
-         {group, electives});
+    exec(
+        "INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, rule_year, dep_id, "
+        "depyr_code, program_id, subject_n, subject_m, least_credit) "
+        "VALUES (?, 120, 'EP__', '120EP01', ?, 3, 2, 4)",
+        {group, electives});
     for (int i = 3; i <= 5; ++i) add_member(group, subject(i));
   }
 
   DataModule& dm() { return db.admin(); }
   void exec(const QString& sql, const QVariantList& params = {}) { db.exec(sql, params); }
   void add_program(qlonglong id, int seq, const QString& name, const QString& must_sele) {
-    exec("INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, program_id, "
-         "program_seq, program_name, program_must_sele) VALUES (?, ?, ?, ?, ?, ?, ?)",
-         {scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, id, seq, name, must_sele});
+    exec(
+        "INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, program_id, "
+        "program_seq, program_name, program_must_sele) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, id, seq, name, must_sele});
   }
   void add_subject(qlonglong sysno, const QString& name, const QString& code = {},
                    double credit = 2) {
-    exec("INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
-         "subject_id, subject_name, subject_credit) VALUES (?, ?, ?, ?, ?, ?, ?)",
-         {sysno, scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, code, name, credit});
+    exec(
+        "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
+        "subject_id, subject_name, subject_credit) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {sysno, scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, code, name, credit});
   }
   void add_line(qlonglong program, qlonglong sysno, const QString& must_sele, int seq) {
-    exec("INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
-         "program_id, subject_sysno, subject_must_sele, subject_seq, subject_note) "
-         "VALUES (?, ?, ?, ?, ?, ?, ?, '')",
-         {scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, program, sysno, must_sele, seq});
+    exec(
+        "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
+        "program_id, subject_sysno, subject_must_sele, subject_seq, subject_note) "
+        "VALUES (?, ?, ?, ?, ?, ?, ?, '')",
+        {scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, program, sysno, must_sele, seq});
   }
   void add_pre(qlonglong program, qlonglong sysno, const QString& type, qlonglong pre) {
-    exec("INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, "
-         "program_id, subject_sysno, pre_type, pre_subject_sysno) VALUES (?, ?, ?, ?, ?, ?, ?)",
-         {scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, program, sysno, type, pre});
+    exec(
+        "INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, "
+        "program_id, subject_sysno, pre_type, pre_subject_sysno) VALUES (?, ?, ?, ?, ?, ?, ?)",
+        {scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, program, sysno, type, pre});
   }
   void add_member(qlonglong group_id, qlonglong sysno) {
-    exec("INSERT INTO vesk_dbase.rule_subject_seldet (subject_selmas_id, rule_year, "
-         "subject_sysno) VALUES (?, 120, ?)",
-         {group_id, sysno});
+    exec(
+        "INSERT INTO vesk_dbase.rule_subject_seldet (subject_selmas_id, rule_year, "
+        "subject_sysno) VALUES (?, 120, ?)",
+        {group_id, sysno});
   }
   QString rel_ident(qlonglong program, qlonglong sysno) {
-    return db.value("SELECT ident FROM vesk_dbase.rule_program_relation WHERE program_id = ? "
-                    "AND subject_sysno = ?",
-                    {program, sysno})
+    return db
+        .value(
+            "SELECT ident FROM vesk_dbase.rule_program_relation WHERE program_id = ? "
+            "AND subject_sysno = ?",
+            {program, sysno})
         .toString();
   }
 
@@ -93,8 +102,8 @@ struct RuleFixture {
     RuleHeaderStore(dm()).save(scope, {must, sele, must + sele}, "");
   }
   void remove_pre(qlonglong program, qlonglong sysno, const QString& type, qlonglong pre) {
-    QCOMPARE(PrerequisiteStore(dm()).remove(scope, QString::number(program),
-                                            QString::number(sysno), type, QString::number(pre)),
+    QCOMPARE(PrerequisiteStore(dm()).remove(scope, QString::number(program), QString::number(sysno),
+                                            type, QString::number(pre)),
              qint64(1));
   }
   void delete_line(qlonglong program, qlonglong sysno) {
@@ -126,15 +135,15 @@ const QString electives_group = "學程「教育基礎選修課程」的科目%1
 
 const std::vector<Case>& cases() {
   static const std::vector<Case> table{
-      {"no header",
-       [](RuleFixture& f) { f.exec("DELETE FROM vesk_dbase.rule_basic_definition"); },
+      {"no header", [](RuleFixture& f) { f.exec("DELETE FROM vesk_dbase.rule_basic_definition"); },
        "header.missing", Severity::error,
        "尚未設定課規基本資料：請在『基本資料維護』填寫專業必修、專業選修與最低畢業學分數",
        Page::header, [](RuleFixture& f) { f.save_header(4, 4); }},
       {"required total above the required lines",
        [](RuleFixture& f) {
-         f.exec("UPDATE vesk_dbase.rule_basic_definition SET ep_must_credit = 6, "
-                "graduate_credit = 10");
+         f.exec(
+             "UPDATE vesk_dbase.rule_basic_definition SET ep_must_credit = 6, "
+             "graduate_credit = 10");
        },
        "credits.must", Severity::error, "專業必修 6 學分，但必修科目合計 4 學分", Page::header,
        [](RuleFixture& f) {
@@ -144,15 +153,17 @@ const std::vector<Case>& cases() {
        }},
       {"elective total out of reach",
        [](RuleFixture& f) {
-         f.exec("UPDATE vesk_dbase.rule_basic_definition SET ep_sele_credit = 8, "
-                "graduate_credit = 12");
+         f.exec(
+             "UPDATE vesk_dbase.rule_basic_definition SET ep_sele_credit = 8, "
+             "graduate_credit = 12");
        },
        "credits.sele", Severity::error, "專業選修 8 學分無法達成：選修科目合計只有 6 學分",
        Page::header, [](RuleFixture& f) { f.save_header(4, 6); }},
       {"groups ask more than the elective total",
        [](RuleFixture& f) {
-         f.exec("UPDATE vesk_dbase.rule_basic_definition SET ep_sele_credit = 3, "
-                "graduate_credit = 7");
+         f.exec(
+             "UPDATE vesk_dbase.rule_basic_definition SET ep_sele_credit = 3, "
+             "graduate_credit = 7");
        },
        "credits.groups", Severity::warning, "科目N選M至少需修習合計 4 學分，多於專業選修 3 學分",
        Page::header, [](RuleFixture& f) { f.save_header(4, 4); }},
@@ -171,8 +182,8 @@ const std::vector<Case>& cases() {
        "最低畢業學分數 9.5 學分多於專業必修與專業選修合計 8 學分", Page::header,
        [](RuleFixture& f) { f.save_header(4, 4); }},
       {"program without lines",
-       [](RuleFixture& f) { f.add_program(1200000003, 30, "教學實習課程", "必"); },
-       "program.empty", Severity::warning, "學程「教學實習課程」尚無任何科目", Page::lines,
+       [](RuleFixture& f) { f.add_program(1200000003, 30, "教學實習課程", "必"); }, "program.empty",
+       Severity::warning, "學程「教學實習課程」尚無任何科目", Page::lines,
        [](RuleFixture& f) {
          QCOMPARE(ProgramStore(f.dm()).remove(f.scope, "1200000003", "教學實習課程"),
                   ProgramStore::Use::none);
@@ -204,16 +215,16 @@ const std::vector<Case>& cases() {
        [](RuleFixture& f) { f.add_pre(f.basics, f.subject(3), "*", f.subject(1)); },
        "pre.line_missing", Severity::error,
        "學程「教育基礎課程」已沒有系統碼 " + s(3) + " 的科目，但仍留有它的先修科目資料",
-       Page::lines, [](RuleFixture& f) { f.remove_pre(f.basics, f.subject(3), "*", f.subject(1)); }},
+       Page::lines,
+       [](RuleFixture& f) { f.remove_pre(f.basics, f.subject(3), "*", f.subject(1)); }},
       {"a line its own prerequisite",
-       [](RuleFixture& f) { f.add_pre(f.basics, f.subject(1), "*", f.subject(1)); },
-       "pre.self", Severity::error,
-       "學程「教育基礎課程」的「教育概論」（系統碼 " + s(1) + "）以自己為先修科目",
+       [](RuleFixture& f) { f.add_pre(f.basics, f.subject(1), "*", f.subject(1)); }, "pre.self",
+       Severity::error, "學程「教育基礎課程」的「教育概論」（系統碼 " + s(1) + "）以自己為先修科目",
        Page::prerequisites,
        [](RuleFixture& f) { f.remove_pre(f.basics, f.subject(1), "*", f.subject(1)); }},
       {"background subject that is gone",
-       [](RuleFixture& f) { f.add_pre(f.basics, f.subject(2), "#", 1200000099); },
-       "pre.unknown", Severity::error,
+       [](RuleFixture& f) { f.add_pre(f.basics, f.subject(2), "#", 1200000099); }, "pre.unknown",
+       Severity::error,
        "學程「教育基礎課程」的「教育心理學」（系統碼 " + s(2) +
            "），其背景科目（系統碼 1200000099）已不存在",
        Page::prerequisites,
@@ -221,8 +232,8 @@ const std::vector<Case>& cases() {
       {"prerequisite that is no line of the year",
        [](RuleFixture& f) { f.add_pre(f.basics, f.subject(2), "*", f.subject(7)); },
        "pre.not_a_line", Severity::error,
-       "學程「教育基礎課程」的「教育心理學」（系統碼 " + s(2) + "），其先修科目「教育哲學」（系統碼 " +
-           s(7) + "）不是 120 學年度任何學程的科目",
+       "學程「教育基礎課程」的「教育心理學」（系統碼 " + s(2) +
+           "），其先修科目「教育哲學」（系統碼 " + s(7) + "）不是 120 學年度任何學程的科目",
        Page::prerequisites,
        [](RuleFixture& f) { f.remove_pre(f.basics, f.subject(2), "*", f.subject(7)); }},
       {"prerequisites in a cycle",
@@ -248,8 +259,9 @@ const std::vector<Case>& cases() {
          f.exec("UPDATE vesk_dbase.rule_subject_selmas SET subject_m = 3, least_credit = 6");
          f.save_header(4, 6);
        },
-       "group.m", Severity::warning, electives_group.arg(3).arg(3) + "選M等於科目N，等於每一科都要修",
-       Page::groups, [](RuleFixture& f) { f.change_group(3, 2, "4"); }},
+       "group.m", Severity::warning,
+       electives_group.arg(3).arg(3) + "選M等於科目N，等於每一科都要修", Page::groups,
+       [](RuleFixture& f) { f.change_group(3, 2, "4"); }},
       {"least credits out of reach",
        [](RuleFixture& f) {
          f.exec("UPDATE vesk_dbase.rule_subject_selmas SET least_credit = 5");
@@ -259,9 +271,7 @@ const std::vector<Case>& cases() {
        electives_group.arg(3).arg(2) + "至少需修習 5 學分，但選 2 科最多只有 4 學分", Page::groups,
        [](RuleFixture& f) { f.change_group(3, 2, "4"); }},
       {"least credits below any choice",
-       [](RuleFixture& f) {
-         f.exec("UPDATE vesk_dbase.rule_subject_selmas SET least_credit = 3");
-       },
+       [](RuleFixture& f) { f.exec("UPDATE vesk_dbase.rule_subject_selmas SET least_credit = 3"); },
        "group.credit", Severity::warning,
        electives_group.arg(3).arg(2) + "至少需修習 3 學分，低於任選 2 科就有的 4 學分",
        Page::groups, [](RuleFixture& f) { f.change_group(3, 2, "4"); }},
@@ -279,9 +289,10 @@ const std::vector<Case>& cases() {
        }},
       {"group of a program that is gone",
        [](RuleFixture& f) {
-         f.exec("INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, rule_year, "
-                "dep_id, depyr_code, program_id, subject_n, subject_m, least_credit) "
-                "VALUES (1200000002, 120, 'EP__', '120EP01', 1200000009, 1, 1, 2)");
+         f.exec(
+             "INSERT INTO vesk_dbase.rule_subject_selmas (subject_selmas_id, rule_year, "
+             "dep_id, depyr_code, program_id, subject_n, subject_m, least_credit) "
+             "VALUES (1200000002, 120, 'EP__', '120EP01', 1200000009, 1, 1, 2)");
          f.add_member(1200000002, f.subject(3));
        },
        "group.program_missing", Severity::error,
@@ -374,19 +385,23 @@ class TestRuleChecks : public QObject {
   // lines of it; a scope's findings never take rows of another scope.
   void scopes_are_checked_apart() {
     RuleFixture f;
-    f.exec("INSERT INTO vesk_dbase.rule_college_use (rule_year, program_id, class_id, depyr_code) "
-           "VALUES (120, ?, 'TC__', '120TC01')",
-           {f.basics});
-    f.exec("INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
-           "ep_must_credit, ep_sele_credit, graduate_credit) VALUES (120, 'TC__', '120TC01', 2, 0, 2)");
+    f.exec(
+        "INSERT INTO vesk_dbase.rule_college_use (rule_year, program_id, class_id, depyr_code) "
+        "VALUES (120, ?, 'TC__', '120TC01')",
+        {f.basics});
+    f.exec(
+        "INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
+        "ep_must_credit, ep_sele_credit, graduate_credit) VALUES (120, 'TC__', '120TC01', 2, 0, "
+        "2)");
     const Scope tc{"120", "TC__", "120TC01"};
     QCOMPARE(texts(RuleCheckStore(f.dm()).check(tc)),
              (QStringList{"credits.must 專業必修 2 學分，但必修科目合計 0 學分",
                           "program.empty 學程「教育基礎課程」尚無任何科目"}));
-    f.exec("INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
-           "program_id, subject_sysno, subject_must_sele, subject_seq) "
-           "VALUES (120, 'TC__', '120TC01', ?, ?, '必', 10)",
-           {f.basics, f.subject(1)});
+    f.exec(
+        "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
+        "program_id, subject_sysno, subject_must_sele, subject_seq) "
+        "VALUES (120, 'TC__', '120TC01', ?, ?, '必', 10)",
+        {f.basics, f.subject(1)});
     QCOMPARE(texts(RuleCheckStore(f.dm()).check(tc)), QStringList());
     QCOMPARE(texts(f.findings()), QStringList());
 
@@ -408,8 +423,10 @@ class TestRuleChecks : public QObject {
       f.dm().reset_statement_count();
       const QList<Finding> found = f.findings();
       scope_counts[i] = f.dm().statement_count();
-      QCOMPARE(texts(found), QStringList{QString("credits.must 專業必修 4 學分，但必修科目合計 %1 學分")
-                                             .arg(4 + 2 * lines)});
+      QCOMPARE(
+          texts(found),
+          QStringList{
+              QString("credits.must 專業必修 4 學分，但必修科目合計 %1 學分").arg(4 + 2 * lines)});
       f.dm().reset_statement_count();
       QCOMPARE(RuleCheckStore(f.dm()).load_year("120").first().rule.lines.size(), 5 + lines);
       year_counts[i++] = f.dm().statement_count();
@@ -425,13 +442,14 @@ class TestRuleChecks : public QObject {
     TestDatabase db(TestDatabase::Content::demo);
     const Run r115 = check_command(db.settings(), {"--year", "115"});
     QCOMPARE(r115.rc, 1);
-    QCOMPARE(r115.out,
-             "115 / EP__ / 115EP01 中等學校教育學程：錯誤 1 項、警告 0 項\n"
-             "  錯誤  專業必修 28 學分，但必修科目合計 24 學分\n"
-             "115 / TC__ / 115TC01 特殊教育學程：錯誤 1 項、警告 1 項\n"
-             "  錯誤  尚未設定課規基本資料：請在『基本資料維護』填寫專業必修、專業選修與最低畢業學分數\n"
-             "  警告  學程「教育基礎課程」尚無任何科目\n"
-             "共檢查 2 個範圍：錯誤 2 項、警告 1 項\n");
+    QCOMPARE(
+        r115.out,
+        "115 / EP__ / 115EP01 中等學校教育學程：錯誤 1 項、警告 0 項\n"
+        "  錯誤  專業必修 28 學分，但必修科目合計 24 學分\n"
+        "115 / TC__ / 115TC01 特殊教育學程：錯誤 1 項、警告 1 項\n"
+        "  錯誤  尚未設定課規基本資料：請在『基本資料維護』填寫專業必修、專業選修與最低畢業學分數\n"
+        "  警告  學程「教育基礎課程」尚無任何科目\n"
+        "共檢查 2 個範圍：錯誤 2 項、警告 1 項\n");
     const Run r114 = check_command(db.settings(), {"--year", "114"});
     QCOMPARE(r114.rc, 1);
     QCOMPARE(r114.out,
@@ -446,21 +464,18 @@ class TestRuleChecks : public QObject {
     TestDatabase db(TestDatabase::Content::demo);
     QTemporaryDir dir;
     const QString json = dir.filePath("check.json");
-    const Run ok = check_command(db.settings(),
-                                 {"--year", "114", "--dep", "ETH_", "--depyr", "114ET01", "--json", json});
+    const Run ok = check_command(
+        db.settings(), {"--year", "114", "--dep", "ETH_", "--depyr", "114ET01", "--json", json});
     QCOMPARE(ok.rc, 0);
     QCOMPARE(ok.out, "114 / ETH_ / 114ET01 教育學系學士班：無問題\n共檢查 1 個範圍：無問題\n");
     QCOMPARE(read_json(json).value("errors").toInt(), 0);
     QCOMPARE(read_json(json).value("scopes").toArray().size(), 1);
 
-    const Run one = check_command(db.settings(), {"--year", "115", "--dep", "EP__", "--depyr",
-                                                  "115EP01", "--json", json});
+    const Run one = check_command(
+        db.settings(), {"--year", "115", "--dep", "EP__", "--depyr", "115EP01", "--json", json});
     QCOMPARE(one.rc, 1);
-    const QJsonObject finding = read_json(json)
-                                    .value("scopes")[0]
-                                    .toObject()
-                                    .value("findings")[0]
-                                    .toObject();
+    const QJsonObject finding =
+        read_json(json).value("scopes")[0].toObject().value("findings")[0].toObject();
     QCOMPARE(finding.value("check").toString(), QString("credits.must"));
     QCOMPARE(finding.value("severity").toString(), QString("error"));
     QCOMPARE(finding.value("target").toObject().value("page").toString(), QString("header"));
@@ -495,32 +510,39 @@ class TestRuleChecks : public QObject {
   void where_used_finds_every_place_of_a_subject() {
     RuleFixture f;
     // 教育學系 places 教育史 in a program of its own and requires it there.
-    f.exec("INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, "
-           "program_id, program_seq, program_name, program_must_sele) "
-           "VALUES (120, 'ETH_', '120ET01', 1200000005, 10, '教育專業課程', '必')");
-    f.exec("INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
-           "program_id, subject_sysno, subject_must_sele, subject_seq) "
-           "VALUES (120, 'ETH_', '120ET01', 1200000005, ?, '必', 10), "
-           "(120, 'ETH_', '120ET01', 1200000005, ?, '必', 20)",
-           {f.subject(3), f.subject(4)});
-    f.exec("INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, "
-           "program_id, subject_sysno, pre_type, pre_subject_sysno) "
-           "VALUES (120, 'ETH_', '120ET01', 1200000005, ?, '*', ?)",
-           {f.subject(4), f.subject(3)});
+    f.exec(
+        "INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, "
+        "program_id, program_seq, program_name, program_must_sele) "
+        "VALUES (120, 'ETH_', '120ET01', 1200000005, 10, '教育專業課程', '必')");
+    f.exec(
+        "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
+        "program_id, subject_sysno, subject_must_sele, subject_seq) "
+        "VALUES (120, 'ETH_', '120ET01', 1200000005, ?, '必', 10), "
+        "(120, 'ETH_', '120ET01', 1200000005, ?, '必', 20)",
+        {f.subject(3), f.subject(4)});
+    f.exec(
+        "INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, "
+        "program_id, subject_sysno, pre_type, pre_subject_sysno) "
+        "VALUES (120, 'ETH_', '120ET01', 1200000005, ?, '*', ?)",
+        {f.subject(4), f.subject(3)});
     f.add_pre(f.electives, f.subject(3), "#", f.subject(2));
     // The year before: the subject 教育史 of 120 was copied from, with its line.
-    f.exec("INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
-           "subject_name, subject_credit) VALUES (1190000003, 119, 'EP__', '119EP01', '教育史', 2)");
+    f.exec(
+        "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
+        "subject_name, subject_credit) VALUES (1190000003, 119, 'EP__', '119EP01', '教育史', 2)");
     f.exec("UPDATE vesk_dbase.rule_subject SET copied_from = 1190000003 WHERE subject_sysno = ?",
            {f.subject(3)});
-    f.exec("INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, "
-           "program_id, program_seq, program_name, program_must_sele) "
-           "VALUES (119, 'EP__', '119EP01', 1190000002, 20, '教育基礎選修課程', '選')");
-    f.exec("INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
-           "program_id, subject_sysno, subject_must_sele, subject_seq) "
-           "VALUES (119, 'EP__', '119EP01', 1190000002, 1190000003, '選', 10)");
-    f.exec("INSERT INTO vesk_dbase.sub_class (class_id, short_name, college, dep_level) "
-           "VALUES ('EP__', '教育學程', '師資培育學院', 5)");
+    f.exec(
+        "INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, "
+        "program_id, program_seq, program_name, program_must_sele) "
+        "VALUES (119, 'EP__', '119EP01', 1190000002, 20, '教育基礎選修課程', '選')");
+    f.exec(
+        "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
+        "program_id, subject_sysno, subject_must_sele, subject_seq) "
+        "VALUES (119, 'EP__', '119EP01', 1190000002, 1190000003, '選', 10)");
+    f.exec(
+        "INSERT INTO vesk_dbase.sub_class (class_id, short_name, college, dep_level) "
+        "VALUES ('EP__', '教育學程', '師資培育學院', 5)");
 
     WhereUsedStore store(f.dm());
     f.dm().reset_statement_count();
@@ -528,8 +550,8 @@ class TestRuleChecks : public QObject {
     QCOMPARE(f.dm().statement_count(), qint64(1));
     QStringList rows;
     for (const WhereUse& u : uses)
-      rows << QStringList{u.scope.rule_year, u.department, u.scope.depyr_code, u.program_name,
-                          u.kind_text, u.detail}
+      rows << QStringList{u.scope.rule_year, u.department, u.scope.depyr_code,
+                          u.program_name,    u.kind_text,  u.detail}
                   .join(" | ");
     QCOMPARE(rows, (QStringList{
                        "120 | 教育學程 | 120EP01 | 教育基礎選修課程 | 科目列 | 「教育史」（選）",
