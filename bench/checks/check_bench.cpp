@@ -145,18 +145,31 @@ int main(int argc, char* argv[]) {
 
     RuleCheckStore checks(dm);
     const RuleCheckData rule = checks.load(scope);
-    const SubjectLineStore::Line line =
-        SubjectLineStore(dm, scope).lines(QString::number(b.big_program)).first();
 
-    const Figure line_save = measure(
-        dm, runs,
-        [&](int i) {
-          SubjectLineStore(dm, scope).change(
-              QString::number(b.big_program), line.rel_ident, line.subject_sysno, line.subj_ident,
-              SubjectLineStore::SubjectWrite::nothing,
-              {{}, {}, {}, {}, line.subject_must_sele, {}, QString("備註%1").arg(i)});
-        },
-        [&] { checks.check(scope); });
+    // A line's note saved, in a program of the scope.
+    auto line_save_in = [&](const Scope& where, qlonglong program) {
+      const SubjectLineStore::Line line =
+          SubjectLineStore(dm, where).lines(QString::number(program)).first();
+      return measure(
+          dm, runs,
+          [&, line](int i) {
+            SubjectLineStore(dm, where).change(
+                QString::number(program), line.rel_ident, line.subject_sysno, line.subj_ident,
+                SubjectLineStore::SubjectWrite::nothing,
+                {{}, {}, {}, {}, line.subject_must_sele, {}, QString("備註%1").arg(i)});
+          },
+          [&] { checks.check(where); });
+    };
+    const Figure line_save = line_save_in(scope, b.big_program);
+    // An ordinary scope: a department of one program of 88 lines.
+    const qlonglong other_program = b.big_program + 2;
+    QSqlQuery owner = dm.execute(
+        "SELECT dep_id, depyr_code FROM vesk_dbase.rule_program_basic WHERE program_id = ?",
+        {other_program});
+    owner.next();
+    const Scope other{"120", owner.value(0).toString(), owner.value(1).toString()};
+    owner.finish();
+    const Figure other_save = line_save_in(other, other_program);
     const Figure header_save = measure(
         dm, runs,
         [&](int i) {
@@ -202,6 +215,9 @@ int main(int argc, char* argv[]) {
     stored.finish();
     print("line save", line_save);
     print("header save", header_save);
+    printf("  an ordinary scope of %lld lines:\n",
+           static_cast<long long>(checks.load(other).lines.size()));
+    print("line save", other_save);
     printf("  refresh      reading %.2f ms, checking %.2f ms\n", median(read_ms), median(check_ms));
     printf("  whole year   %d scopes checked in %.1f ms (%lld statements, %d findings)\n", scopes,
            median(year_ms), static_cast<long long>(year_statements), findings);
