@@ -135,7 +135,8 @@ class Checker {
         continue;
       }
       const Data::Line* earlier = nullptr;
-      QStringList keys{"s:" + l.subject_sysno, "n:" + trim_spaces(l.subject_name)};
+      QStringList keys{"s:" + l.subject_sysno};
+      if (!trim_spaces(l.subject_name).isEmpty()) keys << "n:" + trim_spaces(l.subject_name);
       if (!trim_spaces(l.subject_id).isEmpty()) keys << "c:" + trim_spaces(l.subject_id);
       for (const QString& key : keys) {
         const QString k = l.program_id + '|' + key;
