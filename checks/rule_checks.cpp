@@ -16,7 +16,8 @@ using Page = CheckTarget::Page;
 using Severity = Finding::Severity;
 using Data = RuleCheckData;
 
-// Credits are decimals (1.5); sums are compared and shown at two places.
+// Credits are decimals (1.5): sums are compared within a tolerance and shown
+// to two decimals.
 constexpr double epsilon = 1e-6;
 QString credits(double value) {
   return number_text(std::round(value * 100) / 100);

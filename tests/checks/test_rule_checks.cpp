@@ -13,7 +13,7 @@
 #include "programs/rule_header_store.h"
 #include "subjects/subject_line_store.h"
 #include "support/test_database.h"
-#include "tools/check_command.h"
+#include "tools/admin_commands.h"
 
 using Page = CheckTarget::Page;
 using Severity = Finding::Severity;
@@ -321,10 +321,11 @@ struct Run {
   QString out, err;
 };
 
+// `cuili-admin check ARGS` as the tool dispatches it.
 Run check_command(const Settings& settings, const QStringList& args) {
-  QString out, err;
-  QTextStream o(&out), e(&err);
-  const int rc = run_check_command(settings, args, o, e);
+  QString in, out, err;
+  QTextStream i(&in), o(&out), e(&err);
+  const int rc = run_admin_command(settings, QStringList{"check"} + args, i, o, e);
   o.flush();
   e.flush();
   return {rc, out, err};
