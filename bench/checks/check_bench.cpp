@@ -19,6 +19,7 @@
 
 #include "bench/university.h"
 #include "checks/rule_check_store.h"
+#include "checks/where_used_store.h"
 #include "datamodule/data_module.h"
 #include "programs/rule_header_store.h"
 #include "schema/schema_installer.h"
@@ -188,6 +189,18 @@ int main(int argc, char* argv[]) {
       check_rule(again);
       check_ms.push_back(ms(t));
     }
+    // Where a subject of the large program is used, a prerequisite of others.
+    const QString used_subject = checks.load(scope).lines.first().subject_sysno;
+    std::vector<double> uses_ms;
+    qint64 uses_statements = 0;
+    int uses_found = 0;
+    for (int i = 0; i < runs; ++i) {
+      dm.reset_statement_count();
+      t.restart();
+      uses_found = WhereUsedStore(dm).uses(used_subject).size();
+      uses_ms.push_back(ms(t));
+      uses_statements = dm.statement_count();
+    }
     std::vector<double> year_ms;
     qint64 year_statements = 0;
     int scopes = 0, findings = 0;
@@ -219,6 +232,8 @@ int main(int argc, char* argv[]) {
            static_cast<long long>(checks.load(other).lines.size()));
     print("line save", other_save);
     printf("  refresh      reading %.2f ms, checking %.2f ms\n", median(read_ms), median(check_ms));
+    printf("  where used   %d places of a subject in %.2f ms (%lld statement)\n", uses_found,
+           median(uses_ms), static_cast<long long>(uses_statements));
     printf("  whole year   %d scopes checked in %.1f ms (%lld statements, %d findings)\n", scopes,
            median(year_ms), static_cast<long long>(year_statements), findings);
   } catch (const std::exception& e) {
