@@ -63,25 +63,28 @@ const QString lines_select = QStringLiteral(
 // that subject is a line anywhere in the year, and the line the row belongs
 // to: every prerequisite ("*") row, for the cycles, and any other row with a
 // fault. A sound background row says nothing, and reading it would be most
-// of the time a refresh takes on a large rule. Each row looks its subject and
-// lines up by index: a join could be planned as a pass over the whole year.
+// of the time a refresh takes on a large rule. The row's own line is joined
+// within the scope; the subject and the year's lines are looked up for each
+// row by index, as a join could be planned as a pass over the whole year.
+// The subject's name comes marked with a leading "+", so that a subject
+// without a name is told from a missing one.
 const QString prerequisites_select = QStringLiteral(
     "SELECT * FROM ("
     "  SELECT p.dep_id, p.depyr_code, p.ident AS pre_ident, p.program_id, p.subject_sysno, "
-    "  p.pre_type, p.pre_subject_sysno, "
-    "  (SELECT s.subject_name FROM vesk_dbase.rule_subject s WHERE s.subject_sysno = "
-    "    p.pre_subject_sysno AND s.rule_year = p.rule_year) AS subject_name, "
-    "  (SELECT s.subject_sysno FROM vesk_dbase.rule_subject s WHERE s.subject_sysno = "
-    "    p.pre_subject_sysno AND s.rule_year = p.rule_year) AS found, "
-    "  (SELECT r.ident FROM vesk_dbase.rule_program_relation r WHERE r.rule_year = p.rule_year "
-    "    AND r.dep_id = p.dep_id AND r.depyr_code = p.depyr_code "
-    "    AND r.program_id = p.program_id AND r.subject_sysno = p.subject_sysno) AS rel_ident, "
+    "  p.pre_type, p.pre_subject_sysno, r.ident AS rel_ident, "
+    "  (SELECT '+' || COALESCE(s.subject_name, '') FROM vesk_dbase.rule_subject s "
+    "    WHERE s.subject_sysno = p.pre_subject_sysno AND s.rule_year = p.rule_year) "
+    "    AS subject_name, "
     "  (SELECT 1 FROM vesk_dbase.rule_program_relation y "
     "    WHERE y.subject_sysno = p.pre_subject_sysno AND y.rule_year = p.rule_year "
     "    LIMIT 1) AS a_line "
-    "  FROM vesk_dbase.rule_subject_previous p WHERE %1) q "
-    "WHERE q.pre_type = '*' OR q.rel_ident IS NULL OR q.found IS NULL "
-    "  OR q.pre_subject_sysno = q.subject_sysno OR q.a_line IS NULL "
+    "  FROM vesk_dbase.rule_subject_previous p "
+    "  LEFT JOIN vesk_dbase.rule_program_relation r ON r.rule_year = p.rule_year "
+    "    AND r.dep_id = p.dep_id AND r.depyr_code = p.depyr_code "
+    "    AND r.program_id = p.program_id AND r.subject_sysno = p.subject_sysno "
+    "  WHERE %1) q "
+    "WHERE q.pre_type = '*' OR q.rel_ident IS NULL OR q.pre_subject_sysno = q.subject_sysno "
+    "  OR q.subject_name IS NULL OR q.a_line IS NULL "
     "ORDER BY q.dep_id, q.depyr_code, q.program_id, q.subject_sysno, q.pre_type, q.pre_ident");
 
 const QString groups_select = QStringLiteral(
@@ -164,14 +167,15 @@ QList<RuleCheckStore::YearScope> RuleCheckStore::read(const Filter& filter,
     const int dep = r.column("dep_id"), depyr = r.column("depyr_code"),
               ident = r.column("pre_ident"), program = r.column("program_id"),
               sysno = r.column("subject_sysno"), type = r.column("pre_type"),
-              pre = r.column("pre_subject_sysno"), found = r.column("found"),
-              name = r.column("subject_name"), rel = r.column("rel_ident"),
-              a_line = r.column("a_line");
+              pre = r.column("pre_subject_sysno"), name = r.column("subject_name"),
+              rel = r.column("rel_ident"), a_line = r.column("a_line");
     while (r.next())
-      if (Data* rule = rule_of(r, dep, depyr))
+      if (Data* rule = rule_of(r, dep, depyr)) {
+        const QString marked = r.text(name);  // "+name", or empty: no such subject
         rule->prerequisites.push_back({r.text(ident), r.text(program), r.text(sysno), r.text(type),
-                                       r.text(pre), r.text(name), !r.text(found).isEmpty(),
+                                       r.text(pre), marked.mid(1), !marked.isEmpty(),
                                        !r.text(a_line).isEmpty(), r.text(rel)});
+      }
   }
   {
     RowReader r = dm_.read_rows(D::q_tmp, groups_select.arg(filter.on("g")), params);
