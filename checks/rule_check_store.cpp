@@ -116,9 +116,11 @@ QList<RuleCheckStore::YearScope> RuleCheckStore::read(const Filter& filter,
   QHash<QString, Data*> by_key;
   for (YearScope& s : scopes)
     by_key.insert(key_of(s.rule.scope.dep_id, s.rule.scope.depyr_code), &s.rule);
-  // The rule a row belongs to; rows of a scope not listed are not read.
-  auto rule_of = [&by_key](const RowReader& r, int dep, int depyr) {
-    return by_key.value(key_of(r.text(dep), r.text(depyr)));
+  // The rule a row belongs to; rows of a scope not listed are not read. Rows
+  // read for one scope all belong to it.
+  Data* only = filter.whole_year ? nullptr : &scopes.first().rule;
+  auto rule_of = [&by_key, only](const RowReader& r, int dep, int depyr) {
+    return only ? only : by_key.value(key_of(r.text(dep), r.text(depyr)));
   };
   const QVariantList params = filter.params();
 
