@@ -398,6 +398,17 @@ class TestRuleChecks : public QObject {
     QCOMPARE(texts(RuleCheckStore(f.dm()).check(tc)),
              (QStringList{"credits.must 專業必修 2 學分，但必修科目合計 0 學分",
                           "program.empty 學程「教育基礎課程」尚無任何科目"}));
+    // The whole year's statements give each scope the rows its own give it.
+    f.add_pre(f.basics, f.subject(1), "*", f.subject(1));
+    const QList<RuleCheckStore::YearScope> year = RuleCheckStore(f.dm()).load_year("120");
+    QCOMPARE(year.size(), 2);
+    QCOMPARE(year.at(0).rule.scope, f.scope);
+    QCOMPARE(year.at(1).rule.scope, tc);
+    for (const RuleCheckStore::YearScope& y : year)
+      QCOMPARE(texts(check_rule(y.rule)), texts(RuleCheckStore(f.dm()).check(y.rule.scope)));
+    QCOMPARE(texts(check_rule(year.at(0).rule)).size(), 1);
+    f.remove_pre(f.basics, f.subject(1), "*", f.subject(1));
+
     f.exec(
         "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
         "program_id, subject_sysno, subject_must_sele, subject_seq) "
@@ -405,14 +416,6 @@ class TestRuleChecks : public QObject {
         {f.basics, f.subject(1)});
     QCOMPARE(texts(RuleCheckStore(f.dm()).check(tc)), QStringList());
     QCOMPARE(texts(f.findings()), QStringList());
-
-    const QList<RuleCheckStore::YearScope> year = RuleCheckStore(f.dm()).load_year("120");
-    QCOMPARE(year.size(), 2);
-    QCOMPARE(year.at(0).rule.scope, f.scope);
-    QCOMPARE(year.at(1).rule.scope, tc);
-    QCOMPARE(year.at(1).rule.lines.size(), 1);
-    QCOMPARE(year.at(0).rule.lines.size(), 5);
-    QCOMPARE(year.at(0).rule.groups.first().members.size(), 3);
   }
 
   void statements_do_not_grow_with_the_scope() {
