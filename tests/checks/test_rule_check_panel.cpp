@@ -79,6 +79,16 @@ class TestRuleCheckPanel : public QObject {
                  {"警告", "最低畢業學分數 41 學分多於專業必修與專業選修合計 40 學分"}}));
     QCOMPARE(panel.count_text(), QString("課規檢查：錯誤 1 項、警告 1 項"));
 
+    // A refresh that fails says so in an error box and keeps what was listed.
+    const QList<QStringList> listed = rows(list);
+    f.dm().close_connection();
+    again->click();
+    QCOMPARE(f.dialogs.shown.size(), 1);
+    QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::error);
+    QCOMPARE(rows(list), listed);
+    QCOMPARE(panel.errors(), 1);
+    f.dialogs.clear();
+
     panel.clear();
     QCOMPARE(rows(list), QList<QStringList>());
     QCOMPARE(counts.takeLast(), (QList<QVariant>{0, 0}));
