@@ -8,15 +8,19 @@
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
+#include <QFileInfo>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
+#include "report/engine/pdf_file.h"
 #include "report/engine/text_measure.h"
 
 namespace report {
@@ -310,11 +314,11 @@ class RtfWriter {
 
 }  // namespace
 
-void paint_page(QPainter& painter, const PreparedReport& report, int page) {
+void paint_page(QPainter& painter, const PreparedReport& report, int page, GlyphTexts* record) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   for (const PageItem& item : report.pages.at(page).items)
-    draw_item(painter, item, report.page.frame_width);
+    draw_item(painter, item, report.page.frame_width, record);
 }
 
 bool print_report(const PreparedReport& report, QPrinter& printer, const Progress& progress,
@@ -343,7 +347,14 @@ bool print_report(const PreparedReport& report, QPrinter& printer, const Progres
 
 std::optional<QByteArray> pdf_document(const PreparedReport& report, const QString& title,
                                        const Progress& progress) {
+  return pdf_book({{&report, QString()}}, title, progress);
+}
+
+std::optional<QByteArray> pdf_book(const std::vector<Chapter>& chapters, const QString& title,
+                                   const Progress& progress) {
   QByteArray bytes;
+  GlyphTexts glyphs;
+  std::vector<std::pair<QString, int>> outline;
   {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -351,23 +362,37 @@ std::optional<QByteArray> pdf_document(const PreparedReport& report, const QStri
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Cuili"));
     writer.setResolution(1200);
-    writer.setPageSize(
-        QPageSize(QSizeF(report.page.width, report.page.height), QPageSize::Millimeter));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    int pages = 0;
+    for (const Chapter& c : chapters) pages += c.report->page_count();
+    auto page_size = [](const PreparedReport& r) {
+      return QPageSize(QSizeF(r.page.width, r.page.height), QPageSize::Millimeter);
+    };
+    if (!chapters.empty()) writer.setPageSize(page_size(*chapters.front().report));
     QPainter painter(&writer);
     const double scale = writer.resolution() / 25.4;
-    const int pages = std::max(1, report.page_count());
-    for (int p = 0; p < report.page_count(); ++p) {
-      if (!report_progress(progress, p, pages)) return std::nullopt;
-      if (p > 0) writer.newPage();
-      painter.save();
-      painter.scale(scale, scale);
-      paint_page(painter, report, p);
-      painter.restore();
+    int done = 0;
+    for (const Chapter& c : chapters) {
+      if (!c.bookmark.isEmpty() && c.report->page_count() > 0)
+        outline.emplace_back(c.bookmark, done);
+      for (int p = 0; p < c.report->page_count(); ++p) {
+        if (!report_progress(progress, done, std::max(1, pages))) return std::nullopt;
+        if (done > 0) {
+          writer.setPageSize(page_size(*c.report));
+          writer.newPage();
+        }
+        painter.save();
+        painter.scale(scale, scale);
+        paint_page(painter, *c.report, p, &glyphs);
+        painter.restore();
+        ++done;
+      }
     }
     painter.end();
   }
   mend_to_unicode(bytes);
+  complete_text_layer(bytes, glyphs);
+  add_outline(bytes, outline);
   return bytes;
 }
 
@@ -433,6 +458,52 @@ void save_document(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw std::runtime_error(file.errorString().toStdString());
+}
+
+void save_documents(const std::vector<std::pair<QString, QByteArray>>& files) {
+  for (size_t i = 0; i < files.size(); ++i)
+    for (size_t k = 0; k < i; ++k)
+      if (QFileInfo(files[i].first).absoluteFilePath() ==
+          QFileInfo(files[k].first).absoluteFilePath())
+        throw std::runtime_error(files[i].first.toStdString() + "：同一路徑指定了兩次");
+  // Written beside their names; removed again unless every one is written.
+  std::vector<std::unique_ptr<QTemporaryFile>> parts;
+  for (const auto& [path, bytes] : files) {
+    const QFileInfo info(path);
+    if (info.isDir()) throw std::runtime_error(path.toStdString() + "：這是資料夾");
+    auto part = std::make_unique<QTemporaryFile>(info.absolutePath() + "/." + info.fileName() +
+                                                 ".XXXXXX");
+    if (!part->open() || part->write(bytes) != bytes.size() || !part->flush())
+      throw std::runtime_error(path.toStdString() + "：" + part->errorString().toStdString());
+    part->close();
+    parts.push_back(std::move(part));
+  }
+  // Files that stood under a name are kept aside until all are in place.
+  std::vector<std::pair<QString, QString>> kept;  // name, where its old file waits
+  std::vector<QString> placed;
+  auto undo = [&] {
+    for (const QString& p : placed) QFile::remove(p);
+    for (const auto& [name, aside] : kept) QFile::rename(aside, name);
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    const QString path = QFileInfo(files[i].first).absoluteFilePath();
+    if (QFileInfo::exists(path)) {
+      const QString aside = parts[i]->fileName() + ".old";
+      if (!QFile::rename(path, aside)) {
+        undo();
+        throw std::runtime_error(files[i].first.toStdString() + "：無法取代原有的檔案");
+      }
+      kept.emplace_back(path, aside);
+    }
+    if (!parts[i]->rename(path)) {
+      const std::string why = parts[i]->errorString().toStdString();
+      undo();
+      throw std::runtime_error(files[i].first.toStdString() + "：" + why);
+    }
+    parts[i]->setAutoRemove(false);
+    placed.push_back(path);
+  }
+  for (const auto& kv : kept) QFile::remove(kv.second);
 }
 
 }  // namespace report

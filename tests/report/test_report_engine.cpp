@@ -103,7 +103,7 @@ class TestReportEngine : public QObject {
     const TableData data = rows({{"1", "x", "hello"}});
     QCOMPARE(expand_text("**[D.\"text\"]/[ D.\"b\" ]", &data, 0, 0, 0), QString("**hello/x"));
     QCOMPARE(expand_text("[Page#] of [TotalPages#]", &data, 0, 2, 3), QString("2 of 3"));
-    QCOMPARE(expand_text("[Page#] [x]", &data, 0, 0, 0), QString("[Page#] [x]"));
+    QCOMPARE(expand_text("[Page#] [x]", &data, 0, 0, 0), QString(QChar(page_mark)) + " [x]");
     QCOMPARE(expand_text("[D.\"missing\"]|", &data, 0, 0, 0), QString("|"));
     QCOMPARE(expand_text("[D.\"text\"]", &data, -1, 0, 0), QString());
   }
