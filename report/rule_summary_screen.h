@@ -22,10 +22,13 @@ class RuleSummaryScreen : public QObject {
                     std::function<QString()> memo_text);
 
   void ColorButton14Click();
+  // 全部系所總表 (the office only): opens the dialog that writes every scope of the year.
+  void btn_all_summariesClick();
   // The preview of the last run; null before the first or after it was closed.
   report::PreviewWindow* preview() const { return preview_; }
 
   ColorButton* ColorButton14;
+  ColorButton* btn_all_summaries;
 
  private:
   ScreenContext ctx_;
@@ -33,5 +36,6 @@ class RuleSummaryScreen : public QObject {
   RuleSummaryStore store_;
   std::function<QString()> class_text_;
   std::function<QString()> memo_text_;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   QPointer<report::PreviewWindow> preview_;
 };
