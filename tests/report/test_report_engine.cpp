@@ -402,6 +402,18 @@ class TestReportEngine : public QObject {
     QFile f(path);
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("second"));
+    f.close();
+
+    // Several files all or none: a later one failing leaves the earlier as they were.
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             save_documents({{path, "third"}, {dir.filePath("new.html"), "x"},
+                                             {dir.filePath("taken.pdf"), "y"}}));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             save_documents({{path, "a"}, {dir.path() + "/./out.pdf", "b"}}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList({"out.pdf", "taken.pdf"}));
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("second"));
   }
 };
 
