@@ -316,13 +316,13 @@ class TestRuleSummary : public QObject {
     SummaryFixture f;
     f.header(28, 12, 40, "");
     f.program(p1, 10, "甲課程", "必");
-    f.line(p1, 970100001, "名稱[Page#]尾", 2, "EP1001");
+    f.line(p1, 970100001, "名稱[Page#]尾𠀋", 2, "EP1001");
     f.line(p1, 970100002, "前[x\"y]後", 2, "EP1002");
     f.prerequisite(p1, 970100001, "*", 970100002);
     const QString memo = QString("備註[TotalPages#]與[參見\"手冊\"]") + QChar(7) + "完";
     const RuleSummary s = f.load("中等學校教育學程", memo);
     const PreparedReport r = *rule_summary::prepare(s);
-    const QStringList expected{"名稱[Page#]尾", "前[x\"y]後", "*前[x\"y]後",
+    const QStringList expected{"名稱[Page#]尾𠀋", "前[x\"y]後", "*前[x\"y]後",
                                "備註[TotalPages#]與[參見\"手冊\"]完", "EP1001", "EP1002"};
     QTemporaryDir dir;
     const QString pdf = dir.filePath("r.pdf"), rtf = dir.filePath("r.rtf");
