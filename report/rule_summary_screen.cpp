@@ -25,7 +25,7 @@ RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
   connect(ColorButton14, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { ColorButton14Click(); }));
   btn_all_summaries = new ColorButton("btn_all_summaries", "全部系所總表", page);
-  btn_all_summaries->setVisible(false);
+  btn_all_summaries->setVisible(ctx_.session.is_admin());
   if (auto* layout = qobject_cast<QBoxLayout*>(page->layout()))
     layout->addWidget(btn_all_summaries, 0, Qt::AlignLeft);
   connect(btn_all_summaries, &QPushButton::clicked, this,
