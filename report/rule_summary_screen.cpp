@@ -26,8 +26,6 @@ RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
           guarded(ctx_.dialogs, [this] { ColorButton14Click(); }));
   btn_all_summaries = new ColorButton("btn_all_summaries", "全部系所總表", page);
   btn_all_summaries->setVisible(ctx_.session.is_admin());
-  if (auto* layout = qobject_cast<QBoxLayout*>(page->layout()))
-    layout->addWidget(btn_all_summaries, 0, Qt::AlignLeft);
   connect(btn_all_summaries, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { btn_all_summariesClick(); }));
   // Shown to the office only, decided whenever the page shows.
@@ -35,8 +33,14 @@ RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
 }
 
 bool RuleSummaryScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == page_ && event->type() == QEvent::Show)
+  if (watched == page_ && event->type() == QEvent::Show) {
+    // Beside the print button, once the page has laid that out.
+    auto* layout = qobject_cast<QBoxLayout*>(page_->layout());
+    if (layout && layout->indexOf(btn_all_summaries) < 0)
+      layout->insertWidget(layout->indexOf(ColorButton14) + 1, btn_all_summaries, 0,
+                           Qt::AlignLeft);
     btn_all_summaries->setVisible(ctx_.session.is_admin());
+  }
   return QObject::eventFilter(watched, event);
 }
 

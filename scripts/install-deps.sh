@@ -6,7 +6,7 @@ packages=(cmake g++ make pkg-config
   postgresql libsodium-dev fonts-noto-cjk fonts-arphic-ukai qt6-translations-l10n
   xvfb xauth poppler-utils openbox unrtf
   desktop-file-utils groff-base dpkg-dev file procps
-  libxlsxwriter-dev libxlsxwriter4 libreoffice-writer-nogui python3-openpyxl)
+  libxlsxwriter-dev libxlsxwriter4 libreoffice-writer-nogui libreoffice-calc-nogui python3-openpyxl)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
