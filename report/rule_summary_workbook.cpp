@@ -52,7 +52,6 @@ QByteArray workbook(const RuleSummary& s, const QString& program_id) {
   format_set_align(text, LXW_ALIGN_VERTICAL_TOP);
   lxw_format* number = workbook_add_format(book);
   format_set_border(number, LXW_BORDER_THIN);
-  format_set_num_format(number, "0.0#");
   format_set_align(number, LXW_ALIGN_VERTICAL_TOP);
   lxw_format* wrap = workbook_add_format(book);
   format_set_text_wrap(wrap);

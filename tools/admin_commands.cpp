@@ -19,8 +19,10 @@ const char* const usage =
     "  copy-year --from Y1 --to Y2 [--depyr CODE] [--dry-run]\n"
     "                    open rule year Y2 from Y1: every scope of Y1, or the one of\n"
     "                    department-year code CODE; --dry-run only lists the plan\n"
-    "  report --year Y --dep D --depyr C --pdf FILE | --html FILE | --rtf FILE\n"
-    "                    write the rule summary of a scope, without a display\n";
+    "  report --year Y --dep D --depyr C --pdf FILE | --html FILE | --rtf FILE | --xlsx FILE\n"
+    "                    write the rule summary of a scope, without a display\n"
+    "  report --year Y --all --dir DIR [--pdf] [--html] [--rtf] [--xlsx] [--combined FILE]\n"
+    "                    every scope of the year, one file each, and one PDF of all\n";
 
 int fail(QTextStream& err, const QString& text) {
   err << "cuili-admin: " << text << "\n";

@@ -5,6 +5,7 @@
 
 #include "report/engine/report_output.h"
 #include "report/rule_summary_report.h"
+#include "report/rule_summary_workbook.h"
 #include "summary_fixture.h"
 
 using report::PreparedReport;
@@ -37,11 +38,10 @@ class TestOfficeReaders : public QObject {
  private slots:
   void word_processor_keeps_every_text() {
     std::vector<std::pair<QString, PreparedReport>> reports;
-    {
-      TestDatabase demo(TestDatabase::Content::demo);
-      reports.emplace_back("demo", *rule_summary::prepare(RuleSummaryStore(demo.admin()).load(
-                                       {"115", "EP__", "115EP01"}, "中等學校教育學程", {})));
-    }
+    TestDatabase demo(TestDatabase::Content::demo);
+    const RuleSummary summary =
+        RuleSummaryStore(demo.admin()).load({"115", "EP__", "115EP01"}, "中等學校教育學程", {});
+    reports.emplace_back("demo", *rule_summary::prepare(summary));
     SummaryFixture f;
     f.header(28, 12, 40, "第一項\n第二項");
     f.program(970000001, 10, "教育基礎課程", "必");
@@ -58,12 +58,28 @@ class TestOfficeReaders : public QObject {
       report::save_document(dir.filePath(name + "_rtf.rtf"), *report::rtf_document(r));
       inputs << dir.filePath(name + ".html") << dir.filePath(name + "_rtf.rtf");
     }
+    const QString profile = "-env:UserInstallation=file://" + dir.filePath("profile");
     QProcess office;
-    office.start("soffice", QStringList{"-env:UserInstallation=file://" + dir.filePath("profile"),
-                                        "--headless", "--convert-to", "pdf", "--outdir",
+    office.start("soffice", QStringList{profile, "--headless", "--convert-to", "pdf", "--outdir",
                                         dir.filePath("out")} +
                                 inputs);
     QVERIFY(office.waitForFinished(180000));
+
+    // The workbook as the spreadsheet reads it (UTF-8 text): every line and its credits.
+    report::save_document(dir.filePath("demo.xlsx"), rule_summary::workbook(summary));
+    QProcess calc;
+    calc.start("soffice", {profile, "--headless", "--convert-to",
+                           "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",
+                           dir.filePath("out"), dir.filePath("demo.xlsx")});
+    QVERIFY(calc.waitForFinished(180000));
+    QFile csv(dir.filePath("out/demo.csv"));
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QString sheet = QString::fromUtf8(csv.readAll());
+    for (int i = 0; i < int(summary.rows.size()); ++i)
+      if (!summary.value(i, "subject_name").isEmpty())
+        QVERIFY2(sheet.contains(summary.value(i, "subject_name") + "," +
+                                summary.value(i, "subject_credit")),
+                 qPrintable(summary.value(i, "subject_name") + " in " + sheet));
     for (const auto& [name, r] : reports) {
       for (const QString& kind : {name, name + "_rtf"}) {
         const QString text = pdf_text(dir.filePath("out/" + kind + ".pdf"));
