@@ -401,19 +401,15 @@ class TestRuleSummary : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
              QStringList({"114EP01.pdf", "114EP01.xlsx", "114ET01.pdf", "114ET01.xlsx", "all.pdf"}));
     QVERIFY2(c.err.contains("[1/2] 114EP01\n[2/2] 114ET01\n"), qPrintable(c.err));
-    // The outline names every department, each at its first page.
-    const QByteArray pdf = file_bytes(combined);
-    QStringList titles;
-    static const QRegularExpression title("/Title <FEFF([0-9A-F]*)>");
-    for (auto it = title.globalMatch(QString::fromLatin1(pdf)); it.hasNext();) {
-      const QString hex = it.next().captured(1);
-      QString t;
-      for (int i = 0; i + 4 <= hex.size(); i += 4) t += QChar(char16_t(hex.mid(i, 4).toUInt(nullptr, 16)));
-      titles << t;
+    // The outline, as another reader lists it, names every department at its first page.
+    const QString outline = run("pdftohtml", {"-stdout", "-i", "-noframes", "-q", combined});
+    static const QRegularExpression entry("<li><a href=\"[^\"]*#(\\d+)\">([^<]*)</a>");
+    QStringList entries;
+    for (auto it = entry.globalMatch(outline); it.hasNext();) {
+      const auto m = it.next();
+      entries << m.captured(1) + ":" + m.captured(2);
     }
-    QCOMPARE(titles.size(), 2);
-    QVERIFY2(titles[0].endsWith("（114EP01）") && titles[1].endsWith("（114ET01）"),
-             qPrintable(titles.join(',')));
+    QCOMPARE(entries, QStringList({"1:中等學校教育學程（114EP01）", "2:教育學系學士班（114ET01）"}));
     const QString text = without_spaces(run("pdftotext", {combined, "-"}));
     QCOMPARE(text.count("114學年度教育專業課程規劃表"), 2);
 
