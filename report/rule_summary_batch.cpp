@@ -63,7 +63,8 @@ BatchOutcome write_year(DataModule& dm, const QString& rule_year, const BatchOpt
       const QString doc_title = title(summary);
       std::vector<std::pair<QString, QByteArray>> files;
       const QString base = dir.filePath(ys.scope.depyr_code);
-      if (options.pdf) files.emplace_back(base + ".pdf", *report::pdf_document(prepared, doc_title));
+      if (options.pdf)
+        files.emplace_back(base + ".pdf", *report::pdf_document(prepared, doc_title));
       if (options.html)
         files.emplace_back(base + ".html", *report::html_document(prepared, doc_title));
       if (options.rtf) files.emplace_back(base + ".rtf", *report::rtf_document(prepared));
@@ -88,8 +89,9 @@ BatchOutcome write_year(DataModule& dm, const QString& rule_year, const BatchOpt
     try {
       std::vector<report::Chapter> chapters;
       for (size_t k = 0; k < kept.size(); ++k) chapters.push_back({&kept[k], bookmarks[k]});
-      report::save_document(options.combined,
-                            *report::pdf_book(chapters, rule_year + QStringLiteral("學年度學程總表")));
+      report::save_document(
+          options.combined,
+          *report::pdf_book(chapters, rule_year + QStringLiteral("學年度學程總表")));
     } catch (const std::exception& e) {
       outcome.combined_error = QString::fromUtf8(e.what());
     }

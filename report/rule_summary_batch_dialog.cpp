@@ -29,8 +29,8 @@ RuleSummaryBatchDialog::RuleSummaryBatchDialog(DataModule& dm, Dialogs& dialogs,
   auto* btn_dir = new QPushButton(QStringLiteral("選擇資料夾…"), this);
   btn_dir->setObjectName("btn_dir");
   connect(btn_dir, &QPushButton::clicked, this, [this] {
-    const QString dir = QFileDialog::getExistingDirectory(this, QStringLiteral("選擇資料夾"),
-                                                          e_dir_->text());
+    const QString dir =
+        QFileDialog::getExistingDirectory(this, QStringLiteral("選擇資料夾"), e_dir_->text());
     if (!dir.isEmpty()) e_dir_->setText(dir);
   });
   auto check = [this](const char* name, const QString& text, bool on) {

@@ -1,10 +1,10 @@
 #include "report/rule_summary_screen.h"
 
-#include "datamodule/session_state.h"
-#include "report/engine/preview_window.h"
 #include <QBoxLayout>
 #include <QEvent>
 
+#include "datamodule/session_state.h"
+#include "report/engine/preview_window.h"
 #include "report/rule_summary_batch_dialog.h"
 #include "report/rule_summary_report.h"
 #include "report/rule_summary_workbook.h"
@@ -37,8 +37,7 @@ bool RuleSummaryScreen::eventFilter(QObject* watched, QEvent* event) {
     // Beside the print button, once the page has laid that out.
     auto* layout = qobject_cast<QBoxLayout*>(page_->layout());
     if (layout && layout->indexOf(btn_all_summaries) < 0)
-      layout->insertWidget(layout->indexOf(ColorButton14) + 1, btn_all_summaries, 0,
-                           Qt::AlignLeft);
+      layout->insertWidget(layout->indexOf(ColorButton14) + 1, btn_all_summaries, 0, Qt::AlignLeft);
     btn_all_summaries->setVisible(ctx_.session.is_admin());
   }
   return QObject::eventFilter(watched, event);

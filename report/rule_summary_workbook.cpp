@@ -60,13 +60,13 @@ QByteArray workbook(const RuleSummary& s, const QString& program_id) {
   lxw_row_t row = 0;
   // The titles, each without the spacing that centres it on paper.
   for (const char* t : {"memo_t1", "memo_t2", "memo_t3"})
-    worksheet_write_string(sheet, row++, 0, cell(text_of(s, t).simplified().remove(' ')).constData(),
-                           title);
+    worksheet_write_string(sheet, row++, 0,
+                           cell(text_of(s, t).simplified().remove(' ')).constData(), title);
   for (const char* t : {"memo_t4", "memo_t5", "memo_t6"})
     worksheet_write_string(sheet, row++, 0, cell(text_of(s, t).trimmed()).constData(), nullptr);
   ++row;
-  const char* headers[] = {"課程", "必選修", "科目名稱", "學分", "*先修科目或#背景科目",
-                           "科目代碼", "備註", "科目N選M"};
+  const char* headers[] = {"課程",     "必選修", "科目名稱", "學分", "*先修科目或#背景科目",
+                           "科目代碼", "備註",   "科目N選M"};
   const double widths[] = {24, 7, 28, 7, 30, 12, 28, 26};
   for (int c = 0; c < 8; ++c) {
     worksheet_write_string(sheet, row, c, headers[c], head);
@@ -80,11 +80,12 @@ QByteArray workbook(const RuleSummary& s, const QString& program_id) {
                              : s.value(r, "subject_must_sele");
     QString group;
     if (s.value(r, "subject_n").toDouble() != 0)
-      group = QStringLiteral("%1選%2，至少需修習 %3 學分")
-                  .arg(s.value(r, "subject_n"), s.value(r, "subject_m"),
-                       s.value(r, "least_credit"));
-    const QString values[] = {s.value(r, "program_name"), sele, s.value(r, "subject_name"),
-                              QString(), s.prerequisites.value(r), s.value(r, "subject_id"),
+      group =
+          QStringLiteral("%1選%2，至少需修習 %3 學分")
+              .arg(s.value(r, "subject_n"), s.value(r, "subject_m"), s.value(r, "least_credit"));
+    const QString values[] = {s.value(r, "program_name"), sele,
+                              s.value(r, "subject_name"), QString(),
+                              s.prerequisites.value(r),   s.value(r, "subject_id"),
                               s.value(r, "subject_note"), group};
     for (int c = 0; c < 8; ++c) {
       if (c == 3) {

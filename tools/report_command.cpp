@@ -62,14 +62,14 @@ int run_batch(const Settings& settings, const QString& year, const rule_summary:
   }
   DataModule dm(settings);
   dm.open_for_admin(false);
-  const rule_summary::BatchOutcome outcome = rule_summary::write_year(
-      dm, year, o, [&err](int done, int total, const QString& code) {
-        if (!code.isEmpty()) err << QStringLiteral("[%1/%2] %3\n").arg(done + 1).arg(total).arg(code);
+  const rule_summary::BatchOutcome outcome =
+      rule_summary::write_year(dm, year, o, [&err](int done, int total, const QString& code) {
+        if (!code.isEmpty())
+          err << QStringLiteral("[%1/%2] %3\n").arg(done + 1).arg(total).arg(code);
         err.flush();
         return true;
       });
-  if (outcome.scopes.empty())
-    return fail(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
+  if (outcome.scopes.empty()) return fail(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
   int files = 0;
   for (const rule_summary::ScopeOutcome& s : outcome.scopes) {
     if (!s.error.isEmpty())
@@ -81,7 +81,8 @@ int run_batch(const Settings& settings, const QString& year, const rule_summary:
   if (!o.combined.isEmpty() && outcome.combined_error.isEmpty())
     out << QStringLiteral("已寫入 %1\n").arg(o.combined);
   if (!outcome.combined_error.isEmpty())
-    err << "cuili-admin: " << QStringLiteral("無法寫入 %1：%2\n").arg(o.combined, outcome.combined_error);
+    err << "cuili-admin: "
+        << QStringLiteral("無法寫入 %1：%2\n").arg(o.combined, outcome.combined_error);
   const int failed = outcome.failed();
   out << QStringLiteral("%1 個系所，%2 個檔案；失敗 %3 項\n")
              .arg(outcome.scopes.size())
@@ -104,8 +105,8 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
   for (qsizetype i = 0; i < args.size(); ++i) {
     const QString option = args.at(i);
     if (option == "--all") continue;
-    const bool format = option == "--pdf" || option == "--html" || option == "--rtf" ||
-                        option == "--xlsx";
+    const bool format =
+        option == "--pdf" || option == "--html" || option == "--rtf" || option == "--xlsx";
     if (all && format) {
       (option == "--pdf"    ? batch.pdf
        : option == "--html" ? batch.html
@@ -179,7 +180,8 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
     try {
       report::save_documents(files);
     } catch (const std::exception& e) {
-      return fail(err, QStringLiteral("無法寫入：%1（沒有寫入任何檔案）").arg(QString::fromUtf8(e.what())));
+      return fail(
+          err, QStringLiteral("無法寫入：%1（沒有寫入任何檔案）").arg(QString::fromUtf8(e.what())));
     }
     for (const Output& o : outputs)
       out << QStringLiteral("已寫入 %1（%2 頁）\n").arg(o.path).arg(prepared.page_count());

@@ -53,8 +53,7 @@ class PdfUpdate {
   void replace(int n, const QByteArray& body) { objects_[n] = body; }
 
   static QByteArray stream(const QByteArray& data) {
-    return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data +
-           "\nendstream";
+    return "<< /Length " + QByteArray::number(data.size()) + " >>\nstream\n" + data + "\nendstream";
   }
 
   void finish() {
@@ -68,13 +67,13 @@ class PdfUpdate {
     const qsizetype xref = pdf_.size();
     pdf_ += "xref\n";
     for (const auto& [n, offset] : offsets)
-      pdf_ += QByteArray::number(n) + " 1\n" +
-              QByteArray::number(offset).rightJustified(10, '0') + " 00000 n \n";
+      pdf_ += QByteArray::number(n) + " 1\n" + QByteArray::number(offset).rightJustified(10, '0') +
+              " 00000 n \n";
     pdf_ += "trailer\n<< /Size " + QByteArray::number(size_) + " /Root " +
             QByteArray::number(root_) + " 0 R";
     if (info_ > 0) pdf_ += " /Info " + QByteArray::number(info_) + " 0 R";
-    pdf_ += " /Prev " + QByteArray::number(prev_) + " >>\nstartxref\n" +
-            QByteArray::number(xref) + "\n%%EOF\n";
+    pdf_ += " /Prev " + QByteArray::number(prev_) + " >>\nstartxref\n" + QByteArray::number(xref) +
+            "\n%%EOF\n";
     objects_.clear();
   }
 
@@ -82,9 +81,9 @@ class PdfUpdate {
     const qsizetype at = text.indexOf(key);
     if (at < 0) return 0;
     static const QRegularExpression digits(QStringLiteral("\\s*(\\d+)"));
-    const auto m = digits.match(QString::fromLatin1(text), at + qstrlen(key),
-                                QRegularExpression::NormalMatch,
-                                QRegularExpression::AnchorAtOffsetMatchOption);
+    const auto m =
+        digits.match(QString::fromLatin1(text), at + qstrlen(key), QRegularExpression::NormalMatch,
+                     QRegularExpression::AnchorAtOffsetMatchOption);
     return m.hasMatch() ? m.captured(1).toInt() : 0;
   }
 
@@ -98,7 +97,8 @@ class PdfUpdate {
 
 QString from_hex16(const QByteArray& hex) {
   QString out;
-  for (qsizetype i = 0; i + 4 <= hex.size(); i += 4) out += QChar(char16_t(hex.mid(i, 4).toUInt(nullptr, 16)));
+  for (qsizetype i = 0; i + 4 <= hex.size(); i += 4)
+    out += QChar(char16_t(hex.mid(i, 4).toUInt(nullptr, 16)));
   return out;
 }
 
@@ -112,9 +112,8 @@ QByteArray to_hex16(const QString& text) {
 // The codes of a ToUnicode map and the text each stands for.
 QMap<uint, QString> read_cmap(const QByteArray& stream) {
   QMap<uint, QString> out;
-  static const QRegularExpression section(
-      QStringLiteral("begin(bfchar|bfrange)(.*?)end\\1"),
-      QRegularExpression::DotMatchesEverythingOption);
+  static const QRegularExpression section(QStringLiteral("begin(bfchar|bfrange)(.*?)end\\1"),
+                                          QRegularExpression::DotMatchesEverythingOption);
   static const QRegularExpression hex(QStringLiteral("<([0-9A-Fa-f]*)>|\\[|\\]"));
   const QString text = QString::fromLatin1(stream);
   for (auto it = section.globalMatch(text); it.hasNext();) {

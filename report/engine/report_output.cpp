@@ -3,12 +3,12 @@
 #include <iconv.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
-#include <QFileInfo>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextBlock>
@@ -102,7 +102,8 @@ QString css_font(const TextFont& f) {
   QStringList families;
   const QString face = drawn_face(f.family);
   if (face != f.family) families << "'" + face + "'";
-  families << "'" + f.family + "'" << "serif";
+  families << "'" + f.family + "'"
+           << "serif";
   return QStringLiteral("font-family:%1;font-size:%2pt;%3%4")
       .arg(families.join(','), QString::number(f.size_pt), f.bold ? "font-weight:bold;" : "",
            f.italic ? "font-style:italic;" : "");
@@ -234,8 +235,8 @@ class RtfWriter {
           const PageItem& in = pg.items[cell.inside[k]];
           out += "\\pard\\plain\\intbl" + paragraph_format(in) + "\\sb" +
                  QByteArray::number(twips(std::max(0.0, in.rect.top() - y))) + "\\li" +
-                 QByteArray::number(twips(std::max(0.0, in.rect.left() - item.rect.left()))) +
-                 " " + runs(in) + (k + 1 < cell.inside.size() ? "\\par\n" : "\\cell\n");
+                 QByteArray::number(twips(std::max(0.0, in.rect.left() - item.rect.left()))) + " " +
+                 runs(in) + (k + 1 < cell.inside.size() ? "\\par\n" : "\\cell\n");
           y = in.rect.bottom();
         }
       }
@@ -427,12 +428,12 @@ std::optional<QByteArray> html_document(const PreparedReport& report, const QStr
     const PreparedPage& page = report.pages[p];
     const FlowPage flow = flow_page(page);
     // Widths and heights also as the attributes that word processors read.
-    out += QStringLiteral(
-               "<table class=\"page\" width=\"%1\" cellspacing=\"0\" "
-               "cellpadding=\"0\" style=\"width:%2;margin-left:%3;%4\">\n")
-               .arg(px(flow.width()), mm(flow.width()),
-                    mm(std::max(0.0, flow.left - pg.margin_left)),
-                    p > 0 ? QStringLiteral("page-break-before:always;") : QString());
+    out +=
+        QStringLiteral(
+            "<table class=\"page\" width=\"%1\" cellspacing=\"0\" "
+            "cellpadding=\"0\" style=\"width:%2;margin-left:%3;%4\">\n")
+            .arg(px(flow.width()), mm(flow.width()), mm(std::max(0.0, flow.left - pg.margin_left)),
+                 p > 0 ? QStringLiteral("page-break-before:always;") : QString());
     out += "<colgroup>";
     for (double w : flow.widths)
       out += "<col width=\"" + px(w) + "\" style=\"width:" + mm(w) + "\"/>";
@@ -459,16 +460,16 @@ std::optional<QByteArray> html_document(const PreparedReport& report, const QStr
         double y = item.rect.top();
         for (int k : cell.inside) {
           const PageItem& in = page.items[k];
-          body += "<p style=\"" + text_style(in) + "margin:0mm;margin-top:" +
-                  mm(std::max(0.0, in.rect.top() - y)) + ";padding-left:" +
-                  mm(std::max(0.0, in.rect.left() - item.rect.left())) + "\">" + content(in) +
-                  "</p>";
+          body += "<p style=\"" + text_style(in) +
+                  "margin:0mm;margin-top:" + mm(std::max(0.0, in.rect.top() - y)) +
+                  ";padding-left:" + mm(std::max(0.0, in.rect.left() - item.rect.left())) + "\">" +
+                  content(in) + "</p>";
           y = in.rect.bottom();
         }
         if (cell.inside.empty())
           body = "<p style=\"" + text_style(item) + "margin:0mm\">" + content(item) + "</p>";
-        out += "<td" + span + " height=\"" + px(row.height) + "\" style=\"" + style + "\">" +
-               body + "</td>";
+        out += "<td" + span + " height=\"" + px(row.height) + "\" style=\"" + style + "\">" + body +
+               "</td>";
       }
       out += "</tr>\n";
     }
@@ -506,8 +507,8 @@ void save_documents(const std::vector<std::pair<QString, QByteArray>>& files) {
   for (const auto& [path, bytes] : files) {
     const QFileInfo info(path);
     if (info.isDir()) throw std::runtime_error(path.toStdString() + "：這是資料夾");
-    auto part = std::make_unique<QTemporaryFile>(info.absolutePath() + "/." + info.fileName() +
-                                                 ".XXXXXX");
+    auto part =
+        std::make_unique<QTemporaryFile>(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
     if (!part->open() || part->write(bytes) != bytes.size() || !part->flush())
       throw std::runtime_error(path.toStdString() + "：" + part->errorString().toStdString());
     part->close();

@@ -40,7 +40,7 @@ struct TextFont {
 struct TextObject {
   QString name;
   double left = 0, top = 0, width = 0, height = 0;  // mm from the band's top left corner
-  QString text;  // may hold [Source."field"], [Page#] and [TotalPages#]
+  QString text;          // may hold [Source."field"], [Page#] and [TotalPages#]
   bool literal = false;  // the text is data: printed as it stands, never read as syntax
   TextFont font;
   HAlign halign = HAlign::left;

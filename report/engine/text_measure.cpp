@@ -1,16 +1,16 @@
 #include "report/engine/text_measure.h"
 
-#include "report/engine/pdf_file.h"
-
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QRegularExpression>
-#include <QGlyphRun>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <cmath>
+
+#include "report/engine/pdf_file.h"
 
 namespace report {
 namespace {

@@ -68,9 +68,9 @@ class TestOfficeReaders : public QObject {
     // The workbook as the spreadsheet reads it (UTF-8 text): every line and its credits.
     report::save_document(dir.filePath("demo.xlsx"), rule_summary::workbook(summary));
     QProcess calc;
-    calc.start("soffice", {profile, "--headless", "--convert-to",
-                           "csv:Text - txt - csv (StarCalc):44,34,76", "--outdir",
-                           dir.filePath("out"), dir.filePath("demo.xlsx")});
+    calc.start("soffice",
+               {profile, "--headless", "--convert-to", "csv:Text - txt - csv (StarCalc):44,34,76",
+                "--outdir", dir.filePath("out"), dir.filePath("demo.xlsx")});
     QVERIFY(calc.waitForFinished(180000));
     QFile csv(dir.filePath("out/demo.csv"));
     QVERIFY(csv.open(QIODevice::ReadOnly));

@@ -405,9 +405,10 @@ class TestReportEngine : public QObject {
     f.close();
 
     // Several files all or none: a later one failing leaves the earlier as they were.
-    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
-                             save_documents({{path, "third"}, {dir.filePath("new.html"), "x"},
-                                             {dir.filePath("taken.pdf"), "y"}}));
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error,
+        save_documents(
+            {{path, "third"}, {dir.filePath("new.html"), "x"}, {dir.filePath("taken.pdf"), "y"}}));
     QVERIFY_THROWS_EXCEPTION(std::runtime_error,
                              save_documents({{path, "a"}, {dir.path() + "/./out.pdf", "b"}}));
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),

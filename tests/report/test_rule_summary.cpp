@@ -289,13 +289,16 @@ class TestRuleSummary : public QObject {
       QString err;  // the start of standard error
     };
     const QList<Case> cases{
-        {{"--year", "115", "--dep", "EP__", "--depyr", "115XX09", "--pdf", pdf}, 1,
+        {{"--year", "115", "--dep", "EP__", "--depyr", "115XX09", "--pdf", pdf},
+         1,
          "cuili-admin: 115 學年度 EP__ 系所 115XX09 沒有課規\n"},
         {scope + QStringList{"--rtf", dir.filePath("no/r.rtf")}, 1,
          "cuili-admin: 無法寫入 " + dir.filePath("no/r.rtf")},
-        {scope + QStringList{"--rtf", dir.path()}, 1, "cuili-admin: 無法寫入 " + dir.path() + "：這是資料夾"},
+        {scope + QStringList{"--rtf", dir.path()}, 1,
+         "cuili-admin: 無法寫入 " + dir.path() + "：這是資料夾"},
         {scope, 2, "cuili-admin: 沒有指定輸出檔案\n用法："},
-        {{"--year", "abc", "--dep", "EP__", "--depyr", "115EP01", "--pdf", pdf}, 2,
+        {{"--year", "abc", "--dep", "EP__", "--depyr", "115EP01", "--pdf", pdf},
+         2,
          "cuili-admin: 學年 abc 不是數字"},
         {scope + QStringList{"--pdf", dir.filePath("same"), "--html", dir.path() + "/./same"}, 2,
          "cuili-admin: --pdf 與 --html 是同一個檔案"},
@@ -304,7 +307,8 @@ class TestRuleSummary : public QObject {
     };
     for (const Case& k : cases) {
       c = report_command(db.settings(), k.args);
-      QVERIFY2(c.rc == k.rc && c.err.startsWith(k.err), qPrintable(k.args.join(' ') + " → " + c.err));
+      QVERIFY2(c.rc == k.rc && c.err.startsWith(k.err),
+               qPrintable(k.args.join(' ') + " → " + c.err));
     }
     QCOMPARE(file_bytes(pdf), before);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"r.html", "r.pdf", "r.xlsx"}));
@@ -322,8 +326,9 @@ class TestRuleSummary : public QObject {
     const QString memo = QString("備註[TotalPages#]與[參見\"手冊\"]") + QChar(7) + "完";
     const RuleSummary s = f.load("中等學校教育學程", memo);
     const PreparedReport r = *rule_summary::prepare(s);
-    const QStringList expected{"名稱[Page#]尾𠀋", "前[x\"y]後", "*前[x\"y]後",
-                               "備註[TotalPages#]與[參見\"手冊\"]完", "EP1001", "EP1002"};
+    const QStringList expected{"名稱[Page#]尾𠀋", "前[x\"y]後",
+                               "*前[x\"y]後",     "備註[TotalPages#]與[參見\"手冊\"]完",
+                               "EP1001",          "EP1002"};
     QTemporaryDir dir;
     const QString pdf = dir.filePath("r.pdf"), rtf = dir.filePath("r.rtf");
     report::save_document(pdf, *report::pdf_document(r, "t"));
@@ -339,7 +344,8 @@ class TestRuleSummary : public QObject {
                               without_spaces(html_text), without_spaces(read.toPlainText())};
     for (int k = 0; k < outputs.size(); ++k) {
       for (const QString& e : expected)
-        QVERIFY2(outputs[k].contains(e), qPrintable(QString("%1: %2 in %3").arg(k).arg(e, outputs[k])));
+        QVERIFY2(outputs[k].contains(e),
+                 qPrintable(QString("%1: %2 in %3").arg(k).arg(e, outputs[k])));
       QVERIFY(!outputs[k].contains(QChar(7)));
     }
   }
@@ -358,9 +364,11 @@ class TestRuleSummary : public QObject {
     Dataset& ds = dm.dataset(DatasetName::q_tmp);
     for (ds.first_row(); !ds.at_end(); ds.next_row()) codes << ds.field_text("subject_id");
     QVERIFY(codes.size() >= 5);
-    const RuleSummary s = RuleSummaryStore(dm).load({"115", "EP__", "115EP01"}, "中等學校教育學程", {});
+    const RuleSummary s =
+        RuleSummaryStore(dm).load({"115", "EP__", "115EP01"}, "中等學校教育學程", {});
     QTemporaryDir dir;
-    report::save_document(dir.filePath("r.pdf"), *report::pdf_document(*rule_summary::prepare(s), "t"));
+    report::save_document(dir.filePath("r.pdf"),
+                          *report::pdf_document(*rule_summary::prepare(s), "t"));
     const QString text = run("pdftotext", {dir.filePath("r.pdf"), "-"});
     for (const QString& code : codes) QVERIFY2(text.contains(code), qPrintable(code));
   }
@@ -373,21 +381,23 @@ class TestRuleSummary : public QObject {
     const QString path = dir.filePath("r.xlsx");
     report::save_document(path, rule_summary::workbook(s));
     // Each data row as program|must|subject|credits(type)|prerequisite|code.
-    const QString rows = run("/usr/bin/python3",
-                             {"-c",
-                              "import openpyxl,sys\n"
-                              "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
-                              "print(ws['A3'].value)\n"
-                              "for r in ws.iter_rows(min_row=9,values_only=True):\n"
-                              "  if r[2]: print('|'.join([str(r[0]),r[1],r[2],"
-                              "type(r[3]).__name__+':'+str(r[3]),str(r[4] or ''),str(r[5] or '')]))\n",
-                              path});
+    const QString rows =
+        run("/usr/bin/python3",
+            {"-c",
+             "import openpyxl,sys\n"
+             "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+             "print(ws['A3'].value)\n"
+             "for r in ws.iter_rows(min_row=9,values_only=True):\n"
+             "  if r[2]: print('|'.join([str(r[0]),r[1],r[2],"
+             "type(r[3]).__name__+':'+str(r[3]),str(r[4] or ''),str(r[5] or '')]))\n",
+             path});
     QVERIFY2(rows.startsWith("115學年度教育專業課程規劃表\n"), qPrintable(rows));
     QVERIFY2(rows.contains("教育基礎課程|必|教育概論|int:2||EP1001\n"), qPrintable(rows));
     QVERIFY2(rows.contains("|教學媒體與運用|float:1.5|"), qPrintable(rows));
     QVERIFY2(rows.contains("|教學原理|int:2|*教育概論|EP2001\n"), qPrintable(rows));
     int lines = 0;
-    for (size_t i = 0; i < s.rows.size(); ++i) lines += s.value(int(i), "subject_name").isEmpty() ? 0 : 1;
+    for (size_t i = 0; i < s.rows.size(); ++i)
+      lines += s.value(int(i), "subject_name").isEmpty() ? 0 : 1;
     QCOMPARE(rows.count('\n') - 1, lines);
   }
 
@@ -398,8 +408,9 @@ class TestRuleSummary : public QObject {
     Command c = report_command(db.settings(), {"--year", "114", "--all", "--dir", dir.path(),
                                                "--pdf", "--xlsx", "--combined", combined});
     QVERIFY2(c.rc == 0, qPrintable(c.err));
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
-             QStringList({"114EP01.pdf", "114EP01.xlsx", "114ET01.pdf", "114ET01.xlsx", "all.pdf"}));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::Files),
+        QStringList({"114EP01.pdf", "114EP01.xlsx", "114ET01.pdf", "114ET01.xlsx", "all.pdf"}));
     QVERIFY2(c.err.contains("[1/2] 114EP01\n[2/2] 114ET01\n"), qPrintable(c.err));
     // The outline, as another reader lists it, names every department at its first page.
     const QString outline = run("pdftohtml", {"-stdout", "-i", "-noframes", "-q", combined});
@@ -409,7 +420,8 @@ class TestRuleSummary : public QObject {
       const auto m = it.next();
       entries << m.captured(1) + ":" + m.captured(2);
     }
-    QCOMPARE(entries, QStringList({"1:中等學校教育學程（114EP01）", "2:教育學系學士班（114ET01）"}));
+    QCOMPARE(entries,
+             QStringList({"1:中等學校教育學程（114EP01）", "2:教育學系學士班（114ET01）"}));
     const QString text = without_spaces(run("pdftotext", {combined, "-"}));
     QCOMPARE(text.count("114學年度教育專業課程規劃表"), 2);
 
@@ -420,7 +432,8 @@ class TestRuleSummary : public QObject {
                        {"--year", "114", "--all", "--dir", again.path(), "--pdf", "--html"});
     QCOMPARE(c.rc, 1);
     QVERIFY2(c.err.contains("cuili-admin: 114ET01 失敗："), qPrintable(c.err));
-    QCOMPARE(QDir(again.path()).entryList(QDir::Files), QStringList({"114EP01.html", "114EP01.pdf"}));
+    QCOMPARE(QDir(again.path()).entryList(QDir::Files),
+             QStringList({"114EP01.html", "114EP01.pdf"}));
     QVERIFY(c.out.contains("2 個系所，2 個檔案；失敗 1 項"));
   }
 
