@@ -73,7 +73,7 @@ class TestRuleSummaryScreen : public QObject {
 
   // 全部系所總表: for the office only, into a chosen folder, with cancel.
   void every_scope_at_once_for_the_office() {
-    for (const QString& account : {"deptuser", "curric"}) {
+    for (const QString account : {"deptuser", "curric"}) {
       ScreenFixture f;
       RuleSummaryScreen& screen = *f.w.rule_summary;
       f.enter_scope(account, {"114", "EP__", "114EP01"});
