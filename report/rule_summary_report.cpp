@@ -39,7 +39,9 @@ void bind_hooks(report::Engine& engine, const RuleSummary& summary) {
   });
   // Each record's own prerequisite and background subjects.
   engine.on_before_print("MasterData1", [&summary](report::PrintContext& ctx) {
-    ctx.object("Memo13")->text = summary.prerequisites.value(ctx.row);
+    report::TextObject* pre = ctx.object("Memo13");
+    pre->text = summary.prerequisites.value(ctx.row);
+    pre->literal = true;
   });
 }
 
@@ -61,7 +63,12 @@ std::optional<report::PreparedReport> prepare(const RuleSummary& summary,
   install_fonts();
   report::Engine engine(load_template());
   for (const auto& [name, text] : summary.texts)
-    if (report::TextObject* o = engine.report_template().find_object(name)) o->text = text;
+    if (report::TextObject* o = engine.report_template().find_object(name)) {
+      o->text = text;
+      // Only the group line is written with field references; every other
+      // text carries stored values (the memo, the class, names) as they are.
+      o->literal = name != QLatin1String("Memo2");
+    }
   SummaryData data(summary);
   engine.set_data(&data);
   bind_hooks(engine, summary);

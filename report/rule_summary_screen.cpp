@@ -1,8 +1,13 @@
 #include "report/rule_summary_screen.h"
 
+#include <QBoxLayout>
+#include <QEvent>
+
 #include "datamodule/session_state.h"
 #include "report/engine/preview_window.h"
+#include "report/rule_summary_batch_dialog.h"
 #include "report/rule_summary_report.h"
+#include "report/rule_summary_workbook.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
@@ -20,6 +25,33 @@ RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
   connect(ColorButton14, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { ColorButton14Click(); }));
   comparison = new RuleComparisonScreen(ctx, page);
+  btn_all_summaries = new ColorButton("btn_all_summaries", "全部系所總表", page);
+  btn_all_summaries->setVisible(ctx_.session.is_admin());
+  connect(btn_all_summaries, &QPushButton::clicked, this,
+          guarded(ctx_.dialogs, [this] { btn_all_summariesClick(); }));
+  // Shown to the office only, decided whenever the page shows.
+  page->installEventFilter(this);
+}
+
+bool RuleSummaryScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (watched == page_ && event->type() == QEvent::Show) {
+    // Beside the print button, once the page has laid that out.
+    auto* layout = qobject_cast<QBoxLayout*>(page_->layout());
+    if (layout && layout->indexOf(btn_all_summaries) < 0)
+      layout->insertWidget(layout->indexOf(ColorButton14) + 1, btn_all_summaries, 0, Qt::AlignLeft);
+    btn_all_summaries->setVisible(ctx_.session.is_admin());
+  }
+  return QObject::eventFilter(watched, event);
+}
+
+void RuleSummaryScreen::btn_all_summariesClick() {
+  if (!ctx_.session.is_admin()) return;
+  bool ok = false;
+  int year = ctx_.session.cur_rule_year.toInt(&ok);
+  if (!ok) year = ctx_.session.plan_year;
+  auto* dialog = new RuleSummaryBatchDialog(ctx_.dm, ctx_.dialogs, year, page_->window());
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  dialog->open();
 }
 
 void RuleSummaryScreen::ColorButton14Click() {
@@ -36,5 +68,6 @@ void RuleSummaryScreen::ColorButton14Click() {
   preview_->setAttribute(Qt::WA_DeleteOnClose);
   Dialogs& dialogs = ctx_.dialogs;
   preview_->set_error_sink([&dialogs](const QString& text) { dialogs.error(text); });
+  preview_->set_workbook([summary] { return rule_summary::workbook(summary); });
   preview_->show();
 }

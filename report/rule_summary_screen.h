@@ -23,12 +23,15 @@ class RuleSummaryScreen : public QObject {
                     std::function<QString()> memo_text);
 
   void ColorButton14Click();
+  // 全部系所總表 (the office only): opens the dialog that writes every scope of the year.
+  void btn_all_summariesClick();
   // The preview of the last run; null before the first or after it was closed.
   report::PreviewWindow* preview() const { return preview_; }
 
   ColorButton* ColorButton14;
   // "新舊課規對照表" beside it.
   RuleComparisonScreen* comparison;
+  ColorButton* btn_all_summaries;
 
  private:
   ScreenContext ctx_;
@@ -36,5 +39,6 @@ class RuleSummaryScreen : public QObject {
   RuleSummaryStore store_;
   std::function<QString()> class_text_;
   std::function<QString()> memo_text_;
+  bool eventFilter(QObject* watched, QEvent* event) override;
   QPointer<report::PreviewWindow> preview_;
 };

@@ -79,6 +79,8 @@ PreviewWindow::PreviewWindow(PreparedReport report, const QString& title, int zo
   add("act_export_html", QStringLiteral("匯出 HTML"),
       [this] { export_dialog(ExportFormat::html); });
   add("act_export_rtf", QStringLiteral("匯出 RTF"), [this] { export_dialog(ExportFormat::rtf); });
+  export_xlsx_ = add("act_export_xlsx", QStringLiteral("匯出 Excel"),
+                     [this] { export_dialog(ExportFormat::xlsx); });
   bar->addSeparator();
   group = "zoom";
   add("act_zoom_in", QStringLiteral("放大"), [this] { view_->zoomIn(); });
@@ -114,10 +116,13 @@ PreviewWindow::PreviewWindow(PreparedReport report, const QString& title, int zo
   connect(find_box_, &QLineEdit::returnPressed, this, find);
   add("act_find", QStringLiteral("尋找下一個"), find);
 
+  setProperty("buttons", buttons);
   if (!buttons.isEmpty())
     for (QAction* a : bar->actions())
       if (!a->isSeparator() && !buttons.contains(a->property("group").toString()))
         a->setVisible(false);
+
+  export_xlsx_->setVisible(false);
 
   auto* layout = new QVBoxLayout(this);
   layout->setContentsMargins(0, 0, 0, 0);
@@ -197,10 +202,20 @@ bool PreviewWindow::export_to(ExportFormat format, const QString& path, const Pr
     case ExportFormat::rtf:
       bytes = rtf_document(report_, progress);
       break;
+    case ExportFormat::xlsx:
+      if (!workbook_) throw std::runtime_error("這份報表沒有試算表格式");
+      bytes = workbook_();
+      break;
   }
   if (!bytes) return false;
   save_document(path, *bytes);
   return true;
+}
+
+void PreviewWindow::set_workbook(std::function<QByteArray()> workbook) {
+  workbook_ = std::move(workbook);
+  const QStringList shown = property("buttons").toStringList();
+  export_xlsx_->setVisible(workbook_ && (shown.isEmpty() || shown.contains("export")));
 }
 
 void PreviewWindow::save_to(const QString& path) const {
@@ -245,10 +260,12 @@ void PreviewWindow::load_dialog() {
 void PreviewWindow::export_dialog(ExportFormat format) {
   const char* filter = format == ExportFormat::pdf    ? "PDF (*.pdf)"
                        : format == ExportFormat::html ? "HTML (*.html *.htm)"
-                                                      : "RTF (*.rtf)";
+                       : format == ExportFormat::rtf  ? "RTF (*.rtf)"
+                                                      : "Excel (*.xlsx)";
   const char* suffix = format == ExportFormat::pdf    ? ".pdf"
                        : format == ExportFormat::html ? ".html"
-                                                      : ".rtf";
+                       : format == ExportFormat::rtf  ? ".rtf"
+                                                      : ".xlsx";
   const QString path = QFileDialog::getSaveFileName(
       this, QStringLiteral("匯出"), title_ + QLatin1String(suffix), QLatin1String(filter));
   if (path.isEmpty()) return;

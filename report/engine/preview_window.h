@@ -7,6 +7,7 @@
 #include "report/engine/prepared_report.h"
 #include "report/engine/report_engine.h"
 
+class QAction;
 class QLabel;
 class QLineEdit;
 class QPrintPreviewWidget;
@@ -14,7 +15,7 @@ class QSpinBox;
 
 namespace report {
 
-enum class ExportFormat { pdf, html, rtf };
+enum class ExportFormat { pdf, html, rtf, xlsx };
 
 // Progress of long work in a window of its own, with a cancel button.
 Progress progress_window(QWidget* parent, const QString& label);
@@ -41,6 +42,9 @@ class PreviewWindow : public QDialog {
   void load_from(const QString& path);
   // Writes the document; false when cancelled, std::runtime_error on failure.
   bool export_to(ExportFormat format, const QString& path, const Progress& progress = {});
+  // The workbook the spreadsheet export writes; the export shows once one is set
+  // (the engine lays out pages, the report's owner knows its records).
+  void set_workbook(std::function<QByteArray()> workbook);
   // Where failures of the window's own commands are told (a message box by default).
   void set_error_sink(std::function<void(const QString&)> sink) { error_sink_ = std::move(sink); }
 
@@ -60,6 +64,8 @@ class PreviewWindow : public QDialog {
   QLabel* page_count_;
   QLineEdit* find_box_;
   std::function<void(const QString&)> error_sink_;
+  std::function<QByteArray()> workbook_;
+  QAction* export_xlsx_;
 };
 
 }  // namespace report

@@ -42,16 +42,21 @@ QString expand_text(const QString& text, const DataSource* data, int row, int pa
     const QString inner = m.captured(1);
     QString value = m.captured(0);
     if (inner.compare("Page#", Qt::CaseInsensitive) == 0) {
-      if (page > 0) value = QString::number(page);
+      value = page > 0 ? QString::number(page) : QString(QChar(page_mark));
     } else if (inner.compare("TotalPages#", Qt::CaseInsensitive) == 0) {
-      if (total > 0) value = QString::number(total);
+      value = total > 0 ? QString::number(total) : QString(QChar(total_mark));
     } else if (inner.contains('"')) {
-      value = data && row >= 0 ? data->value(row, field_of(inner)) : QString();
+      value = data && row >= 0 ? printable_text(data->value(row, field_of(inner))) : QString();
     }
     out += text.mid(last, m.capturedStart() - last) + value;
     last = m.capturedEnd();
   }
   return out + text.mid(last);
+}
+
+QString fill_page_marks(QString text, int page, int total) {
+  return text.replace(QChar(page_mark), QString::number(page))
+      .replace(QChar(total_mark), QString::number(total));
 }
 
 void Engine::run_hook(const QString& name, PrintContext& ctx) {
@@ -86,7 +91,8 @@ bool Engine::print_band(const Band& band, int row, int pass, int page, int total
     item.valign = o.valign;
     item.frame = o.frame;
     item.line_height = line_height_mm(o.font);
-    const QString text = expand_text(o.text, data_, row, page, total);
+    const QString text =
+        o.literal ? printable_text(o.text) : expand_text(o.text, data_, row, page, total);
     double left = o.left, width = o.width;
     if (o.html) {
       item.html = sanitize_html(text);
@@ -307,11 +313,8 @@ std::optional<PreparedReport> Engine::prepare(const Progress& progress) {
     for (Instance& placed : laid[p])
       for (PageItem& item : placed.items) {
         // Page numbers in body bands are known only now.
-        for (TextLine& line : item.lines)
-          if (line.text.contains(QLatin1String("#]")))
-            line.text = expand_text(line.text, nullptr, -1, p + 1, total);
-        if (item.html.contains(QLatin1String("#]")))
-          item.html = expand_text(item.html, nullptr, -1, p + 1, total);
+        for (TextLine& line : item.lines) line.text = fill_page_marks(line.text, p + 1, total);
+        item.html = fill_page_marks(item.html, p + 1, total);
         page.items.push_back(std::move(item));
       }
     if (page_footer && print_band(*page_footer, rows - 1, 2, p + 1, total, inst)) {

@@ -95,9 +95,16 @@ class Engine {
   QHash<QString, Hook> hooks_;
 };
 
-// Fills [Source."field"] references from a record; [Page#] and [TotalPages#]
-// from the page (left alone while page is 0: body bands get them once the
-// pages are known).
+// Where a page number goes while the pages are not known yet; data texts never
+// hold these (they are noncharacters, which printable_text drops).
+inline constexpr char16_t page_mark = 0xFDD0;
+inline constexpr char16_t total_mark = 0xFDD1;
+
+// Fills [Source."field"] references from a record with the value as it is
+// stored (never read as syntax again); [Page#] and [TotalPages#] from the page,
+// or with page 0 the marks that the second pass fills.
 QString expand_text(const QString& text, const DataSource* data, int row, int page, int total);
+// Fills the page marks.
+QString fill_page_marks(QString text, int page, int total);
 
 }  // namespace report

@@ -3,20 +3,25 @@
 #include <iconv.h>
 
 #include <QBuffer>
+#include <QFileInfo>
 #include <QFont>
 #include <QFontInfo>
 #include <QPainter>
 #include <QPdfWriter>
 #include <QPrinter>
 #include <QSaveFile>
+#include <QTemporaryFile>
 #include <QTextBlock>
 #include <QTextDocument>
 #include <QTextFragment>
 #include <algorithm>
 #include <cmath>
 #include <map>
+#include <memory>
 #include <stdexcept>
 
+#include "report/engine/flow_layout.h"
+#include "report/engine/pdf_file.h"
 #include "report/engine/text_measure.h"
 
 namespace report {
@@ -62,6 +67,8 @@ QString html_escape(const QString& s) {
       out += "&gt;";
     else if (c == '"')
       out += "&quot;";
+    else if ((c.unicode() < 0x20 && c != '\t' && c != '\n') || c.unicode() >= 0xFFFE)
+      continue;  // no character of XML (only a foreign prepared report could hold one)
     else
       out += c;
   }
@@ -72,16 +79,31 @@ QString mm(double v) {
   return QString::number(std::round(v * 100) / 100, 'f', 2) + "mm";
 }
 
+// Spaces that HTML would fold (leading ones, runs) as no-break spaces.
+QString keep_spaces(QString s) {
+  for (qsizetype i = 0; i < s.size(); ++i)
+    if (s[i] == ' ' && (i == 0 || s[i - 1] == ' ' || s[i - 1] == QChar(0xA0))) s[i] = QChar(0xA0);
+  return s;
+}
+
+// Pixels at 96 per inch, the unit of HTML's width and height attributes.
+QString px(double v) {
+  return QString::number(std::lround(v * 96 / 25.4));
+}
+
 // The installed face that stands for a font name.
 QString drawn_face(const QString& family) {
   return QFontInfo(QFont(family)).family();
 }
 
+// The face drawn here first (readers that take only the first name find it),
+// then the designed name for systems that have it.
 QString css_font(const TextFont& f) {
-  QStringList families{"'" + f.family + "'"};
+  QStringList families;
   const QString face = drawn_face(f.family);
   if (face != f.family) families << "'" + face + "'";
-  families << "serif";
+  families << "'" + f.family + "'"
+           << "serif";
   return QStringLiteral("font-family:%1;font-size:%2pt;%3%4")
       .arg(families.join(','), QString::number(f.size_pt), f.bold ? "font-weight:bold;" : "",
            f.italic ? "font-style:italic;" : "");
@@ -152,36 +174,73 @@ class RtfWriter {
     QByteArray out =
         "{\\rtf1\\ansi\\ansicpg950\\uc1\\deff0\\deflang1028\\deflangfe1028\n{\\fonttbl";
     for (const auto& [family, index] : fonts_) {
-      // The face this system draws with, for readers that lack the named one.
+      // The face this system draws with, and the designed name as the
+      // alternative for readers that have that one.
       const QString face = drawn_face(family);
       const QByteArray alt =
-          face == family ? QByteArray() : "{\\*\\falt " + cp950_escaped(face) + "}";
-      out += "{\\f" + QByteArray::number(index) + "\\fnil\\fcharset136 " + cp950_escaped(family) +
+          face == family ? QByteArray() : "{\\*\\falt " + cp950_escaped(family) + "}";
+      out += "{\\f" + QByteArray::number(index) + "\\fnil\\fcharset136 " + cp950_escaped(face) +
              alt + ";}";
     }
     out += "}\n{\\colortbl;\\red0\\green0\\blue0;}\n";
     const PageSetup& pg = report_.page;
-    // The items carry their own positions, so the page itself has no margins.
     out += "\\paperw" + QByteArray::number(twips(pg.width)) + "\\paperh" +
-           QByteArray::number(twips(pg.height)) + "\\margl0\\margr0\\margt0\\margb0\n";
+           QByteArray::number(twips(pg.height)) + "\\margl" +
+           QByteArray::number(twips(pg.margin_left)) + "\\margr" +
+           QByteArray::number(twips(pg.margin_right)) + "\\margt" +
+           QByteArray::number(twips(pg.margin_top)) + "\\margb" +
+           QByteArray::number(twips(pg.margin_bottom)) + "\n";
     return out;
   }
 
+  // Each page is one table over its grid: rows at least as tall as designed,
+  // lines at the layout's exact spacing, empty rows exactly as tall as the gap.
   QByteArray page(int index) {
     const PreparedPage& pg = report_.pages.at(index);
+    const FlowPage flow = flow_page(pg);
+    const double margin = report_.page.margin_left;
     QByteArray out;
-    if (index > 0) out += "\\pard\\plain\\page\n";
-    std::vector<bool> done(pg.items.size(), false);
-    for (size_t i = 0; i < pg.items.size(); ++i) {
-      if (done[i]) continue;
-      std::vector<size_t> row = row_of(pg, i, done);
-      if (row.size() > 1) {
-        out += table_row(pg, row);
-        for (size_t k : row) done[k] = true;
-      } else {
-        out += frame(pg.items[i]);
-        done[i] = true;
+    if (index > 0) out += "\\pard\\plain\\fs2\\sl-20\\slmult0\\page\\par\n";
+    std::vector<double> edges{flow.left};
+    for (double w : flow.widths) edges.push_back(edges.back() + w);
+    const QByteArray pad = QByteArray::number(twips(gap_x));
+    for (const FlowRow& row : flow.rows) {
+      out += "\\trowd\\trgaph0\\trleft" + QByteArray::number(twips(flow.left - margin)) +
+             (row.spacer ? "\\trrh-" : "\\trrh") + QByteArray::number(twips(row.height)) +
+             "\\trpaddl" + pad + "\\trpaddr" + pad +
+             "\\trpaddt0\\trpaddb0\\trpaddfl3\\trpaddfr3\\trpaddft3\\trpaddfb3";
+      for (const FlowCell& cell : row.cells) {
+        if (cell.item >= 0) {
+          const PageItem& item = pg.items[cell.item];
+          out += item.valign == VAlign::center   ? "\\clvertalc"
+                 : item.valign == VAlign::bottom ? "\\clvertalb"
+                                                 : "\\clvertalt";
+          out += borders(item.frame, "\\cl");
+        }
+        out += "\\cellx" + QByteArray::number(twips(edges[cell.column + cell.span] - margin));
       }
+      out += "\n";
+      for (const FlowCell& cell : row.cells) {
+        if (cell.item < 0) {
+          out += "\\pard\\plain\\intbl\\fs2\\sl-20\\slmult0 \\cell\n";
+          continue;
+        }
+        const PageItem& item = pg.items[cell.item];
+        if (cell.inside.empty()) {
+          out += "\\pard\\plain\\intbl" + paragraph_format(item) + " " + runs(item) + "\\cell\n";
+          continue;
+        }
+        double y = item.rect.top();
+        for (size_t k = 0; k < cell.inside.size(); ++k) {
+          const PageItem& in = pg.items[cell.inside[k]];
+          out += "\\pard\\plain\\intbl" + paragraph_format(in) + "\\sb" +
+                 QByteArray::number(twips(std::max(0.0, in.rect.top() - y))) + "\\li" +
+                 QByteArray::number(twips(std::max(0.0, in.rect.left() - item.rect.left()))) + " " +
+                 runs(in) + (k + 1 < cell.inside.size() ? "\\par\n" : "\\cell\n");
+          y = in.rect.bottom();
+        }
+      }
+      out += "\\row\n";
     }
     return out;
   }
@@ -195,28 +254,6 @@ class RtfWriter {
     return n;
   }
   int font_of(const QString& family) const { return fonts_.at(family); }
-
-  // Items side by side with the same top and height, one after the other.
-  static std::vector<size_t> row_of(const PreparedPage& pg, size_t first,
-                                    const std::vector<bool>& done) {
-    const QRectF r = pg.items[first].rect;
-    std::vector<size_t> row{first};
-    if (pg.items[first].frame == no_side) return row;
-    for (size_t k = first + 1; k < pg.items.size(); ++k) {
-      const QRectF o = pg.items[k].rect;
-      if (done[k] || std::abs(o.top() - r.top()) > 0.01 || std::abs(o.height() - r.height()) > 0.01)
-        continue;
-      row.push_back(k);
-    }
-    std::sort(row.begin(), row.end(), [&](size_t a, size_t b) {
-      return pg.items[a].rect.left() < pg.items[b].rect.left();
-    });
-    // Cells must touch; frames a little over their neighbour's edge still do.
-    for (size_t k = 1; k < row.size(); ++k)
-      if (std::abs(pg.items[row[k]].rect.left() - pg.items[row[k - 1]].rect.right()) > 1.0)
-        return {first};
-    return row;
-  }
 
   QByteArray paragraph_format(const PageItem& item) const {
     QByteArray out = item.halign == HAlign::center  ? "\\qc"
@@ -267,54 +304,17 @@ class RtfWriter {
     return out;
   }
 
-  static double space_before(const PageItem& item) { return first_line_top(item); }
-
-  QByteArray frame(const PageItem& item) const {
-    const QRectF r = item.rect;
-    QByteArray out = "\\pard\\plain\\phpg\\pvpg\\posx" + QByteArray::number(twips(r.left())) +
-                     "\\posy" + QByteArray::number(twips(r.top())) + "\\absw" +
-                     QByteArray::number(twips(r.width())) + "\\absh-" +
-                     QByteArray::number(twips(r.height())) + "\\dxfrtext0\\dfrmtxtx0\\dfrmtxty0";
-    out += borders(item.frame, "\\");
-    out += paragraph_format(item) + "\\sb" +
-           QByteArray::number(std::max(0, twips(space_before(item)))) + "\\li" +
-           QByteArray::number(twips(gap_x)) + "\\ri" + QByteArray::number(twips(gap_x));
-    return out + " " + runs(item) + "\\par\n";
-  }
-
-  QByteArray table_row(const PreparedPage& pg, const std::vector<size_t>& row) const {
-    const QRectF first = pg.items[row.front()].rect;
-    QByteArray out = "\\trowd\\trgaph" + QByteArray::number(twips(gap_x)) +
-                     "\\trleft0\\tphpg\\tpvpg\\tposx" + QByteArray::number(twips(first.left())) +
-                     "\\tposy" + QByteArray::number(twips(first.top())) + "\\trrh-" +
-                     QByteArray::number(twips(first.height()));
-    for (size_t k : row) {
-      const PageItem& item = pg.items[k];
-      out += item.valign == VAlign::center   ? "\\clvertalc"
-             : item.valign == VAlign::bottom ? "\\clvertalb"
-                                             : "\\clvertalt";
-      out += borders(item.frame, "\\cl");
-      out += "\\cellx" + QByteArray::number(twips(item.rect.right() - first.left()));
-    }
-    out += "\n";
-    for (size_t k : row) {
-      const PageItem& item = pg.items[k];
-      out += "\\pard\\plain\\intbl" + paragraph_format(item) + " " + runs(item) + "\\cell\n";
-    }
-    return out + "\\row\n";
-  }
-
   const PreparedReport& report_;
   std::map<QString, int> fonts_;
 };
 
 }  // namespace
 
-void paint_page(QPainter& painter, const PreparedReport& report, int page) {
+void paint_page(QPainter& painter, const PreparedReport& report, int page, GlyphTexts* record) {
   painter.setRenderHint(QPainter::Antialiasing);
   painter.setRenderHint(QPainter::TextAntialiasing);
   for (const PageItem& item : report.pages.at(page).items)
-    draw_item(painter, item, report.page.frame_width);
+    draw_item(painter, item, report.page.frame_width, record);
 }
 
 bool print_report(const PreparedReport& report, QPrinter& printer, const Progress& progress,
@@ -343,7 +343,14 @@ bool print_report(const PreparedReport& report, QPrinter& printer, const Progres
 
 std::optional<QByteArray> pdf_document(const PreparedReport& report, const QString& title,
                                        const Progress& progress) {
+  return pdf_book({{&report, QString()}}, title, progress);
+}
+
+std::optional<QByteArray> pdf_book(const std::vector<Chapter>& chapters, const QString& title,
+                                   const Progress& progress) {
   QByteArray bytes;
+  GlyphTexts glyphs;
+  std::vector<std::pair<QString, int>> outline;
   {
     QBuffer buffer(&bytes);
     buffer.open(QIODevice::WriteOnly);
@@ -351,23 +358,37 @@ std::optional<QByteArray> pdf_document(const PreparedReport& report, const QStri
     writer.setTitle(title);
     writer.setCreator(QStringLiteral("Cuili"));
     writer.setResolution(1200);
-    writer.setPageSize(
-        QPageSize(QSizeF(report.page.width, report.page.height), QPageSize::Millimeter));
     writer.setPageMargins(QMarginsF(0, 0, 0, 0));
+    int pages = 0;
+    for (const Chapter& c : chapters) pages += c.report->page_count();
+    auto page_size = [](const PreparedReport& r) {
+      return QPageSize(QSizeF(r.page.width, r.page.height), QPageSize::Millimeter);
+    };
+    if (!chapters.empty()) writer.setPageSize(page_size(*chapters.front().report));
     QPainter painter(&writer);
     const double scale = writer.resolution() / 25.4;
-    const int pages = std::max(1, report.page_count());
-    for (int p = 0; p < report.page_count(); ++p) {
-      if (!report_progress(progress, p, pages)) return std::nullopt;
-      if (p > 0) writer.newPage();
-      painter.save();
-      painter.scale(scale, scale);
-      paint_page(painter, report, p);
-      painter.restore();
+    int done = 0;
+    for (const Chapter& c : chapters) {
+      if (!c.bookmark.isEmpty() && c.report->page_count() > 0)
+        outline.emplace_back(c.bookmark, done);
+      for (int p = 0; p < c.report->page_count(); ++p) {
+        if (!report_progress(progress, done, std::max(1, pages))) return std::nullopt;
+        if (done > 0) {
+          writer.setPageSize(page_size(*c.report));
+          writer.newPage();
+        }
+        painter.save();
+        painter.scale(scale, scale);
+        paint_page(painter, *c.report, p, &glyphs);
+        painter.restore();
+        ++done;
+      }
     }
     painter.end();
   }
   mend_to_unicode(bytes);
+  complete_text_layer(bytes, glyphs);
+  add_outline(bytes, outline);
   return bytes;
 }
 
@@ -376,44 +397,83 @@ std::optional<QByteArray> html_document(const PreparedReport& report, const QStr
   const PageSetup& pg = report.page;
   QString out = QStringLiteral(
                     "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<!DOCTYPE html>\n"
-                    "<html xmlns=\"http://www.w3.org/1999/xhtml\">\n<head>\n"
+                    "<html xmlns=\"http://www.w3.org/1999/xhtml\" lang=\"zh-Hant-TW\">\n<head>\n"
                     "<meta charset=\"UTF-8\"/>\n<title>%1</title>\n<style>\n"
-                    "body{margin:0;background:#fff}\n"
-                    ".page{position:relative;width:%2;height:%3;overflow:hidden;"
-                    "page-break-after:always;border-bottom:1px dashed #999}\n"
-                    ".t{position:absolute;box-sizing:border-box;margin:0;white-space:pre;"
-                    "color:#000}\n.h{white-space:pre-wrap}\n</style>\n</head>\n<body>\n")
-                    .arg(html_escape(title), mm(pg.width), mm(pg.height));
+                    "@page{size:%2 %3;margin:%4 %5 %6 %7}\n"
+                    "body{margin:0;background:#fff;color:#000}\n"
+                    "table.page{border-collapse:collapse;table-layout:fixed;border:none}\n"
+                    "table.page td{padding:0 %8;overflow:visible}\n"
+                    "table.page p{margin:0mm}\n"
+                    "table.page td.gap{font-size:1pt;line-height:1pt}\n"
+                    "@media screen{body{padding:%4 0 0 %7}table.page{margin-bottom:%6}}\n"
+                    "</style>\n</head>\n<body>\n")
+                    .arg(html_escape(title), mm(pg.width), mm(pg.height), mm(pg.margin_top),
+                         mm(pg.margin_right), mm(pg.margin_bottom), mm(pg.margin_left), mm(gap_x));
   const QString line = mm(pg.frame_width) + " solid #000";
+  auto text_style = [&](const PageItem& item) {
+    QString style = css_font(item.font) + "line-height:" + mm(item.line_height) + ";";
+    style += item.halign == HAlign::center  ? "text-align:center;"
+             : item.halign == HAlign::right ? "text-align:right;"
+                                            : "text-align:left;";
+    return style;
+  };
+  auto content = [&](const PageItem& item) {
+    if (!item.html.isEmpty()) return item.html;
+    QStringList lines;
+    for (const TextLine& l : item.lines) lines << keep_spaces(html_escape(l.text));
+    return lines.join("<br/>");
+  };
   for (int p = 0; p < report.page_count(); ++p) {
     if (!report_progress(progress, p, report.page_count())) return std::nullopt;
-    out += QStringLiteral("<div class=\"page\" id=\"page%1\">\n").arg(p + 1);
-    for (const PageItem& item : report.pages[p].items) {
-      const QRectF r = item.rect;
-      QString style = QStringLiteral("left:%1;top:%2;width:%3;height:%4;line-height:%5;%6")
-                          .arg(mm(r.left()), mm(r.top()), mm(r.width()), mm(r.height()),
-                               mm(item.line_height), css_font(item.font));
-      const double top = first_line_top(item);
-      style += "padding:" + mm(std::max(0.0, top)) + " " + mm(gap_x) + " 0 " + mm(gap_x) + ";";
-      style += item.halign == HAlign::center  ? "text-align:center;"
-               : item.halign == HAlign::right ? "text-align:right;"
-                                              : "text-align:left;";
-      if (item.frame & left_side) style += "border-left:" + line + ";";
-      if (item.frame & right_side) style += "border-right:" + line + ";";
-      if (item.frame & top_side) style += "border-top:" + line + ";";
-      if (item.frame & bottom_side) style += "border-bottom:" + line + ";";
-      QString body;
-      if (!item.html.isEmpty()) {
-        body = item.html;
-      } else {
-        QStringList lines;
-        for (const TextLine& l : item.lines) lines << html_escape(l.text);
-        body = lines.join("<br/>");
+    const PreparedPage& page = report.pages[p];
+    const FlowPage flow = flow_page(page);
+    // Widths and heights also as the attributes that word processors read.
+    out +=
+        QStringLiteral(
+            "<table class=\"page\" width=\"%1\" cellspacing=\"0\" "
+            "cellpadding=\"0\" style=\"width:%2;margin-left:%3;%4\">\n")
+            .arg(px(flow.width()), mm(flow.width()), mm(std::max(0.0, flow.left - pg.margin_left)),
+                 p > 0 ? QStringLiteral("page-break-before:always;") : QString());
+    out += "<colgroup>";
+    for (double w : flow.widths)
+      out += "<col width=\"" + px(w) + "\" style=\"width:" + mm(w) + "\"/>";
+    out += "</colgroup>\n";
+    for (const FlowRow& row : flow.rows) {
+      out += "<tr style=\"height:" + mm(row.height) + "\">";
+      for (const FlowCell& cell : row.cells) {
+        const QString span =
+            cell.span > 1 ? QStringLiteral(" colspan=\"%1\"").arg(cell.span) : QString();
+        if (cell.item < 0) {
+          out += "<td class=\"gap\"" + span + " height=\"" + px(row.height) + "\"></td>";
+          continue;
+        }
+        const PageItem& item = page.items[cell.item];
+        QString style = text_style(item);
+        style += item.valign == VAlign::center   ? "vertical-align:middle;"
+                 : item.valign == VAlign::bottom ? "vertical-align:bottom;"
+                                                 : "vertical-align:top;";
+        if (item.frame & left_side) style += "border-left:" + line + ";";
+        if (item.frame & right_side) style += "border-right:" + line + ";";
+        if (item.frame & top_side) style += "border-top:" + line + ";";
+        if (item.frame & bottom_side) style += "border-bottom:" + line + ";";
+        QString body;
+        double y = item.rect.top();
+        for (int k : cell.inside) {
+          const PageItem& in = page.items[k];
+          body += "<p style=\"" + text_style(in) +
+                  "margin:0mm;margin-top:" + mm(std::max(0.0, in.rect.top() - y)) +
+                  ";padding-left:" + mm(std::max(0.0, in.rect.left() - item.rect.left())) + "\">" +
+                  content(in) + "</p>";
+          y = in.rect.bottom();
+        }
+        if (cell.inside.empty())
+          body = "<p style=\"" + text_style(item) + "margin:0mm\">" + content(item) + "</p>";
+        out += "<td" + span + " height=\"" + px(row.height) + "\" style=\"" + style + "\">" + body +
+               "</td>";
       }
-      out += QStringLiteral("<div class=\"t%1\" style=\"%2\">%3</div>\n")
-                 .arg(item.html.isEmpty() ? "" : " h", style, body);
+      out += "</tr>\n";
     }
-    out += "</div>\n";
+    out += "</table>\n";
   }
   out += "</body>\n</html>\n";
   return out.toUtf8();
@@ -426,13 +486,60 @@ std::optional<QByteArray> rtf_document(const PreparedReport& report, const Progr
     if (!report_progress(progress, p, report.page_count())) return std::nullopt;
     out += writer.page(p);
   }
-  return out + "}\n";
+  // A document ends with a paragraph outside the last table.
+  return out + "\\pard\\plain\\fs2\\sl-20\\slmult0\\par\n}\n";
 }
 
 void save_document(const QString& path, const QByteArray& bytes) {
   QSaveFile file(path);
   if (!file.open(QIODevice::WriteOnly) || file.write(bytes) != bytes.size() || !file.commit())
     throw std::runtime_error(file.errorString().toStdString());
+}
+
+void save_documents(const std::vector<std::pair<QString, QByteArray>>& files) {
+  for (size_t i = 0; i < files.size(); ++i)
+    for (size_t k = 0; k < i; ++k)
+      if (QFileInfo(files[i].first).absoluteFilePath() ==
+          QFileInfo(files[k].first).absoluteFilePath())
+        throw std::runtime_error(files[i].first.toStdString() + "：同一路徑指定了兩次");
+  // Written beside their names; removed again unless every one is written.
+  std::vector<std::unique_ptr<QTemporaryFile>> parts;
+  for (const auto& [path, bytes] : files) {
+    const QFileInfo info(path);
+    if (info.isDir()) throw std::runtime_error(path.toStdString() + "：這是資料夾");
+    auto part =
+        std::make_unique<QTemporaryFile>(info.absolutePath() + "/." + info.fileName() + ".XXXXXX");
+    if (!part->open() || part->write(bytes) != bytes.size() || !part->flush())
+      throw std::runtime_error(path.toStdString() + "：" + part->errorString().toStdString());
+    part->close();
+    parts.push_back(std::move(part));
+  }
+  // Files that stood under a name are kept aside until all are in place.
+  std::vector<std::pair<QString, QString>> kept;  // name, where its old file waits
+  std::vector<QString> placed;
+  auto undo = [&] {
+    for (const QString& p : placed) QFile::remove(p);
+    for (const auto& [name, aside] : kept) QFile::rename(aside, name);
+  };
+  for (size_t i = 0; i < files.size(); ++i) {
+    const QString path = QFileInfo(files[i].first).absoluteFilePath();
+    if (QFileInfo::exists(path)) {
+      const QString aside = parts[i]->fileName() + ".old";
+      if (!QFile::rename(path, aside)) {
+        undo();
+        throw std::runtime_error(files[i].first.toStdString() + "：無法取代原有的檔案");
+      }
+      kept.emplace_back(path, aside);
+    }
+    if (!parts[i]->rename(path)) {
+      const std::string why = parts[i]->errorString().toStdString();
+      undo();
+      throw std::runtime_error(files[i].first.toStdString() + "：" + why);
+    }
+    parts[i]->setAutoRemove(false);
+    placed.push_back(path);
+  }
+  for (const auto& kv : kept) QFile::remove(kv.second);
 }
 
 }  // namespace report

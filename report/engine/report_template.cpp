@@ -97,6 +97,31 @@ QString field_of(const QString& reference) {
   return r;
 }
 
+QString printable_text(const QString& text) {
+  QString out;
+  out.reserve(text.size());
+  for (qsizetype i = 0; i < text.size(); ++i) {
+    const QChar c = text.at(i);
+    const char16_t u = c.unicode();
+    if (c.isHighSurrogate() && i + 1 < text.size() && text.at(i + 1).isLowSurrogate()) {
+      const char32_t code = QChar::surrogateToUcs4(c, text.at(i + 1));
+      if ((code & 0xFFFE) != 0xFFFE) out += c, out += text.at(i + 1);
+      ++i;
+    } else if (c.isSurrogate() || u == '\r' || (u >= 0xFDD0 && u <= 0xFDEF) || u >= 0xFFFE) {
+      continue;
+    } else if (u == '\n' || u == QChar::LineSeparator || u == QChar::ParagraphSeparator) {
+      out += '\n';
+    } else if (u == '\t') {
+      out += ' ';
+    } else if (u < 0x20 || (u >= 0x7F && u < 0xA0)) {
+      continue;
+    } else {
+      out += c;
+    }
+  }
+  return out;
+}
+
 Template Template::from_json(const QByteArray& json) {
   QJsonParseError error{};
   const QJsonDocument doc = QJsonDocument::fromJson(json, &error);
@@ -119,7 +144,6 @@ Template Template::from_json(const QByteArray& json) {
   const QJsonObject preview = root.value("preview").toObject();
   t.preview_zoom = preview.value("zoom").toInt(100);
   for (const QJsonValue& b : preview.value("buttons").toArray()) t.preview_buttons << b.toString();
-  t.exports = root.value("exports").toObject().toVariantMap();
 
   const TextFont default_font = font_of(root, TextFont{QStringLiteral("Serif"), 10});
   for (const QJsonValue& bv : root.value("bands").toArray()) {

@@ -3,7 +3,6 @@
 #include <QByteArray>
 #include <QString>
 #include <QStringList>
-#include <QVariantMap>
 #include <vector>
 
 // A report layout read from a declarative resource: a page in millimetres and
@@ -41,7 +40,8 @@ struct TextFont {
 struct TextObject {
   QString name;
   double left = 0, top = 0, width = 0, height = 0;  // mm from the band's top left corner
-  QString text;  // may hold [Source."field"], [Page#] and [TotalPages#]
+  QString text;          // may hold [Source."field"], [Page#] and [TotalPages#]
+  bool literal = false;  // the text is data: printed as it stands, never read as syntax
   TextFont font;
   HAlign halign = HAlign::left;
   VAlign valign = VAlign::top;
@@ -90,9 +90,12 @@ class Template {
   QString data_source;  // the name field references use, e.g. [Data."field"]
   int preview_zoom = 100;
   QStringList preview_buttons;
-  QVariantMap exports;  // per format ("pdf", "html", "rtf"): its settings
   std::vector<Band> bands;
 };
+
+// A data text as every output prints it: line breaks as "\n", a tab as a space,
+// every other control character, noncharacter and lone surrogate dropped.
+QString printable_text(const QString& text);
 
 // The field named by a condition or reference such as Data."field" or [Data."field"].
 QString field_of(const QString& reference);

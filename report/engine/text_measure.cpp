@@ -2,11 +2,15 @@
 
 #include <QAbstractTextDocumentLayout>
 #include <QFontMetricsF>
+#include <QGlyphRun>
 #include <QPainter>
 #include <QRegularExpression>
+#include <QTextBlock>
 #include <QTextDocument>
 #include <QTextLayout>
 #include <cmath>
+
+#include "report/engine/pdf_file.h"
 
 namespace report {
 namespace {
@@ -211,7 +215,7 @@ double first_line_top(const PageItem& item) {
   return item.lines.front().baseline - (item.line_height - em) / 2 - em * em_ascent;
 }
 
-void draw_item(QPainter& p, const PageItem& item, double frame_width) {
+void draw_item(QPainter& p, const PageItem& item, double frame_width, GlyphTexts* record) {
   const QRectF r = item.rect;
   if (item.frame != no_side) {
     p.setPen(QPen(Qt::black, frame_width, Qt::SolidLine, Qt::SquareCap));
@@ -230,12 +234,28 @@ void draw_item(QPainter& p, const PageItem& item, double frame_width) {
     QAbstractTextDocumentLayout::PaintContext ctx;
     ctx.palette.setColor(QPalette::Text, Qt::black);
     doc.documentLayout()->draw(&p, ctx);
+    if (record)
+      for (QTextBlock b = doc.begin(); b.isValid(); b = b.next())
+        if (b.layout()) record->record(*b.layout(), b.text());
   } else {
-    p.setFont(layout_font(item.font));
+    // Drawn from the layout's own glyphs, so that the record names exactly the
+    // glyphs on the page.
+    const QFont font = layout_font(item.font);
     p.setPen(Qt::black);
-    for (const TextLine& line : item.lines)
-      if (!line.text.isEmpty())
-        p.drawText(QPointF(line.x * units_per_mm, line.baseline * units_per_mm), line.text);
+    for (const TextLine& line : item.lines) {
+      if (line.text.isEmpty()) continue;
+      QTextLayout layout(line.text, font);
+      QTextOption option;
+      option.setWrapMode(QTextOption::NoWrap);
+      layout.setTextOption(option);
+      layout.beginLayout();
+      QTextLine l = layout.createLine();
+      l.setLineWidth(1e9);
+      layout.endLayout();
+      const QPointF origin(line.x * units_per_mm, line.baseline * units_per_mm - l.ascent());
+      for (const QGlyphRun& run : layout.glyphRuns()) p.drawGlyphRun(origin, run);
+      if (record) record->record(layout, line.text);
+    }
   }
   p.restore();
 }

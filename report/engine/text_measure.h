@@ -42,7 +42,10 @@ double first_line_top(const PageItem& item);
 // Places the lines (or the rich text) within the final rectangle.
 void place_text(PageItem& item);
 
-// Draws one item; the painter works in millimetres.
-void draw_item(QPainter& painter, const PageItem& item, double frame_width);
+class GlyphTexts;
+// Draws one item; the painter works in millimetres. With `record`, the glyphs
+// drawn and the text they stand for are noted there.
+void draw_item(QPainter& painter, const PageItem& item, double frame_width,
+               GlyphTexts* record = nullptr);
 
 }  // namespace report

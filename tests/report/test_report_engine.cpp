@@ -103,7 +103,7 @@ class TestReportEngine : public QObject {
     const TableData data = rows({{"1", "x", "hello"}});
     QCOMPARE(expand_text("**[D.\"text\"]/[ D.\"b\" ]", &data, 0, 0, 0), QString("**hello/x"));
     QCOMPARE(expand_text("[Page#] of [TotalPages#]", &data, 0, 2, 3), QString("2 of 3"));
-    QCOMPARE(expand_text("[Page#] [x]", &data, 0, 0, 0), QString("[Page#] [x]"));
+    QCOMPARE(expand_text("[Page#] [x]", &data, 0, 0, 0), QString(QChar(page_mark)) + " [x]");
     QCOMPARE(expand_text("[D.\"missing\"]|", &data, 0, 0, 0), QString("|"));
     QCOMPARE(expand_text("[D.\"text\"]", &data, -1, 0, 0), QString());
   }
@@ -400,6 +400,19 @@ class TestReportEngine : public QObject {
     QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries),
              QStringList({"out.pdf", "taken.pdf"}));
     QFile f(path);
+    QVERIFY(f.open(QIODevice::ReadOnly));
+    QCOMPARE(f.readAll(), QByteArray("second"));
+    f.close();
+
+    // Several files all or none: a later one failing leaves the earlier as they were.
+    QVERIFY_THROWS_EXCEPTION(
+        std::runtime_error,
+        save_documents(
+            {{path, "third"}, {dir.filePath("new.html"), "x"}, {dir.filePath("taken.pdf"), "y"}}));
+    QVERIFY_THROWS_EXCEPTION(std::runtime_error,
+                             save_documents({{path, "a"}, {dir.path() + "/./out.pdf", "b"}}));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::NoDotAndDotDot | QDir::AllEntries | QDir::Hidden),
+             QStringList({"out.pdf", "taken.pdf"}));
     QVERIFY(f.open(QIODevice::ReadOnly));
     QCOMPARE(f.readAll(), QByteArray("second"));
   }

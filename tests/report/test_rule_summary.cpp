@@ -8,7 +8,9 @@
 #include "datamodule/data_module.h"
 #include "prerequisites/prerequisite_store.h"
 #include "report/engine/report_output.h"
+#include "report/rule_summary_batch.h"
 #include "report/rule_summary_report.h"
+#include "report/rule_summary_workbook.h"
 #include "summary_fixture.h"
 #include "tools/report_command.h"
 
@@ -28,8 +30,9 @@ void big_scope(SummaryFixture& f, int lines) {
   f.prerequisite(p2, 970100003, "#", 970100001);
 }
 
+// Without white space, no-break spaces (HTML's kept runs of spaces) included.
 QString without_spaces(QString s) {
-  return s.remove(QRegularExpression("\\s"));
+  return s.remove(QRegularExpression("\\s")).remove(QChar(0xA0));
 }
 
 QString run(const QString& program, const QStringList& args) {
@@ -268,33 +271,184 @@ class TestRuleSummary : public QObject {
     TestDatabase db(TestDatabase::Content::demo);
     QTemporaryDir dir;
     const QString pdf = dir.filePath("r.pdf"), html = dir.filePath("r.html");
+    const QString xlsx = dir.filePath("r.xlsx");
     const QStringList scope{"--year", "115", "--dep", "EP__", "--depyr", "115EP01"};
-    Command c = report_command(db.settings(), scope + QStringList{"--pdf", pdf, "--html", html});
+    Command c = report_command(db.settings(),
+                               scope + QStringList{"--pdf", pdf, "--html", html, "--xlsx", xlsx});
     QVERIFY2(c.rc == 0, qPrintable(c.err));
     QVERIFY(file_bytes(pdf).startsWith("%PDF"));
-    QVERIFY(file_bytes(html).contains("中  等  學  校  教  育  學  程"));
+    QVERIFY(QString::fromUtf8(file_bytes(html))
+                .replace(QChar(0xA0), ' ')
+                .contains("中  等  學  校  教  育  學  程"));
+    QVERIFY(file_bytes(xlsx).startsWith("PK"));
     const QByteArray before = file_bytes(pdf);
 
-    c = report_command(db.settings(),
-                       {"--year", "115", "--dep", "EP__", "--depyr", "115XX09", "--pdf", pdf});
-    QCOMPARE(c.rc, 1);
-    QCOMPARE(c.err, QString("cuili-admin: no rule for year 115, department EP__, class 115XX09\n"));
+    struct Case {
+      QStringList args;
+      int rc;
+      QString err;  // the start of standard error
+    };
+    const QList<Case> cases{
+        {{"--year", "115", "--dep", "EP__", "--depyr", "115XX09", "--pdf", pdf},
+         1,
+         "cuili-admin: 115 學年度 EP__ 系所 115XX09 沒有課規\n"},
+        {scope + QStringList{"--rtf", dir.filePath("no/r.rtf")}, 1,
+         "cuili-admin: 無法寫入 " + dir.filePath("no/r.rtf")},
+        {scope + QStringList{"--rtf", dir.path()}, 1,
+         "cuili-admin: 無法寫入 " + dir.path() + "：這是資料夾"},
+        {scope, 2, "cuili-admin: 沒有指定輸出檔案\n用法："},
+        {{"--year", "abc", "--dep", "EP__", "--depyr", "115EP01", "--pdf", pdf},
+         2,
+         "cuili-admin: 學年 abc 不是數字"},
+        {scope + QStringList{"--pdf", dir.filePath("same"), "--html", dir.path() + "/./same"}, 2,
+         "cuili-admin: --pdf 與 --html 是同一個檔案"},
+        {scope + QStringList{"--odt", pdf}, 2, "cuili-admin: 不明的選項 --odt"},
+        {{"--year", "115", "--all", "--pdf"}, 2, "cuili-admin: --all 需要 --dir"},
+    };
+    for (const Case& k : cases) {
+      c = report_command(db.settings(), k.args);
+      QVERIFY2(c.rc == k.rc && c.err.startsWith(k.err),
+               qPrintable(k.args.join(' ') + " → " + c.err));
+    }
     QCOMPARE(file_bytes(pdf), before);
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"r.html", "r.pdf", "r.xlsx"}));
+  }
 
-    c = report_command(db.settings(), scope + QStringList{"--rtf", dir.filePath("no/r.rtf")});
-    QCOMPARE(c.rc, 1);
-    QVERIFY2(c.err.startsWith("cuili-admin: cannot write " + dir.filePath("no/r.rtf")),
-             qPrintable(c.err));
-    c = report_command(db.settings(), scope + QStringList{"--rtf", dir.path()});
-    QCOMPARE(c.rc, 1);
-    QVERIFY2(c.err.contains("it is a folder"), qPrintable(c.err));
-    c = report_command(db.settings(), scope);
-    QCOMPARE(c.rc, 1);
-    QVERIFY(c.err.startsWith("cuili-admin: no output file given"));
+  // Memo, subject name and prerequisite text holding report syntax and a control
+  // character print as stored in every output.
+  void stored_texts_print_as_stored() {
+    SummaryFixture f;
+    f.header(28, 12, 40, "");
+    f.program(p1, 10, "甲課程", "必");
+    f.line(p1, 970100001, "名稱[Page#]尾𠀋", 2, "EP1001");
+    f.line(p1, 970100002, "前[x\"y]後", 2, "EP1002");
+    f.prerequisite(p1, 970100001, "*", 970100002);
+    const QString memo = QString("備註[TotalPages#]與[參見\"手冊\"]") + QChar(7) + "完";
+    const RuleSummary s = f.load("中等學校教育學程", memo);
+    const PreparedReport r = *rule_summary::prepare(s);
+    const QStringList expected{"名稱[Page#]尾𠀋", "前[x\"y]後",
+                               "*前[x\"y]後",     "備註[TotalPages#]與[參見\"手冊\"]完",
+                               "EP1001",          "EP1002"};
+    QTemporaryDir dir;
+    const QString pdf = dir.filePath("r.pdf"), rtf = dir.filePath("r.rtf");
+    report::save_document(pdf, *report::pdf_document(r, "t"));
+    report::save_document(rtf, *report::rtf_document(r));
+    QXmlStreamReader xml(*report::html_document(r, "t"));
+    QString html_text;
+    while (!xml.atEnd())
+      if (xml.readNext() == QXmlStreamReader::Characters) html_text += xml.text();
+    QVERIFY2(!xml.hasError(), qPrintable(xml.errorString()));
+    QTextDocument read;
+    read.setHtml(run("unrtf", {"--html", rtf}));
+    const QStringList outputs{without_spaces(run("pdftotext", {pdf, "-"})),
+                              without_spaces(html_text), without_spaces(read.toPlainText())};
+    for (int k = 0; k < outputs.size(); ++k) {
+      for (const QString& e : expected)
+        QVERIFY2(outputs[k].contains(e),
+                 qPrintable(QString("%1: %2 in %3").arg(k).arg(e, outputs[k])));
+      QVERIFY(!outputs[k].contains(QChar(7)));
+    }
+  }
+
+  // Every subject code of the demo, copied or searched, from the PDF's text layer.
+  void pdf_text_layer_holds_every_code() {
+    TestDatabase db(TestDatabase::Content::demo);
+    DataModule& dm = db.admin();
+    dm.run_select(DatasetName::q_tmp,
+                  "SELECT d.subject_id FROM vesk_dbase.rule_program_relation c "
+                  "JOIN vesk_dbase.rule_subject d ON c.rule_year = d.rule_year "
+                  "AND c.subject_sysno = d.subject_sysno WHERE c.rule_year = 115 "
+                  "AND c.depyr_code = '115EP01' AND d.subject_id <> ''",
+                  {});
+    QStringList codes;
+    Dataset& ds = dm.dataset(DatasetName::q_tmp);
+    for (ds.first_row(); !ds.at_end(); ds.next_row()) codes << ds.field_text("subject_id");
+    QVERIFY(codes.size() >= 5);
+    const RuleSummary s =
+        RuleSummaryStore(dm).load({"115", "EP__", "115EP01"}, "中等學校教育學程", {});
+    QTemporaryDir dir;
+    report::save_document(dir.filePath("r.pdf"),
+                          *report::pdf_document(*rule_summary::prepare(s), "t"));
+    const QString text = run("pdftotext", {dir.filePath("r.pdf"), "-"});
+    for (const QString& code : codes) QVERIFY2(text.contains(code), qPrintable(code));
+  }
+
+  void workbook_holds_the_lines_with_numbers() {
+    TestDatabase db(TestDatabase::Content::demo);
+    const RuleSummary s =
+        RuleSummaryStore(db.admin()).load({"115", "EP__", "115EP01"}, "中等學校教育學程", {});
+    QTemporaryDir dir;
+    const QString path = dir.filePath("r.xlsx");
+    report::save_document(path, rule_summary::workbook(s));
+    // Each data row as program|must|subject|credits(type)|prerequisite|code.
+    const QString rows =
+        run("/usr/bin/python3",
+            {"-c",
+             "import openpyxl,sys\n"
+             "ws=openpyxl.load_workbook(sys.argv[1]).active\n"
+             "print(ws['A3'].value)\n"
+             "for r in ws.iter_rows(min_row=9,values_only=True):\n"
+             "  if r[2]: print('|'.join([str(r[0]),r[1],r[2],"
+             "type(r[3]).__name__+':'+str(r[3]),str(r[4] or ''),str(r[5] or '')]))\n",
+             path});
+    QVERIFY2(rows.startsWith("115學年度教育專業課程規劃表\n"), qPrintable(rows));
+    QVERIFY2(rows.contains("教育基礎課程|必|教育概論|int:2||EP1001\n"), qPrintable(rows));
+    QVERIFY2(rows.contains("|教學媒體與運用|float:1.5|"), qPrintable(rows));
+    QVERIFY2(rows.contains("|教學原理|int:2|*教育概論|EP2001\n"), qPrintable(rows));
+    int lines = 0;
+    for (size_t i = 0; i < s.rows.size(); ++i)
+      lines += s.value(int(i), "subject_name").isEmpty() ? 0 : 1;
+    QCOMPARE(rows.count('\n') - 1, lines);
+  }
+
+  void batch_writes_every_scope_and_reports_failures() {
+    TestDatabase db(TestDatabase::Content::demo);
+    QTemporaryDir dir;
+    const QString combined = dir.filePath("all.pdf");
+    Command c = report_command(db.settings(), {"--year", "114", "--all", "--dir", dir.path(),
+                                               "--pdf", "--xlsx", "--combined", combined});
+    QVERIFY2(c.rc == 0, qPrintable(c.err));
+    QCOMPARE(
+        QDir(dir.path()).entryList(QDir::Files),
+        QStringList({"114EP01.pdf", "114EP01.xlsx", "114ET01.pdf", "114ET01.xlsx", "all.pdf"}));
+    QVERIFY2(c.err.contains("[1/2] 114EP01\n[2/2] 114ET01\n"), qPrintable(c.err));
+    // The outline, as another reader lists it, names every department at its first page.
+    const QString outline = run("pdftohtml", {"-stdout", "-i", "-noframes", "-q", combined});
+    static const QRegularExpression entry("<li><a href=\"[^\"]*#(\\d+)\">([^<]*)</a>");
+    QStringList entries;
+    for (auto it = entry.globalMatch(outline); it.hasNext();) {
+      const auto m = it.next();
+      entries << m.captured(1) + ":" + m.captured(2);
+    }
+    QCOMPARE(entries,
+             QStringList({"1:中等學校教育學程（114EP01）", "2:教育學系學士班（114ET01）"}));
+    const QString text = without_spaces(run("pdftotext", {combined, "-"}));
+    QCOMPARE(text.count("114學年度教育專業課程規劃表"), 2);
+
+    // One scope that cannot be written: the other is, and the command fails.
+    QTemporaryDir again;
+    QVERIFY(QDir(again.path()).mkdir("114ET01.pdf"));
     c = report_command(db.settings(),
-                       {"--year", "abc", "--dep", "EP__", "--depyr", "115EP01", "--pdf", pdf});
+                       {"--year", "114", "--all", "--dir", again.path(), "--pdf", "--html"});
     QCOMPARE(c.rc, 1);
-    QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"r.html", "r.pdf"}));
+    QVERIFY2(c.err.contains("cuili-admin: 114ET01 失敗："), qPrintable(c.err));
+    QCOMPARE(QDir(again.path()).entryList(QDir::Files),
+             QStringList({"114EP01.html", "114EP01.pdf"}));
+    QVERIFY(c.out.contains("2 個系所，2 個檔案；失敗 1 項"));
+  }
+
+  // A batch costs the same statements per scope, whatever the scope holds.
+  void batch_statements_per_scope_are_constant() {
+    TestDatabase db(TestDatabase::Content::demo);
+    DataModule& dm = db.admin();
+    QTemporaryDir dir;
+    rule_summary::BatchOptions o;
+    o.dir = dir.path();
+    o.xlsx = true;
+    const qint64 start = dm.statement_count();
+    const rule_summary::BatchOutcome out = rule_summary::write_year(dm, "114", o);
+    QCOMPARE(out.scopes.size(), size_t(2));
+    QCOMPARE(dm.statement_count() - start, qint64(1 + 2 * 2));
   }
 
   // The installed program, without a display, as a batch would run it.

@@ -1,11 +1,16 @@
+#include <QAction>
+#include <QCheckBox>
 #include <QComboBox>
 #include <QPlainTextEdit>
+#include <QProgressBar>
+#include <QPushButton>
 #include <QTemporaryDir>
 #include <QtTest>
 
 #include "programs/program_fixture.h"
 #include "programs/rule_header_screen.h"
 #include "report/engine/preview_window.h"
+#include "report/rule_summary_batch_dialog.h"
 #include "report/rule_summary_screen.h"
 #include "ui/color_button.h"
 
@@ -46,6 +51,11 @@ class TestRuleSummaryScreen : public QObject {
     QTemporaryDir dir;
     QVERIFY(preview->export_to(report::ExportFormat::pdf, dir.filePath("r.pdf")));
     QVERIFY(QFileInfo(dir.filePath("r.pdf")).size() > 1000);
+    // The spreadsheet comes from the summary's own records.
+    QVERIFY(preview->findChild<QAction*>("act_export_xlsx")->isVisible());
+    QVERIFY(preview->export_to(report::ExportFormat::xlsx, dir.filePath("r.xlsx")));
+    QFile book(dir.filePath("r.xlsx"));
+    QVERIFY(book.open(QIODevice::ReadOnly) && book.read(2) == "PK");
     // A saved preview opens again as it was.
     preview->save_to(dir.filePath("r.cuili-report"));
     preview->load_from(dir.filePath("r.cuili-report"));
@@ -59,6 +69,45 @@ class TestRuleSummaryScreen : public QObject {
     QVERIFY(screen.preview() && screen.preview() != first);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
+  }
+
+  // 全部系所總表: for the office only, into a chosen folder, with cancel.
+  void every_scope_at_once_for_the_office() {
+    for (const QString account : {"deptuser", "curric"}) {
+      ScreenFixture f;
+      RuleSummaryScreen& screen = *f.w.rule_summary;
+      f.enter_scope(account, {"114", "EP__", "114EP01"});
+      QShowEvent show;
+      QCoreApplication::sendEvent(f.w.Tab_prt, &show);
+      QCOMPARE(!screen.btn_all_summaries->isHidden(), account == "curric");
+      QCOMPARE(screen.btn_all_summaries->text(), QString("全部系所總表"));
+    }
+    ScreenFixture f;
+    f.enter_scope("curric", {"114", "EP__", "114EP01"});
+    RuleSummaryBatchDialog dialog(f.client.dm, f.dialogs, 114);
+    dialog.btn_startClick();
+    QCOMPARE(f.dialogs.last_text(), QString("請選擇一個存在的資料夾!!"));
+
+    QTemporaryDir dir;
+    dialog.set_folder(dir.path());
+    dialog.findChild<QCheckBox*>("chk_xlsx")->setChecked(true);
+    f.dialogs.clear();
+    dialog.btn_startClick();
+    QCOMPARE(f.dialogs.last_text(), QString("已完成 2 個系所，4 個檔案。"));
+    QCOMPARE(QDir(dir.path()).entryList(QDir::Files),
+             QStringList({"114EP01.pdf", "114EP01.xlsx", "114ET01.pdf", "114ET01.xlsx",
+                          "全部系所總表.pdf"}));
+    QCOMPARE(dialog.findChild<QProgressBar*>("bar")->value(), 2);
+
+    // Cancel, pressed while it works, stops before the next scope.
+    QTemporaryDir other;
+    dialog.set_folder(other.path());
+    f.dialogs.clear();
+    QTimer::singleShot(0, dialog.findChild<QPushButton*>("btn_cancel"), &QPushButton::click);
+    dialog.btn_startClick();
+    QCOMPARE(f.dialogs.last_text(), QString("已取消：完成 0 個系所，0 個檔案。"));
+    QVERIFY(QDir(other.path()).entryList(QDir::Files).isEmpty());
+    QVERIFY(dialog.findChild<QPushButton*>("btn_start")->isEnabled());
   }
 
   void a_failing_statement_shows_its_error_and_no_report() {
