@@ -11,14 +11,25 @@
 #include <thread>
 
 #include "datamodule/db_error.h"
+#include "datamodule/log.h"
 #include "datamodule/password_hash.h"
+#include "datamodule/server_connect.h"
 #include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
 
 namespace {
 
-// The connect step gives the server this long to answer.
-constexpr int connect_wait_ms = 2000;
+// A sign-in whose connection is refused although the try before it got in
+// (another client took the free slot meanwhile) tries this often in all.
+constexpr int connect_tries = 3;
+
+// A value in Qt's connect options: libpq's quoting, since Qt passes them on as
+// they stand (a ";" cannot occur: the settings refuse it).
+QString conninfo_value(QString value) {
+  value.replace('\\', "\\\\");
+  value.replace('\'', "\\'");
+  return "'" + value + "'";
+}
 
 const char* const embedded_databases[] = {"vesk_dbase", "veskcc_db", "academic"};
 
@@ -128,7 +139,7 @@ void DataModule::close_connection() {
     try {
       execute_direct("PRAGMA optimize");
     } catch (const DbError& e) {
-      qWarning("cuili: %s", qPrintable(e.message()));
+      qCWarning(lc_db).noquote() << e.message();
     }
   }
   {
@@ -190,8 +201,10 @@ QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QSt
   db.setDatabaseName(settings_.name);
   if (!account.isEmpty()) db.setUserName(account);
   if (!password.isEmpty()) db.setPassword(password);
-  db.setConnectOptions(QString("connect_timeout=2;sslmode=%1;application_name=cuili")
-                           .arg(settings_.effective_sslmode()));
+  QStringList options;
+  for (const auto& [key, value] : settings_.connection_options())
+    options << key + "=" + conninfo_value(value);
+  db.setConnectOptions(options.join(';'));
   return db;
 }
 
@@ -215,26 +228,51 @@ void DataModule::open_for_admin(bool create) {
   }  // no handle may be left when a failed connection is removed
   if (!opened) {
     close_connection();
-    throw DbError(refusal);
+    qCWarning(lc_db).noquote() << QString("無法連線到資料庫伺服器 %1：%2").arg(where(), refusal);
+    throw DbError("無法連線到資料庫伺服器 " + where() + "：" + refusal);
   }
+}
+
+QString DataModule::where() const {
+  return settings_.host.startsWith('/') || settings_.host.isEmpty()
+             ? QString("%1（%2）").arg(settings_.name, settings_.host)
+             : QString("%1（%2:%3）").arg(settings_.name, settings_.host).arg(settings_.port);
+}
+
+void DataModule::refuse_sign_in(const QString& account, ConnectCause cause, const QString& detail) {
+  failure_ = {cause, detail};
+  login_verified = cause != ConnectCause::credentials;
+  // The account and the server's text, never what was typed as the password.
+  QString line = QString("登入失敗：帳號 %1，原因 %2，資料庫 %3")
+                     .arg(account, connect_cause_name(cause), where());
+  if (!detail.isEmpty()) line += "：" + detail.simplified();
+  qCWarning(lc_signin).noquote() << line;
 }
 
 bool DataModule::connect_server(const QString& account, const QString& password) {
   close_connection();
   login_verified = true;
+  failure_ = {};
   connection_lost_ = false;
-  if (settings_.backend == Backend::postgres) return connect_postgres(account, password);
+  const bool connected = settings_.backend == Backend::postgres
+                             ? connect_postgres(account, password)
+                             : connect_embedded(account, password);
+  if (connected)
+    qCInfo(lc_signin).noquote() << QString("登入：帳號 %1，資料庫 %2").arg(account, where());
+  return connected;
+}
 
+bool DataModule::connect_embedded(const QString& account, const QString& password) {
   try {
     open_sqlite(false);
   } catch (const DbError& e) {
-    qWarning("cuili: %s", qPrintable(e.message()));
     close_connection();
+    refuse_sign_in(account, ConnectCause::unreachable, e.message());
     return false;
   }
   if (!verify_embedded_password(account, password)) {
-    login_verified = false;
     close_connection();
+    refuse_sign_in(account, ConnectCause::credentials, {});
     return false;
   }
   return true;
@@ -247,7 +285,7 @@ bool DataModule::verify_embedded_password(const QString& account, const QString&
         "SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?", {account});
     if (run.query().next()) stored = run.query().value(0).toString();
   } catch (const DbError& e) {
-    qWarning("cuili: %s", qPrintable(e.message()));
+    qCWarning(lc_db).noquote() << e.message();
     return false;
   }
   if (stored.isEmpty()) return false;
@@ -261,45 +299,52 @@ bool DataModule::verify_embedded_password(const QString& account, const QString&
 }
 
 bool DataModule::connect_postgres(const QString& account, const QString& password) {
-  // libpq blocks while it connects; try on a worker thread with a connection of
-  // its own so the window stays alive, then open ours once the server answered.
-  static std::atomic<int> probe_number{0};
-  const QString probe_name = QString("cuili_probe_%1").arg(++probe_number);
-  auto opened = std::make_shared<std::atomic<bool>>(false);
-  auto listening = std::make_shared<std::atomic<bool>>(false);
-  std::shared_ptr<PendingProbe> probe;
-  ++statement_count_;  // the probe's connection is a round trip of its own
-  const bool answered = wait_responsive(
-      [this, probe_name, account, password, opened, listening, host = settings_.host,
-       port = settings_.port] {
-        {
-          QSqlDatabase db = make_postgres(probe_name, account, password);
-          if (db.open()) {
-            *opened = true;
-            db.close();
-          }
-          db.setPassword({});
-        }
-        QSqlDatabase::removeDatabase(probe_name);
-        // A refused password and a closed port both fail at once; only a
-        // server that takes connections can have refused the credentials.
-        if (!*opened) *listening = server_listens(host, port, connect_wait_ms / 2);
-      },
-      connect_wait_ms, probe);
-  probes_.push_back(probe);
-  if (!answered) return false;  // no answer in time
-  if (!*opened) {
-    if (*listening) login_verified = false;  // the server answered with a refusal
-    return false;
-  }
-  QSqlDatabase db = make_postgres(connection_name_, account, password);
-  const bool open = db.open();
-  db.setPassword({});  // the open connection needs it no more
-  if (!open) {
+  // libpq blocks while it connects, and a Qt connection must stay on the thread
+  // that opened it: a worker thread tries first with libpq alone (closed again
+  // at once) and says why it failed; ours opens only once the server let that
+  // try in, and is then the one connection this client holds.
+  const int limit_ms = settings_.connect_timeout * 1000;
+  for (int attempt = 1;; ++attempt) {
+    auto tried = std::make_shared<ServerConnectTry>();
+    auto listening = std::make_shared<std::atomic<bool>>(true);
+    std::shared_ptr<PendingProbe> probe;
+    ++statement_count_;  // the try is a round trip of its own
+    const bool answered = wait_responsive(
+        [tried, listening, account, password, limit_ms, settings = settings_] {
+          *tried = try_server_connect(settings, account, password, limit_ms);
+          // Without the server's word, whether anything listens tells an
+          // unreachable server from a refused handshake.
+          if (!tried->opened && !tried->timed_out && server_sqlstate(tried->report).isEmpty())
+            *listening = server_listens(settings.host, settings.port, limit_ms / 2);
+        },
+        limit_ms + limit_ms / 2 + 500, probe);
+    probes_.push_back(probe);
+    if (!answered || tried->timed_out) {
+      refuse_sign_in(account, ConnectCause::unreachable,
+                     QString("%1 秒內沒有回應").arg(settings_.connect_timeout));
+      return false;
+    }
+    if (!tried->opened) {
+      refuse_sign_in(account, classify_connect_failure(tried->report, *listening), tried->report);
+      return false;
+    }
+    QString refusal;
+    {
+      QSqlDatabase db = make_postgres(connection_name_, account, password);
+      const bool open = db.open();
+      db.setPassword({});  // the open connection needs it no more
+      if (open) return true;
+      refusal = error_text(db.lastError());
+    }
     close_connection();
-    return false;
+    // Qt's report carries no code: the next try tells why, or gets in.
+    if (attempt == connect_tries) {
+      refuse_sign_in(account, classify_connect_failure(refusal, true), refusal);
+      return false;
+    }
+    qCInfo(lc_signin).noquote()
+        << QString("登入：帳號 %1 的連線被拒，再試一次：%2").arg(account, refusal.simplified());
   }
-  return login_verified;
 }
 
 bool DataModule::connection_alive() {
@@ -330,9 +375,14 @@ DbError DataModule::failure(const QSqlError& e) {
     lost = numeric && sqlite_files_gone(sqlite_code);
   }
   if (lost) {
+    if (!connection_lost_)
+      qCWarning(lc_db).noquote()
+          << QString("與資料庫 %1 的連線已中斷：%2").arg(where(), error_text(e));
     connection_lost_ = true;
     return DbError(lost_text, DbFault::connection_lost);
   }
+  qCWarning(lc_db).noquote()
+      << QString("陳述式失敗（%1）：%2").arg(code, error_text(e).simplified());
   return DbError(error_text(e));
 }
 

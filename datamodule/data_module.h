@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "datamodule/connect_failure.h"
 #include "datamodule/dataset.h"
 #include "datamodule/db_error.h"
 #include "datamodule/settings.h"
@@ -78,6 +79,8 @@ class DataModule {
   // two seconds when the server does not answer, true when statements can run.
   // Keeps the window responsive while it waits.
   bool connect_server(const QString& account, const QString& password);
+  // Why the last connect_server failed.
+  const ConnectFailure& connect_failure() const { return failure_; }
   void close_connection();
   bool is_connected() const;
 
@@ -174,6 +177,11 @@ class DataModule {
   friend class Transaction;
   void open_sqlite(bool create);
   bool connect_postgres(const QString& account, const QString& password);
+  bool connect_embedded(const QString& account, const QString& password);
+  // Notes and logs a failed connect step.
+  void refuse_sign_in(const QString& account, ConnectCause cause, const QString& detail);
+  // The configured database, as messages and the log name it.
+  QString where() const;
   bool verify_embedded_password(const QString& account, const QString& password);
   QSqlDatabase make_postgres(const QString& connection_name, const QString& account,
                              const QString& password) const;
@@ -196,6 +204,7 @@ class DataModule {
   qint64 statement_count_ = 0;
   bool in_transaction_ = false;
   bool connection_lost_ = false;
+  ConnectFailure failure_;
   std::vector<std::shared_ptr<PendingProbe>> probes_;
   struct Prepared {
     std::shared_ptr<QSqlQuery> query;
