@@ -230,7 +230,9 @@ class TestConnect : public QObject {
     }
     QCOMPARE(dm.connect_failure().cause, cause);
     QCOMPARE(connect_failure_text(cause), message);
-    QVERIFY(!dm.connect_failure().detail.isEmpty());
+    // The root certificate named in the settings is the one libpq looked for.
+    QVERIFY2(dm.connect_failure().detail.contains(root == "none.crt" ? root : "certificate"),
+             qPrintable(dm.connect_failure().detail));
     QCOMPARE(
         LogCapture::matching("cuili.signin", {"帳號 tls.user", "原因 " + connect_cause_name(cause)})
             .size(),
@@ -247,13 +249,22 @@ class TestConnect : public QObject {
     QVERIFY(!dm.is_connected());
   }
 
-  void silent_server_gives_up_after_two_seconds() {
+  // The configured time-out, two seconds unless set, is how long the sign-in waits.
+  void silent_server_gives_up_after_the_time_out_data() {
+    QTest::addColumn<int>("timeout");
+    QTest::newRow("default") << 0;
+    QTest::newRow("configured") << 3;
+  }
+  void silent_server_gives_up_after_the_time_out() {
+    QFETCH(int, timeout);
     if (TestDatabase::backend() != Backend::postgres) QSKIP("the embedded database always answers");
     QTcpServer silent;  // accepts the connection and never says a word
     QVERIFY(silent.listen(QHostAddress::LocalHost));
     Settings s = db_->settings();
     s.host = "127.0.0.1";
     s.port = silent.serverPort();
+    if (timeout) s.connect_timeout = timeout;
+    const qint64 wait_ms = s.connect_timeout * 1000;
     DataModule dm(s);
     QElapsedTimer timer;
     timer.start();
@@ -263,7 +274,9 @@ class TestConnect : public QObject {
     ticker.start(100);
     QVERIFY(!dm.connect_server("lin.ta", "s3cret 'pw\""));
     const qint64 waited = timer.elapsed();
-    QVERIFY2(waited >= 1900 && waited < 3000, qPrintable(QString::number(waited)));
+    QVERIFY2(waited >= wait_ms - 100 && waited < wait_ms + 1000,
+             qPrintable(QString::number(waited)));
+    QCOMPARE(dm.connect_failure().cause, ConnectCause::unreachable);
     QVERIFY(ticks >= 10);
     QVERIFY(!dm.is_connected());
   }

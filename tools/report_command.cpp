@@ -10,18 +10,9 @@
 #include "report/engine/report_output.h"
 #include "report/rule_summary_report.h"
 #include "report/rule_summary_store.h"
+#include "tools/admin_commands.h"
 
 namespace {
-
-const char* const usage =
-    "usage: cuili-admin [--settings FILE] report --year YEAR --dep DEP_ID --depyr DEPYR_CODE\n"
-    "                   [--pdf FILE] [--html FILE] [--rtf FILE]   (at least one output)\n";
-
-int fail(QTextStream& err, const QString& text) {
-  err << "cuili-admin: " << text << "\n";
-  err.flush();
-  return 1;
-}
 
 struct Output {
   QString option;
@@ -37,7 +28,7 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
   for (qsizetype i = 0; i < args.size(); i += 2) {
     const QString option = args.at(i);
     if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
-      return fail(err, option + " needs a value\n" + usage);
+      return admin_usage_error(err, option + " 需要一個值");
     const QString value = args.at(i + 1);
     if (option == "--year")
       scope.rule_year = value;
@@ -48,19 +39,19 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
     else if (option == "--pdf" || option == "--html" || option == "--rtf")
       outputs.push_back({option, value});
     else
-      return fail(err, "unknown option " + option + "\n" + usage);
+      return admin_usage_error(err, "無法識別的選項：" + option);
   }
   if (scope.rule_year.isEmpty() || scope.dep_id.isEmpty() || scope.depyr_code.isEmpty())
-    return fail(err, QString("--year, --dep and --depyr are all needed\n") + usage);
+    return admin_usage_error(err, "--year、--dep 與 --depyr 都要指定");
   bool year_ok = false;
   scope.rule_year.toInt(&year_ok);
-  if (!year_ok) return fail(err, "the year " + scope.rule_year + " is not a number");
-  if (outputs.empty()) return fail(err, QString("no output file given\n") + usage);
+  if (!year_ok) return admin_usage_error(err, "學年 " + scope.rule_year + " 不是數字");
+  if (outputs.empty()) return admin_usage_error(err, "沒有指定輸出檔（--pdf、--html 或 --rtf）");
   for (const Output& o : outputs) {
     const QFileInfo dir(QFileInfo(o.path).absolutePath());
     if (!dir.isDir() || !dir.isWritable())
-      return fail(err, "cannot write " + o.path + ": the folder does not exist or is not writable");
-    if (QFileInfo(o.path).isDir()) return fail(err, "cannot write " + o.path + ": it is a folder");
+      return admin_failed(err, "無法寫入 " + o.path + "：資料夾不存在或不可寫入");
+    if (QFileInfo(o.path).isDir()) return admin_failed(err, "無法寫入 " + o.path + "：這是資料夾");
   }
 
   try {
@@ -68,8 +59,8 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
     dm.open_for_admin(false);
     RuleSummaryStore store(dm);
     if (!store.scope_exists(scope))
-      return fail(err, QString("no rule for year %1, department %2, class %3")
-                           .arg(scope.rule_year, scope.dep_id, scope.depyr_code));
+      return admin_failed(err, QString("%1 學年、系所 %2、學制 %3 沒有課規")
+                                   .arg(scope.rule_year, scope.dep_id, scope.depyr_code));
     const RuleSummary summary = store.load(scope, store.class_text(scope), std::nullopt);
     const report::PreparedReport prepared = *rule_summary::prepare(summary);
     const QString title = rule_summary::title(summary);
@@ -80,15 +71,15 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
       try {
         report::save_document(o.path, bytes);
       } catch (const std::exception& e) {
-        return fail(err, "cannot write " + o.path + ": " + QString::fromUtf8(e.what()));
+        return admin_failed(err, "無法寫入 " + o.path + "：" + QString::fromUtf8(e.what()));
       }
-      out << "wrote " << o.path << " (" << prepared.page_count() << " pages)\n";
+      out << "已寫入 " << o.path << "（" << prepared.page_count() << " 頁）\n";
     }
     out.flush();
     return 0;
   } catch (const DbError& e) {
-    return fail(err, e.message());
+    return admin_failed(err, e.message());
   } catch (const std::exception& e) {
-    return fail(err, QString::fromUtf8(e.what()));
+    return admin_failed(err, QString::fromUtf8(e.what()));
   }
 }

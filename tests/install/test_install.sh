@@ -56,13 +56,16 @@ mkdir -p "$home" && mkdir -m 700 "$tmp/run"
 run() { (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C.UTF-8 "$prefix/bin/cuili-admin" "$@"); }
 for flag in --help -h; do
   usage=$(run "$flag" 2>&1) || fail "cuili-admin $flag exits $?"
-  grep -q '^usage: cuili-admin' <<<"$usage" || fail "cuili-admin $flag prints: $usage"
+  grep -q '^用法：cuili-admin' <<<"$usage" || fail "cuili-admin $flag prints: $usage"
 done
+admin_version=$(run --version 2>&1) || fail "cuili-admin --version exits $?"
+grep -Eqx 'cuili-admin [0-9][0-9.]*' <<<"$admin_version" || fail "cuili-admin --version prints: $admin_version"
 run demo >"$tmp/demo.log" 2>&1 || fail "installed cuili-admin demo: $(cat "$tmp/demo.log")"
 for db in vesk_dbase veskcc_db academic; do
   [ -s "$home/.local/share/cuili/$db.db" ] || fail "demo did not create ~/.local/share/cuili/$db.db"
 done
-run frobnicate >/dev/null 2>&1 && fail "an unknown command exits 0"
+run frobnicate >/dev/null 2>&1
+[ $? -eq 2 ] || fail "an unknown command does not exit 2"
 
 # The installed client starts on that default database and stays up in its event loop.
 # Called only in a subshell of its own (a command substitution, a background job),

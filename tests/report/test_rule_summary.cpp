@@ -278,22 +278,23 @@ class TestRuleSummary : public QObject {
     c = report_command(db.settings(),
                        {"--year", "115", "--dep", "EP__", "--depyr", "115XX09", "--pdf", pdf});
     QCOMPARE(c.rc, 1);
-    QCOMPARE(c.err, QString("cuili-admin: no rule for year 115, department EP__, class 115XX09\n"));
+    QCOMPARE(c.err, QString("cuili-admin：115 學年、系所 EP__、學制 115XX09 沒有課規\n"));
     QCOMPARE(file_bytes(pdf), before);
 
     c = report_command(db.settings(), scope + QStringList{"--rtf", dir.filePath("no/r.rtf")});
     QCOMPARE(c.rc, 1);
-    QVERIFY2(c.err.startsWith("cuili-admin: cannot write " + dir.filePath("no/r.rtf")),
+    QVERIFY2(c.err.startsWith("cuili-admin：無法寫入 " + dir.filePath("no/r.rtf")),
              qPrintable(c.err));
     c = report_command(db.settings(), scope + QStringList{"--rtf", dir.path()});
     QCOMPARE(c.rc, 1);
-    QVERIFY2(c.err.contains("it is a folder"), qPrintable(c.err));
+    QVERIFY2(c.err.contains("這是資料夾"), qPrintable(c.err));
+    // Usage errors exit 2.
     c = report_command(db.settings(), scope);
-    QCOMPARE(c.rc, 1);
-    QVERIFY(c.err.startsWith("cuili-admin: no output file given"));
+    QCOMPARE(c.rc, 2);
+    QVERIFY(c.err.startsWith("cuili-admin：沒有指定輸出檔"));
     c = report_command(db.settings(),
                        {"--year", "abc", "--dep", "EP__", "--depyr", "115EP01", "--pdf", pdf});
-    QCOMPARE(c.rc, 1);
+    QCOMPARE(c.rc, 2);
     QCOMPARE(QDir(dir.path()).entryList(QDir::Files), QStringList({"r.html", "r.pdf"}));
   }
 
