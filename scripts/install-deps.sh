@@ -5,7 +5,8 @@ packages=(cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
   postgresql libpq-dev libsodium-dev fonts-noto-cjk fonts-arphic-ukai qt6-translations-l10n
   xvfb xauth poppler-utils openbox unrtf
-  desktop-file-utils groff-base dpkg-dev file procps)
+  desktop-file-utils groff-base dpkg-dev file procps
+  lintian appstream openssl pgbouncer)
 missing=()
 for p in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
