@@ -9,6 +9,29 @@
 #include <cerrno>
 #include <vector>
 
+namespace {
+// Sends "SELECT 1" and waits at most `left_ms` for its result.
+bool answers_statement(PGconn* conn, qint64 left_ms) {
+  if (left_ms <= 0 || !PQsendQuery(conn, "SELECT 1")) return false;
+  QElapsedTimer timer;
+  timer.start();
+  while (PQisBusy(conn)) {
+    const qint64 left = left_ms - timer.elapsed();
+    if (left <= 0) return false;
+    pollfd p{PQsocket(conn), POLLIN, 0};
+    const int ready = poll(&p, 1, static_cast<int>(left));
+    if (ready < 0 && errno == EINTR) continue;
+    if (ready <= 0 || !PQconsumeInput(conn)) return false;
+  }
+  bool ok = false;
+  while (PGresult* r = PQgetResult(conn)) {
+    ok = ok || PQresultStatus(r) == PGRES_TUPLES_OK;
+    PQclear(r);
+  }
+  return ok;
+}
+}  // namespace
+
 ServerConnectTry try_server_connect(const Settings& settings, const QString& account,
                                     const QString& password, int limit_ms) {
   std::vector<QByteArray> keys, values;
@@ -61,6 +84,12 @@ ServerConnectTry try_server_connect(const Settings& settings, const QString& acc
     state = PQconnectPoll(conn);
   }
   result.opened = state == PGRES_POLLING_OK;
+  // A pooler (PgBouncer) lets a client in before it has a server connection
+  // for it: only an answered statement shows that statements can run.
+  if (result.opened && !answers_statement(conn, limit_ms - timer.elapsed())) {
+    result.opened = false;
+    result.timed_out = PQstatus(conn) == CONNECTION_OK;
+  }
   if (!result.opened) {
     // The server's source location (verbose errors add it) says nothing to a reader.
     QStringList lines = QString::fromUtf8(PQerrorMessage(conn)).trimmed().split('\n');
