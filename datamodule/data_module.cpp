@@ -358,8 +358,15 @@ DbError DataModule::failure(const QSqlError& e) {
   const QString code = e.nativeErrorCode();
   bool lost = false;
   if (settings_.backend == Backend::postgres) {
-    if (code == "42501") return DbError(refused_text, DbFault::refused);
-    if (code == "40P01" || code == "40001") return DbError(conflict_text, DbFault::conflict);
+    if (code == "42501") {
+      qCWarning(lc_db).noquote() << "權限不足，陳述式被拒（42501）：" + error_text(e).simplified();
+      return DbError(refused_text, DbFault::refused);
+    }
+    if (code == "40P01" || code == "40001") {
+      qCInfo(lc_db).noquote()
+          << QString("交易衝突（%1），未存檔：%2").arg(code, error_text(e).simplified());
+      return DbError(conflict_text, DbFault::conflict);
+    }
     if (code == "23505") return DbError(error_text(e), DbFault::duplicate);
     // Class 08 is a connection exception, 57P01-57P03 a server shutting down;
     // an error without a code comes from the client library, which has then
