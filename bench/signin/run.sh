@@ -25,8 +25,9 @@ chmod 755 "$work"  # the server runs as its own account below it
 pgdir=$work/pg
 bouncer_pid=
 cleanup() {
-  [ -n "$bouncer_pid" ] && kill "$bouncer_pid" 2>/dev/null
-  scripts/pg-test-cluster.sh stop "$pgdir"
+  # Every step runs, whatever the one before it did.
+  if [ -n "$bouncer_pid" ]; then kill "$bouncer_pid" 2>/dev/null || true; fi
+  scripts/pg-test-cluster.sh stop "$pgdir" || true
   rm -rf "$work"
 }
 trap cleanup EXIT
