@@ -20,7 +20,8 @@
 namespace {
 
 // A sign-in whose connection is refused although the try before it got in
-// (another client took the free slot meanwhile) tries this often in all.
+// (another client took the free slot meanwhile) opens its connection this often
+// in all; one more try then tells why it could not.
 constexpr int connect_tries = 3;
 
 // A value in Qt's connect options: libpq's quoting, since Qt passes them on as
@@ -77,6 +78,13 @@ constexpr qint64 year_factor = 10000000;
 template <std::size_t... I>
 std::array<Dataset, dataset_count> make_datasets(std::index_sequence<I...>) {
   return {Dataset(static_cast<DatasetName>(I))...};
+}
+
+// Keeps processing window events for `ms`.
+void pause_responsive(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Runs `work` on a worker thread and keeps processing window events while it
@@ -298,53 +306,64 @@ bool DataModule::verify_embedded_password(const QString& account, const QString&
   return finished && ok;
 }
 
+std::optional<ConnectFailure> DataModule::try_connect(const QString& account,
+                                                      const QString& password) {
+  const int limit_ms = settings_.connect_timeout * 1000;
+  auto tried = std::make_shared<ServerConnectTry>();
+  auto listening = std::make_shared<std::atomic<bool>>(true);
+  std::shared_ptr<PendingProbe> probe;
+  ++statement_count_;  // the try is a round trip of its own
+  const bool answered = wait_responsive(
+      [tried, listening, account, password, limit_ms, settings = settings_] {
+        *tried = try_server_connect(settings, account, password, limit_ms);
+        // Without the server's word, whether anything listens tells an
+        // unreachable server from a refused handshake.
+        if (!tried->opened && !tried->timed_out && server_sqlstate(tried->report).isEmpty())
+          *listening = server_listens(settings.host, settings.port, limit_ms / 2);
+      },
+      limit_ms + limit_ms / 2 + 500, probe);
+  probes_.push_back(probe);
+  if (!answered || tried->timed_out)
+    return ConnectFailure{ConnectCause::unreachable,
+                          QString("%1 秒內沒有回應").arg(settings_.connect_timeout)};
+  if (!tried->opened)
+    return ConnectFailure{classify_connect_failure(tried->report, *listening), tried->report};
+  return std::nullopt;
+}
+
 bool DataModule::connect_postgres(const QString& account, const QString& password) {
   // libpq blocks while it connects, and a Qt connection must stay on the thread
   // that opened it: a worker thread tries first with libpq alone (closed again
   // at once) and says why it failed; ours opens only once the server let that
   // try in, and is then the one connection this client holds.
-  const int limit_ms = settings_.connect_timeout * 1000;
-  for (int attempt = 1;; ++attempt) {
-    auto tried = std::make_shared<ServerConnectTry>();
-    auto listening = std::make_shared<std::atomic<bool>>(true);
-    std::shared_ptr<PendingProbe> probe;
-    ++statement_count_;  // the try is a round trip of its own
-    const bool answered = wait_responsive(
-        [tried, listening, account, password, limit_ms, settings = settings_] {
-          *tried = try_server_connect(settings, account, password, limit_ms);
-          // Without the server's word, whether anything listens tells an
-          // unreachable server from a refused handshake.
-          if (!tried->opened && !tried->timed_out && server_sqlstate(tried->report).isEmpty())
-            *listening = server_listens(settings.host, settings.port, limit_ms / 2);
-        },
-        limit_ms + limit_ms / 2 + 500, probe);
-    probes_.push_back(probe);
-    if (!answered || tried->timed_out) {
-      refuse_sign_in(account, ConnectCause::unreachable,
-                     QString("%1 秒內沒有回應").arg(settings_.connect_timeout));
-      return false;
-    }
-    if (!tried->opened) {
-      refuse_sign_in(account, classify_connect_failure(tried->report, *listening), tried->report);
-      return false;
-    }
-    QString refusal;
+  if (const std::optional<ConnectFailure> failed = try_connect(account, password)) {
+    refuse_sign_in(account, failed->cause, failed->detail);
+    return false;
+  }
+  QString refusal;
+  for (int open = 1;; ++open) {
     {
       QSqlDatabase db = make_postgres(connection_name_, account, password);
-      const bool open = db.open();
+      const bool opened = db.open();
       db.setPassword({});  // the open connection needs it no more
-      if (open) return true;
+      if (opened) return true;
       refusal = error_text(db.lastError());
     }
     close_connection();
-    // Qt's report carries no code: the next try tells why, or gets in.
-    if (attempt == connect_tries) {
-      refuse_sign_in(account, classify_connect_failure(refusal, true), refusal);
-      return false;
-    }
+    if (open == connect_tries) break;
+    // Near the server's limit the try's own slot may not be free yet (its
+    // server process is still ending), or another client took it.
     qCInfo(lc_signin).noquote()
         << QString("登入：帳號 %1 的連線被拒，再試一次：%2").arg(account, refusal.simplified());
+    pause_responsive(100 * open);
   }
+  // Qt's report carries no code: one more try tells why.
+  const std::optional<ConnectFailure> failed = try_connect(account, password);
+  if (failed)
+    refuse_sign_in(account, failed->cause, failed->detail);
+  else
+    refuse_sign_in(account, classify_connect_failure(refusal, true), refusal);
+  return false;
 }
 
 bool DataModule::connection_alive() {

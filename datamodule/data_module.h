@@ -178,6 +178,8 @@ class DataModule {
   void open_sqlite(bool create);
   bool connect_postgres(const QString& account, const QString& password);
   bool connect_embedded(const QString& account, const QString& password);
+  // The sign-in's try with libpq: nothing when it got in, else why not.
+  std::optional<ConnectFailure> try_connect(const QString& account, const QString& password);
   // Notes and logs a failed connect step.
   void refuse_sign_in(const QString& account, ConnectCause cause, const QString& detail);
   // The configured database, as messages and the log name it.
