@@ -30,6 +30,20 @@ endforeach()
 add_custom_target(man_pages ALL DEPENDS ${man_pages})
 install(FILES ${man_pages} DESTINATION ${CMAKE_INSTALL_MANDIR}/man1)
 
+# What software centres show (AppStream), and what Debian asks of every package
+# in its documentation folder: the machine-readable copyright and the changelog.
+install(FILES ${cuili_desktop}/invalid.cuili.cuili.metainfo.xml
+        DESTINATION ${CMAKE_INSTALL_DATADIR}/metainfo)
+set(changelog ${CMAKE_CURRENT_BINARY_DIR}/changelog.Debian.gz)
+add_custom_command(OUTPUT ${changelog}
+                   COMMAND gzip -9 -n -c ${cuili_desktop}/changelog.Debian > ${changelog}
+                   DEPENDS ${cuili_desktop}/changelog.Debian VERBATIM)
+add_custom_target(debian_changelog ALL DEPENDS ${changelog})
+set(doc_dir ${CMAKE_INSTALL_DATADIR}/doc/cuili)
+install(FILES ${cuili_desktop}/copyright ${changelog} DESTINATION ${doc_dir})
+install(FILES ${cuili_desktop}/lintian-overrides DESTINATION ${CMAKE_INSTALL_DATADIR}/lintian/overrides
+        RENAME cuili)
+
 # The Debian package. dpkg-shlibdeps finds the libraries the programs link (Qt,
 # libsodium, the C++ runtime); what is loaded at run time is listed by hand: the
 # SQL drivers are Qt plugins, the report and window fonts are named faces, and

@@ -11,15 +11,27 @@
 #include <thread>
 
 #include "datamodule/db_error.h"
+#include "datamodule/log.h"
 #include "datamodule/password_hash.h"
+#include "datamodule/server_connect.h"
 #include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
 #include "schema/schema_version.h"
 
 namespace {
 
-// The connect step gives the server this long to answer.
-constexpr int connect_wait_ms = 2000;
+// A sign-in whose connection is refused although the try before it got in
+// (another client took the free slot meanwhile) opens its connection this often
+// in all; one more try then tells why it could not.
+constexpr int connect_tries = 3;
+
+// A value in Qt's connect options: libpq's quoting, since Qt passes them on as
+// they stand (a ";" cannot occur: the settings refuse it).
+QString conninfo_value(QString value) {
+  value.replace('\\', "\\\\");
+  value.replace('\'', "\\'");
+  return "'" + value + "'";
+}
 
 const char* const embedded_databases[] = {"vesk_dbase", "veskcc_db", "academic"};
 
@@ -67,6 +79,13 @@ constexpr qint64 year_factor = 10000000;
 template <std::size_t... I>
 std::array<Dataset, dataset_count> make_datasets(std::index_sequence<I...>) {
   return {Dataset(static_cast<DatasetName>(I))...};
+}
+
+// Keeps processing window events for `ms`.
+void pause_responsive(int ms) {
+  QElapsedTimer timer;
+  timer.start();
+  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
 }
 
 // Runs `work` on a worker thread and keeps processing window events while it
@@ -129,7 +148,7 @@ void DataModule::close_connection() {
     try {
       execute_direct("PRAGMA optimize");
     } catch (const DbError& e) {
-      qWarning("cuili: %s", qPrintable(e.message()));
+      qCWarning(lc_db).noquote() << e.message();
     }
   }
   {
@@ -223,8 +242,10 @@ QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QSt
   db.setDatabaseName(settings_.name);
   if (!account.isEmpty()) db.setUserName(account);
   if (!password.isEmpty()) db.setPassword(password);
-  db.setConnectOptions(QString("connect_timeout=2;sslmode=%1;application_name=cuili")
-                           .arg(settings_.effective_sslmode()));
+  QStringList options;
+  for (const auto& [key, value] : settings_.connection_options())
+    options << key + "=" + conninfo_value(value);
+  db.setConnectOptions(options.join(';'));
   return db;
 }
 
@@ -251,31 +272,54 @@ void DataModule::open_for_admin(bool create, SchemaCheck check) {
   }  // no handle may be left when a failed connection is removed
   if (!opened) {
     close_connection();
-    throw DbError(refusal);
+    qCWarning(lc_db).noquote() << QString("無法連線到資料庫伺服器 %1：%2").arg(where(), refusal);
+    throw DbError("無法連線到資料庫伺服器 " + where() + "：" + refusal);
   }
   if (checked) require_current_schema();
+}
+
+QString DataModule::where() const {
+  return settings_.host.startsWith('/') || settings_.host.isEmpty()
+             ? QString("%1（%2）").arg(settings_.name, settings_.host)
+             : QString("%1（%2:%3）").arg(settings_.name, settings_.host).arg(settings_.port);
+}
+
+void DataModule::refuse_sign_in(const QString& account, ConnectCause cause, const QString& detail) {
+  failure_ = {cause, detail};
+  login_verified = cause != ConnectCause::credentials;
+  // The account and the server's text, never what was typed as the password.
+  QString line = QString("登入失敗：帳號 %1，原因 %2，資料庫 %3")
+                     .arg(account, connect_cause_name(cause), where());
+  if (!detail.isEmpty()) line += "：" + detail.simplified();
+  qCWarning(lc_signin).noquote() << line;
 }
 
 bool DataModule::connect_server(const QString& account, const QString& password) {
   close_connection();
   login_verified = true;
+  failure_ = {};
   connection_lost_ = false;
-  if (settings_.backend == Backend::postgres) {
-    if (!connect_postgres(account, password)) return false;
-    require_current_schema();
-    return true;
-  }
+  const bool connected = settings_.backend == Backend::postgres
+                             ? connect_postgres(account, password)
+                             : connect_embedded(account, password);
+  if (!connected) return false;
+  // The embedded path checks the schema before its pragmas.
+  if (settings_.backend == Backend::postgres) require_current_schema();
+  qCInfo(lc_signin).noquote() << QString("登入：帳號 %1，資料庫 %2").arg(account, where());
+  return true;
+}
 
+bool DataModule::connect_embedded(const QString& account, const QString& password) {
   try {
     open_sqlite(false);
   } catch (const DbError& e) {
-    qWarning("cuili: %s", qPrintable(e.message()));
     close_connection();
+    refuse_sign_in(account, ConnectCause::unreachable, e.message());
     return false;
   }
   if (!verify_embedded_password(account, password)) {
-    login_verified = false;
     close_connection();
+    refuse_sign_in(account, ConnectCause::credentials, {});
     return false;
   }
   // Before the pragmas: a refused database is left exactly as it was.
@@ -291,7 +335,7 @@ bool DataModule::verify_embedded_password(const QString& account, const QString&
         "SELECT password_hash FROM veskcc_db.signin_account WHERE u_id = ?", {account});
     if (run.query().next()) stored = run.query().value(0).toString();
   } catch (const DbError& e) {
-    qWarning("cuili: %s", qPrintable(e.message()));
+    qCWarning(lc_db).noquote() << e.message();
     return false;
   }
   if (stored.isEmpty()) return false;
@@ -304,46 +348,64 @@ bool DataModule::verify_embedded_password(const QString& account, const QString&
   return finished && ok;
 }
 
-bool DataModule::connect_postgres(const QString& account, const QString& password) {
-  // libpq blocks while it connects; try on a worker thread with a connection of
-  // its own so the window stays alive, then open ours once the server answered.
-  static std::atomic<int> probe_number{0};
-  const QString probe_name = QString("cuili_probe_%1").arg(++probe_number);
-  auto opened = std::make_shared<std::atomic<bool>>(false);
-  auto listening = std::make_shared<std::atomic<bool>>(false);
+std::optional<ConnectFailure> DataModule::try_connect(const QString& account,
+                                                      const QString& password) {
+  const int limit_ms = settings_.connect_timeout * 1000;
+  auto tried = std::make_shared<ServerConnectTry>();
+  auto listening = std::make_shared<std::atomic<bool>>(true);
   std::shared_ptr<PendingProbe> probe;
-  ++statement_count_;  // the probe's connection is a round trip of its own
+  ++statement_count_;  // the try is a round trip of its own
   const bool answered = wait_responsive(
-      [this, probe_name, account, password, opened, listening, host = settings_.host,
-       port = settings_.port] {
-        {
-          QSqlDatabase db = make_postgres(probe_name, account, password);
-          if (db.open()) {
-            *opened = true;
-            db.close();
-          }
-          db.setPassword({});
-        }
-        QSqlDatabase::removeDatabase(probe_name);
-        // A refused password and a closed port both fail at once; only a
-        // server that takes connections can have refused the credentials.
-        if (!*opened) *listening = server_listens(host, port, connect_wait_ms / 2);
+      [tried, listening, account, password, limit_ms, settings = settings_] {
+        *tried = try_server_connect(settings, account, password, limit_ms);
+        // Without the server's word, whether anything listens tells an
+        // unreachable server from a refused handshake.
+        if (!tried->opened && !tried->timed_out && server_sqlstate(tried->report).isEmpty())
+          *listening = server_listens(settings.host, settings.port, limit_ms / 2);
       },
-      connect_wait_ms, probe);
+      limit_ms + limit_ms / 2 + 500, probe);
   probes_.push_back(probe);
-  if (!answered) return false;  // no answer in time
-  if (!*opened) {
-    if (*listening) login_verified = false;  // the server answered with a refusal
+  if (!answered || tried->timed_out)
+    return ConnectFailure{ConnectCause::unreachable,
+                          QString("%1 秒內沒有回應").arg(settings_.connect_timeout)};
+  if (!tried->opened)
+    return ConnectFailure{classify_connect_failure(tried->report, *listening), tried->report};
+  return std::nullopt;
+}
+
+bool DataModule::connect_postgres(const QString& account, const QString& password) {
+  // libpq blocks while it connects, and a Qt connection must stay on the thread
+  // that opened it: a worker thread tries first with libpq alone (closed again
+  // at once) and says why it failed; ours opens only once the server let that
+  // try in, and is then the one connection this client holds.
+  if (const std::optional<ConnectFailure> failed = try_connect(account, password)) {
+    refuse_sign_in(account, failed->cause, failed->detail);
     return false;
   }
-  QSqlDatabase db = make_postgres(connection_name_, account, password);
-  const bool open = db.open();
-  db.setPassword({});  // the open connection needs it no more
-  if (!open) {
+  QString refusal;
+  for (int open = 1;; ++open) {
+    {
+      QSqlDatabase db = make_postgres(connection_name_, account, password);
+      const bool opened = db.open();
+      db.setPassword({});  // the open connection needs it no more
+      if (opened) return true;
+      refusal = error_text(db.lastError());
+    }
     close_connection();
-    return false;
+    if (open == connect_tries) break;
+    // Near the server's limit the try's own slot may not be free yet (its
+    // server process is still ending), or another client took it.
+    qCInfo(lc_signin).noquote()
+        << QString("登入：帳號 %1 的連線被拒，再試一次：%2").arg(account, refusal.simplified());
+    pause_responsive(100 * open);
   }
-  return login_verified;
+  // Qt's report carries no code: one more try tells why.
+  const std::optional<ConnectFailure> failed = try_connect(account, password);
+  if (failed)
+    refuse_sign_in(account, failed->cause, failed->detail);
+  else
+    refuse_sign_in(account, classify_connect_failure(refusal, true), refusal);
+  return false;
 }
 
 bool DataModule::connection_alive() {
@@ -357,8 +419,15 @@ DbError DataModule::failure(const QSqlError& e) {
   const QString code = e.nativeErrorCode();
   bool lost = false;
   if (settings_.backend == Backend::postgres) {
-    if (code == "42501") return DbError(refused_text, DbFault::refused);
-    if (code == "40P01" || code == "40001") return DbError(conflict_text, DbFault::conflict);
+    if (code == "42501") {
+      qCWarning(lc_db).noquote() << "權限不足，陳述式被拒（42501）：" + error_text(e).simplified();
+      return DbError(refused_text, DbFault::refused);
+    }
+    if (code == "40P01" || code == "40001") {
+      qCInfo(lc_db).noquote()
+          << QString("交易衝突（%1），未存檔：%2").arg(code, error_text(e).simplified());
+      return DbError(conflict_text, DbFault::conflict);
+    }
     if (code == "23505") return DbError(error_text(e), DbFault::duplicate);
     // Class 08 is a connection exception, 57P01-57P03 a server shutting down;
     // an error without a code comes from the client library, which has then
@@ -374,9 +443,14 @@ DbError DataModule::failure(const QSqlError& e) {
     lost = numeric && sqlite_files_gone(sqlite_code);
   }
   if (lost) {
+    if (!connection_lost_)
+      qCWarning(lc_db).noquote()
+          << QString("與資料庫 %1 的連線已中斷：%2").arg(where(), error_text(e));
     connection_lost_ = true;
     return DbError(lost_text, DbFault::connection_lost);
   }
+  qCWarning(lc_db).noquote()
+      << QString("陳述式失敗（%1）：%2").arg(code, error_text(e).simplified());
   return DbError(error_text(e));
 }
 

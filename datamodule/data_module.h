@@ -12,6 +12,7 @@
 #include <optional>
 #include <vector>
 
+#include "datamodule/connect_failure.h"
 #include "datamodule/dataset.h"
 #include "datamodule/db_error.h"
 #include "datamodule/settings.h"
@@ -85,6 +86,8 @@ class DataModule {
   // at this program's version is closed again unchanged and raises DbError
   // with the text that says what to do.
   bool connect_server(const QString& account, const QString& password);
+  // Why the last connect_server failed.
+  const ConnectFailure& connect_failure() const { return failure_; }
   void close_connection();
   bool is_connected() const;
 
@@ -190,6 +193,13 @@ class DataModule {
   // Closes the connection, unchanged, and throws unless the schema is current.
   void require_current_schema();
   bool connect_postgres(const QString& account, const QString& password);
+  bool connect_embedded(const QString& account, const QString& password);
+  // The sign-in's try with libpq: nothing when it got in, else why not.
+  std::optional<ConnectFailure> try_connect(const QString& account, const QString& password);
+  // Notes and logs a failed connect step.
+  void refuse_sign_in(const QString& account, ConnectCause cause, const QString& detail);
+  // The configured database, as messages and the log name it.
+  QString where() const;
   bool verify_embedded_password(const QString& account, const QString& password);
   QSqlDatabase make_postgres(const QString& connection_name, const QString& account,
                              const QString& password) const;
@@ -214,6 +224,7 @@ class DataModule {
   bool connection_lost_ = false;
   // Whether closing may write statistics: not on a connection that was refused.
   bool optimize_on_close_ = false;
+  ConnectFailure failure_;
   std::vector<std::shared_ptr<PendingProbe>> probes_;
   struct Prepared {
     std::shared_ptr<QSqlQuery> query;

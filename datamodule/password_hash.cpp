@@ -9,7 +9,7 @@
 
 namespace {
 void ensure_sodium() {
-  if (sodium_init() < 0) throw std::runtime_error("libsodium could not be initialised");
+  if (sodium_init() < 0) throw std::runtime_error("無法初始化 libsodium");
 }
 }  // namespace
 
@@ -21,7 +21,7 @@ QString hash_password(const QString& password) {
       crypto_pwhash_str(out, utf8.constData(), static_cast<size_t>(utf8.size()),
                         crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE);
   sodium_memzero(utf8.data(), static_cast<size_t>(utf8.size()));
-  if (rc != 0) throw std::runtime_error("out of memory while hashing the password");
+  if (rc != 0) throw std::runtime_error("計算密碼雜湊時記憶體不足");
   return QString::fromLatin1(out);
 }
 

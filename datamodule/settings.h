@@ -1,5 +1,7 @@
 #pragma once
 
+#include <QList>
+#include <QPair>
 #include <QString>
 
 enum class Backend { sqlite, postgres };
@@ -15,18 +17,28 @@ struct Settings {
   QString name = "cuili";
   // Empty: verify-full for a remote host, prefer on the loopback or a socket.
   QString sslmode;
-  QString mail_domain;  // shown beside the account box
+  // Files for TLS, passed to libpq as they are named there; empty: libpq's own
+  // default (~/.postgresql/root.crt, postgresql.crt, postgresql.key).
+  QString sslrootcert;
+  QString sslcert;
+  QString sslkey;
+  int connect_timeout = 2;  // seconds the server has to answer a connect
+  QString mail_domain;      // shown beside the account box
 
   static QString default_file();
   static QString default_database_folder();
   // Reads `file`; a missing file gives the defaults unless it was asked for by
   // name (`required`). Throws std::runtime_error with a readable text for a
-  // file that cannot be read or parsed and for values that cannot be used.
+  // file that cannot be read or parsed, for a section or key it does not know
+  // and for values that cannot be used.
   static Settings load(const QString& file, bool required = false);
 
   // The TLS mode to connect with: the configured one, else verify-full unless
   // the server is this machine.
   QString effective_sslmode() const;
+  // The connection's libpq parameters besides host, port, database and
+  // credentials: time-out, TLS mode and files, application name.
+  QList<QPair<QString, QString>> connection_options() const;
 };
 
 QString backend_name(Backend backend);

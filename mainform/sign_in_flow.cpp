@@ -58,12 +58,13 @@ void SignInFlow::sign_in() {
   }
   if (!dm.connect_server(account, password)) {
     // Never says which of the two was wrong, nor echoes either.
-    if (!dm.login_verified) {
-      w_.dialogs.message("帳號或密碼不正確，請確認!!");
+    const ConnectFailure& failure = dm.connect_failure();
+    const bool refused = failure.cause == ConnectCause::credentials;
+    w_.dialogs.with_details(refused ? Dialogs::Kind::message : Dialogs::Kind::error,
+                            connect_failure_text(failure.cause), failure.detail);
+    if (refused) {
       panel.e_pwd->setFocus();
       panel.e_pwd->selectAll();
-    } else {
-      w_.dialogs.error("無法連線到資料庫伺服器，請稍後再試或洽系統管理者!!");
     }
     return;
   }

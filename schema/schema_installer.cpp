@@ -80,7 +80,7 @@ void SchemaInstaller::ensure_user_group() {
 void SchemaInstaller::create_schema(bool replace) {
   const bool postgres = dm_.settings().backend == Backend::postgres;
   if (schema_exists() && !replace)
-    throw DbError("the database already holds a Cuili schema; use --force to replace it");
+    throw DbError("資料庫已有翠籬的資料表；要取代請加上 --force");
   if (postgres) retry_role_change([this] { ensure_user_group(); });
   const QStringList ddl =
       load_sql_script(postgres ? ":/schema/sql/postgres/ddl.sql" : ":/schema/sql/sqlite/ddl.sql");
@@ -133,8 +133,8 @@ bool SchemaInstaller::has_person(const QString& account) {
 }
 
 void SchemaInstaller::set_password(const QString& account, const QString& password) {
-  if (account.isEmpty()) throw DbError("the account name is empty");
-  if (password.isEmpty()) throw DbError("the password is empty");
+  if (account.isEmpty()) throw DbError("帳號名稱是空的");
+  if (password.isEmpty()) throw DbError("密碼是空的");
   if (dm_.settings().backend == Backend::sqlite) {
     dm_.execute(
         "INSERT INTO veskcc_db.signin_account (u_id, password_hash) VALUES (?, ?) "

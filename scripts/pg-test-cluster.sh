@@ -2,6 +2,8 @@
 # A throwaway PostgreSQL cluster for the tests, on a loopback port.
 #   pg-test-cluster.sh start DIR   initialises and starts it; prints the port
 #   pg-test-cluster.sh stop DIR    stops it and removes DIR
+# With PG_TEST_TLS naming a folder that holds server.crt and server.key, the
+# server also takes TLS connections with that certificate.
 # The superuser "postgres" may connect from loopback without a password; every
 # other role signs in with its SCRAM password, as in a deployment.
 set -euo pipefail
@@ -28,9 +30,15 @@ host all all 127.0.0.1/32 scram-sha-256
 HBA
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/pg_hba.conf"
   as_owner cp "$dir/pg_hba.conf" "$dir/data/pg_hba.conf"
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" \
-    start >/dev/null
+  options="-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=${PG_TEST_MAX_CONNECTIONS:-200} -c fsync=off"
+  if [ -n "${PG_TEST_TLS:-}" ]; then
+    # The server reads its key only when it is its own and private.
+    install -m 600 "$PG_TEST_TLS/server.key" "$dir/server.key"
+    install -m 644 "$PG_TEST_TLS/server.crt" "$dir/server.crt"
+    [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/server.key" "$dir/server.crt"
+    options="$options -c ssl=on -c ssl_cert_file=$dir/server.crt -c ssl_key_file=$dir/server.key"
+  fi
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$options" start >/dev/null
   echo "$port"
   ;;
 stop)

@@ -45,7 +45,7 @@ class TestAdmin : public QObject {
     db.exec("INSERT INTO vesk_dbase.SUBJSELE_CONFIG (ITEM_NAME, ITEM_VALUE) VALUES ('k', 'v')");
     const Run again = admin(db.settings(), {"init"});
     QCOMPARE(again.rc, 1);
-    QVERIFY2(again.err.contains("already holds a Cuili schema"), qPrintable(again.err));
+    QVERIFY2(again.err.contains("已有翠籬的資料表；要取代請加上 --force"), qPrintable(again.err));
     const QString added = "SELECT count(*) FROM vesk_dbase.SUBJSELE_CONFIG WHERE ITEM_NAME = 'k'";
     QCOMPARE(db.value(added).toInt(), 1);
     QCOMPARE(admin(db.settings(), {"init", "--force"}).rc, 0);
@@ -126,8 +126,8 @@ class TestAdmin : public QObject {
     add_person(db, account);
     const Run r = admin(db.settings(), {"passwd", account}, typed, true);
     QCOMPARE(r.rc, set ? 0 : 1);
-    QVERIFY2(r.err.startsWith("Password: \nRetype password: \n"), qPrintable(r.err));
-    if (!set) QVERIFY2(r.err.contains("the passwords do not match"), qPrintable(r.err));
+    QVERIFY2(r.err.startsWith("密碼：\n再輸入一次密碼：\n"), qPrintable(r.err));
+    if (!set) QVERIFY2(r.err.contains("兩次輸入的密碼不同，未變更"), qPrintable(r.err));
     QVERIFY(!r.err.contains("n3w") && !r.out.contains("n3w"));
     DataModule dm(db.settings());
     QCOMPARE(dm.connect_server(account, "n3w pass"), set);
@@ -140,9 +140,8 @@ class TestAdmin : public QObject {
     const QString account = fresh_account();
     const Run r = admin(db.settings(), {"passwd", account}, "n3w pass\nn3w pass\n", true);
     QCOMPARE(r.rc, 1);
-    QCOMPARE(r.err, "cuili-admin: " + account +
-                        " has no personnel row (veskcc_db.user_data) and could not sign in; "
-                        "add the person first\n");
+    QCOMPARE(r.err, "cuili-admin：" + account +
+                        " 沒有人事資料（veskcc_db.user_data），無法登入；請先加入此人\n");
     QVERIFY(r.out.isEmpty());
     if (TestDatabase::backend() == Backend::sqlite)
       QCOMPARE(db.value("SELECT count(*) FROM veskcc_db.signin_account").toInt(), 0);
@@ -150,28 +149,91 @@ class TestAdmin : public QObject {
       QCOMPARE(db.value("SELECT count(*) FROM pg_roles WHERE rolname = ?", {account}).toInt(), 0);
   }
 
+  // A wrong command line exits 2, failed work 1; the message names the fault.
   void failures_exit_non_zero_data() {
     QTest::addColumn<QStringList>("args");
     QTest::addColumn<QString>("input");
+    QTest::addColumn<int>("rc");
     QTest::addColumn<QString>("message");
-    QTest::newRow("no command") << QStringList{} << ""
-                                << "no command given";
-    QTest::newRow("unknown command") << QStringList{"drop"} << ""
-                                     << "unknown command drop";
-    QTest::newRow("passwd without account") << QStringList{"passwd"} << ""
-                                            << "one account name";
-    QTest::newRow("empty password") << QStringList{"passwd", "chen.mk"} << ""
-                                    << "no password given";
+    QTest::newRow("no command") << QStringList{} << "" << 2 << "沒有指定指令";
+    QTest::newRow("unknown command") << QStringList{"drop"} << "" << 2 << "沒有這個指令：drop";
+    QTest::newRow("passwd without account") << QStringList{"passwd"} << "" << 2 << "需要一個帳號";
+    QTest::newRow("init with a stray argument")
+        << QStringList{"init", "now"} << "" << 2 << "無法識別的引數：now";
+    QTest::newRow("copy-year without --to")
+        << QStringList{"copy-year", "--from", "114"} << "" << 2 << "需要 --from 與 --to";
+    QTest::newRow("empty password")
+        << QStringList{"passwd", "chen.mk"} << "" << 1 << "標準輸入沒有密碼";
+    QTest::newRow("schema already there") << QStringList{"init"} << "" << 1 << "--force";
   }
   void failures_exit_non_zero() {
     QFETCH(QStringList, args);
     QFETCH(QString, input);
+    QFETCH(int, rc);
     QFETCH(QString, message);
     TestDatabase db;
     add_person(db, "chen.mk");
     const Run r = admin(db.settings(), args, input);
-    QCOMPARE(r.rc, 1);
+    QCOMPARE(r.rc, rc);
     QVERIFY2(r.err.contains(message), qPrintable(r.err));
+    QVERIFY(r.out.isEmpty());
+  }
+
+  // The program itself: its own options before the command, results on
+  // standard output, messages on standard error.
+  void command_line_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("rc");
+    QTest::addColumn<QString>("out");
+    QTest::addColumn<QString>("err");
+    const QString ini = "<ini>";
+    QTest::newRow("--version") << QStringList{"--version"} << 0 << "cuili-admin " CUILI_VERSION "\n"
+                               << "";
+    QTest::newRow("--help") << QStringList{"--help"} << 0 << "用法：cuili-admin"
+                            << "";
+    QTest::newRow("--settings=FILE")
+        << QStringList{"--settings=" + ini, "demo"} << 0 << "並載入示範資料"
+        << "";
+    QTest::newRow("--settings FILE")
+        << QStringList{"--settings", ini, "init"} << 0 << "已建立空白的"
+        << "";
+    QTest::newRow("--settings without a file") << QStringList{"--settings"} << 2 << ""
+                                               << "cuili-admin：";
+    QTest::newRow("unknown option") << QStringList{"--frobnicate", "init"} << 2 << ""
+                                    << "用法請見 cuili-admin --help";
+    QTest::newRow("failed run") << QStringList{"--settings", ini,    "copy-year", "--from",
+                                               "114",        "--to", "115"}
+                                << 1 << ""
+                                << "找不到資料庫檔案";
+  }
+  void command_line() {
+    QFETCH(QStringList, args);
+    QFETCH(int, rc);
+    QFETCH(QString, out);
+    QFETCH(QString, err);
+    if (TestDatabase::backend() != Backend::sqlite) QSKIP("the options are the same on both");
+    QTemporaryDir dir;
+    const QString ini = dir.filePath("cuili.ini");
+    QFile f(ini);
+    QVERIFY(f.open(QIODevice::WriteOnly));
+    f.write("[database]\nbackend=sqlite\npath=db\n");
+    f.close();
+    for (QString& a : args) a.replace("<ini>", ini);
+    QProcess tool;
+    QProcessEnvironment env = QProcessEnvironment::systemEnvironment();
+    env.insert("XDG_DATA_HOME", dir.filePath("data"));  // where the default would go
+    env.insert("XDG_CONFIG_HOME", dir.filePath("config"));
+    tool.setProcessEnvironment(env);
+    tool.start(CUILI_ADMIN_BINARY, args);
+    QVERIFY(tool.waitForFinished(60000));
+    const QString stdout_text = QString::fromUtf8(tool.readAllStandardOutput());
+    const QString stderr_text = QString::fromUtf8(tool.readAllStandardError());
+    QVERIFY2(tool.exitCode() == rc, qPrintable(stderr_text));
+    QVERIFY2(out.isEmpty() ? stdout_text.isEmpty() : stdout_text.contains(out),
+             qPrintable(stdout_text));
+    QVERIFY2(err.isEmpty() ? stderr_text.isEmpty() : stderr_text.contains(err),
+             qPrintable(stderr_text));
+    QVERIFY(!QDir(dir.filePath("data")).exists());  // never the default database
   }
 };
 

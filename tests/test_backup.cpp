@@ -143,7 +143,7 @@ class TestBackup : public QObject {
 
     // A folder that holds a database is replaced only when asked, and kept aside.
     const Run refused = admin(restored, {"restore", file});
-    QCOMPARE(refused.err, "cuili-admin: 資料庫資料夾『" + restored.path +
+    QCOMPARE(refused.err, "cuili-admin：資料庫資料夾『" + restored.path +
                               "』已有資料庫檔案，未還原；要以備份取代它們請加上 --force"
                               "（原有檔案會移到一旁保留）!!\n");
     QCOMPARE(refused.code, 1);
@@ -190,7 +190,7 @@ class TestBackup : public QObject {
     }
     const Settings target = embedded_in(work.filePath("restored"));
     const Run run = admin(target, {"restore", file, "--force"});
-    QCOMPARE(run.err, "cuili-admin: " + text.arg(file) + "\n");
+    QCOMPARE(run.err, "cuili-admin：" + text.arg(file) + "\n");
     QCOMPARE(run.out, QString());
     QCOMPARE(run.code, 1);
     QVERIFY(!QDir(target.path).exists());

@@ -212,7 +212,7 @@ class TestSchemaUpgrade : public QObject {
                                                ? QStringList{"upgrade"}
                                                : QStringList{"copy-year", "--from", "114", "--to",
                                                              "115"});
-      QCOMPARE(run.err, "cuili-admin: " + text + "\n");
+      QCOMPARE(run.err, "cuili-admin：" + text + "\n");
       QCOMPARE(run.out, QString());
       QCOMPARE(run.code, 1);
     }

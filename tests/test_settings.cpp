@@ -38,6 +38,56 @@ class TestSettings : public QObject {
     QTest::newRow("backend") << QByteArray("[database]\nbackend=mssql\n");
     QTest::newRow("port") << QByteArray("[database]\nport=http\n");
     QTest::newRow("sslmode") << QByteArray("[database]\nsslmode=aes\n");
+    QTest::newRow("time-out not a number") << QByteArray("[database]\nconnect_timeout=soon\n");
+    QTest::newRow("time-out below libpq's least") << QByteArray("[database]\nconnect_timeout=1\n");
+    // Qt joins the connect options with ";": it would start another option.
+    QTest::newRow("semicolon in a file name")
+        << QByteArray("[database]\nsslrootcert=\"a;sslmode=disable\"\n");
+  }
+
+  // A misspelt key or section would leave, say, the root certificate unset.
+  void refuses_unknown_keys_naming_them_data() {
+    QTest::addColumn<QByteArray>("text");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("key") << QByteArray("[database]\nbackend=sqlite\nsslrootcrt=/etc/ca.crt\n")
+                         << "區段 [database] 沒有設定 sslrootcrt";
+    QTest::newRow("key of the other section")
+        << QByteArray("[signin]\nhost=db.example\n") << "區段 [signin] 沒有設定 host";
+    QTest::newRow("section") << QByteArray("[databse]\nbackend=postgres\n")
+                             << "不認得的區段 [databse]";
+    QTest::newRow("key outside a section")
+        << QByteArray("backend=postgres\n") << "設定 backend 不在任何區段中";
+  }
+  void refuses_unknown_keys_naming_them() {
+    QFETCH(QByteArray, text);
+    QFETCH(QString, message);
+    try {
+      Settings::load(write(text));
+      QFAIL("the file was accepted");
+    } catch (const std::runtime_error& e) {
+      QVERIFY2(QString::fromUtf8(e.what()).contains(message), e.what());
+    }
+  }
+
+  // The TLS files (relative ones from the settings file's folder) and the
+  // time-out are what the connection hands to libpq.
+  void tls_files_and_time_out_reach_the_connection() {
+    const Settings s = Settings::load(
+        write("[database]\nbackend=postgres\nhost=db.example\nsslrootcert=tls/root.crt\n"
+              "sslcert=/etc/cuili/client.crt\nsslkey=/etc/cuili/client.key\n"
+              "connect_timeout=7\n"));
+    const QList<QPair<QString, QString>> expected{{"connect_timeout", "7"},
+                                                  {"sslmode", "verify-full"},
+                                                  {"sslrootcert", dir.filePath("tls/root.crt")},
+                                                  {"sslcert", "/etc/cuili/client.crt"},
+                                                  {"sslkey", "/etc/cuili/client.key"},
+                                                  {"application_name", "cuili"}};
+    QCOMPARE(s.connection_options(), expected);
+    // Unset, libpq's defaults hold and the time-out is the sign-in's two seconds.
+    const QList<QPair<QString, QString>> defaults{
+        {"connect_timeout", "2"}, {"sslmode", "prefer"}, {"application_name", "cuili"}};
+    QCOMPARE(Settings::load(write("[database]\nbackend=postgres\n")).connection_options(),
+             defaults);
   }
   void refuses_a_named_file_it_cannot_use_data() {
     QTest::addColumn<QString>("file");

@@ -9,26 +9,9 @@
 #include "checks/rule_check_store.h"
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "tools/admin_commands.h"
 
 namespace {
-
-const char* const usage =
-    "用法：cuili-admin [--settings 檔案] check --year 學年度 [--dep 系所代碼 --depyr "
-    "學制班別代碼]\n"
-    "                  [--json 檔案]\n"
-    "  檢查課規的學分、科目N選M與先修科目；有錯誤時結束碼為 1\n";
-
-int usage_error(QTextStream& err, const QString& text) {
-  err << "cuili-admin: " << text << "\n" << usage;
-  err.flush();
-  return 2;
-}
-
-int fail(QTextStream& err, const QString& text) {
-  err << "cuili-admin: " << text << "\n";
-  err.flush();
-  return 1;
-}
 
 QString counts(int errors, int warnings) {
   if (errors == 0 && warnings == 0) return QStringLiteral("無問題");
@@ -68,17 +51,17 @@ int run_check_command(const Settings& settings, const QStringList& args, QTextSt
                      : option == "--depyr" ? &depyr
                      : option == "--json"  ? &json
                                            : nullptr;
-    if (!value) return usage_error(err, QStringLiteral("不明的參數 %1").arg(option));
+    if (!value) return admin_usage_error(err, QStringLiteral("不明的參數 %1").arg(option));
     if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
-      return usage_error(err, QStringLiteral("%1 需要一個值").arg(option));
+      return admin_usage_error(err, QStringLiteral("%1 需要一個值").arg(option));
     *value = args.at(i + 1);
   }
   bool year_ok = false;
-  if (year.isEmpty()) return usage_error(err, QStringLiteral("需要 --year"));
+  if (year.isEmpty()) return admin_usage_error(err, QStringLiteral("需要 --year"));
   if (year.toInt(&year_ok) < 1 || !year_ok)
-    return usage_error(err, QStringLiteral("學年度 %1 不是正整數").arg(year));
+    return admin_usage_error(err, QStringLiteral("學年度 %1 不是正整數").arg(year));
   if (dep.isEmpty() != depyr.isEmpty())
-    return usage_error(err, QStringLiteral("--dep 與 --depyr 須一起指定"));
+    return admin_usage_error(err, QStringLiteral("--dep 與 --depyr 須一起指定"));
 
   try {
     DataModule dm(settings);
@@ -87,12 +70,12 @@ int run_check_command(const Settings& settings, const QStringList& args, QTextSt
     QList<RuleCheckStore::YearScope> scopes;
     if (dep.isEmpty()) {
       scopes = store.load_year(year);
-      if (scopes.isEmpty()) return fail(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
+      if (scopes.isEmpty()) return admin_failed(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
     } else {
       const Scope scope{year, dep, depyr};
       RuleCheckStore::YearScope one{store.load(scope), {}};
       if (is_empty(one.rule))
-        return fail(err, QStringLiteral("找不到 %1 學年度 %2 / %3 的課規").arg(year, dep, depyr));
+        return admin_failed(err, QStringLiteral("找不到 %1 學年度 %2 / %3 的課規").arg(year, dep, depyr));
       one.unit_name = store.unit_name(scope);
       scopes << one;
     }
@@ -137,12 +120,12 @@ int run_check_command(const Settings& settings, const QStringList& args, QTextSt
       QSaveFile file(json);
       if (!file.open(QIODevice::WriteOnly) || file.write(QJsonDocument(doc).toJson()) < 0 ||
           !file.commit())
-        return fail(err, QStringLiteral("無法寫入 %1：%2").arg(json, file.errorString()));
+        return admin_failed(err, QStringLiteral("無法寫入 %1：%2").arg(json, file.errorString()));
     }
     return errors > 0 ? 1 : 0;
   } catch (const DbError& e) {
-    return fail(err, e.message());
+    return admin_failed(err, e.message());
   } catch (const std::exception& e) {
-    return fail(err, QString::fromUtf8(e.what()));
+    return admin_failed(err, QString::fromUtf8(e.what()));
   }
 }

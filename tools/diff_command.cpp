@@ -8,27 +8,10 @@
 #include "compare/rule_comparison_store.h"
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "tools/admin_commands.h"
 #include "report/engine/report_output.h"
 
 namespace {
-
-const char* const usage =
-    "用法：cuili-admin [--settings 檔案] diff --from 現行學年度 --to 修正後學年度 --dep 系所代碼\n"
-    "          --depyr 單位代碼 [--from-dep 系所代碼] [--from-depyr 單位代碼]\n"
-    "          [--pdf 檔案] [--html 檔案] [--rtf 檔案] [--json 檔案]\n"
-    "  --depyr 為修正後學年度的單位代碼（如 115EP01），也可只寫年度之後的部分（EP01）；\n"
-    "  現行學年度的單位預設為同一單位（114EP01），--from-dep、--from-depyr 可另指定。\n"
-    "  未指定輸出檔時，修正項目列於標準輸出。\n";
-
-int fail(QTextStream& err, const QString& text, int code = 1) {
-  err << "cuili-admin: " << text << "\n";
-  err.flush();
-  return code;
-}
-
-int usage_error(QTextStream& err, const QString& text) {
-  return fail(err, text + "\n" + QString::fromUtf8(usage), 2);
-}
 
 struct Output {
   QString option, path;
@@ -61,7 +44,7 @@ int run_diff_command(const Settings& settings, const QStringList& args, QTextStr
   for (qsizetype i = 0; i < args.size(); i += 2) {
     const QString option = args.at(i);
     if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
-      return usage_error(err, option + " 需要一個值");
+      return admin_usage_error(err, option + " 需要一個值");
     const QString value = args.at(i + 1);
     if (option == "--from")
       from = value;
@@ -78,17 +61,17 @@ int run_diff_command(const Settings& settings, const QStringList& args, QTextStr
     else if (option == "--pdf" || option == "--html" || option == "--rtf" || option == "--json")
       outputs.push_back({option, value});
     else
-      return usage_error(err, "不明的選項 " + option);
+      return admin_usage_error(err, "不明的選項 " + option);
   }
   if (from.isEmpty() || to.isEmpty() || dep.isEmpty() || depyr.isEmpty())
-    return usage_error(err, "diff 需要 --from、--to、--dep 與 --depyr");
-  if (!is_year(from) || !is_year(to)) return usage_error(err, "學年度須為正整數");
+    return admin_usage_error(err, "diff 需要 --from、--to、--dep 與 --depyr");
+  if (!is_year(from) || !is_year(to)) return admin_usage_error(err, "學年度須為正整數");
   for (const Output& o : outputs) {
     const QFileInfo file(o.path);
-    if (file.isDir()) return fail(err, "無法寫入 " + o.path + "：這是資料夾");
+    if (file.isDir()) return admin_failed(err, "無法寫入 " + o.path + "：這是資料夾");
     const QFileInfo dir(file.absolutePath());
     if (!dir.isDir() || !dir.isWritable())
-      return fail(err, "無法寫入 " + o.path + "：資料夾不存在或無法寫入");
+      return admin_failed(err, "無法寫入 " + o.path + "：資料夾不存在或無法寫入");
   }
   const Scope after{to, dep, later_code(depyr, from, to)};
   Scope before = RuleComparisonStore::matching_scope(after, from.toInt());
@@ -100,11 +83,11 @@ int run_diff_command(const Settings& settings, const QStringList& args, QTextStr
     dm.open_for_admin(false);
     RuleComparisonStore store(dm);
     const compare::RuleSnapshot later = store.load(after);
-    if (!later.exists()) return fail(err, compare::missing_text(after));
+    if (!later.exists()) return admin_failed(err, compare::missing_text(after));
     if (before.depyr_code.isEmpty())
-      return fail(err, from + "學年度沒有對應的單位代碼，請以 --from-depyr 指定");
+      return admin_failed(err, from + "學年度沒有對應的單位代碼，請以 --from-depyr 指定");
     const compare::RuleSnapshot earlier = store.load(before);
-    if (!earlier.exists()) return fail(err, compare::missing_text(before));
+    if (!earlier.exists()) return admin_failed(err, compare::missing_text(before));
     const compare::RuleComparison comparison = compare::compare_rules(earlier, later);
 
     if (outputs.empty()) {
@@ -130,7 +113,7 @@ int run_diff_command(const Settings& settings, const QStringList& args, QTextStr
       try {
         report::save_document(o.path, bytes);
       } catch (const std::exception& e) {
-        return fail(err, "無法寫入 " + o.path + "：" + QString::fromUtf8(e.what()));
+        return admin_failed(err, "無法寫入 " + o.path + "：" + QString::fromUtf8(e.what()));
       }
       out << "已寫入 " << o.path;
       if (prepared && o.option != "--json") out << "（" << prepared->page_count() << " 頁）";
@@ -141,8 +124,8 @@ int run_diff_command(const Settings& settings, const QStringList& args, QTextStr
     out.flush();
     return 0;
   } catch (const DbError& e) {
-    return fail(err, e.message());
+    return admin_failed(err, e.message());
   } catch (const std::exception& e) {
-    return fail(err, QString::fromUtf8(e.what()));
+    return admin_failed(err, QString::fromUtf8(e.what()));
   }
 }

@@ -1,16 +1,15 @@
 #include <termios.h>
 #include <unistd.h>
 
+#include <QCommandLineParser>
 #include <QCoreApplication>
 #include <QGuiApplication>
 #include <QTextStream>
+#include <clocale>
 #include <cstdio>
-#include <cstring>
 #include <memory>
 
 #include "tools/admin_commands.h"
-#include "tools/diff_command.h"
-#include "tools/report_command.h"
 
 namespace {
 // Turns terminal echo off while the password is typed.
@@ -29,53 +28,60 @@ struct NoEcho {
 };
 }  // namespace
 
-// The command word: the first argument that is not the settings option.
-const char* command_of(int argc, char* argv[]) {
-  for (int i = 1; i < argc; ++i) {
-    if (std::strcmp(argv[i], "--settings") == 0)
-      ++i;
-    else
-      return argv[i];
-  }
-  return "";
-}
-
 int main(int argc, char* argv[]) {
-  // The report lays text out with real fonts, which needs a GUI application;
-  // without a display it draws offscreen.
-  const bool diff = std::strcmp(command_of(argc, argv), "diff") == 0;
-  const bool report = std::strcmp(command_of(argc, argv), "report") == 0 || diff;
-  if (report && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
-    qputenv("QT_QPA_PLATFORM", "offscreen");
-  std::unique_ptr<QCoreApplication> app(report ? new QGuiApplication(argc, argv)
-                                               : new QCoreApplication(argc, argv));
-  QStringList args = app->arguments().mid(1);
-  if (args.contains("--help") || args.contains("-h")) {
-    fputs(qPrintable(admin_usage()), stdout);
-    return 0;
-  }
-  QString settings_file = Settings::default_file();
-  const qsizetype at = args.indexOf("--settings");
-  const bool named = at >= 0;  // a named file must exist; the default one may not
-  if (named) {
-    if (at + 1 >= args.size()) {
-      fprintf(stderr, "cuili-admin: --settings needs a file name\n");
-      return 1;
-    }
-    settings_file = args.at(at + 1);
-    args.remove(at, 2);
-  }
+  QStringList arguments;
+  for (int i = 0; i < argc; ++i) arguments << QString::fromLocal8Bit(argv[i]);
 
-  QTextStream in(stdin), out(stdout), err(stderr);
+  // The tool's own options come before the command; what follows the command
+  // is the command's.
+  QCommandLineParser parser;
+  parser.setOptionsAfterPositionalArgumentsMode(QCommandLineParser::ParseAsPositionalArguments);
+  const QCommandLineOption help({"h", "help"}, "顯示說明");
+  const QCommandLineOption version({"v", "version"}, "顯示版本");
+  const QCommandLineOption settings_option("settings", "讀取這個設定檔", "檔案");
+  parser.addOptions({help, version, settings_option});
+  QTextStream out(stdout), err(stderr);
+  if (!parser.parse(arguments)) {
+    // Qt's texts for the two usual slips, in the tool's language.
+    const QStringList unknown = parser.unknownOptionNames();
+    return admin_usage_error(err, !unknown.isEmpty() ? "無法識別的選項：" + unknown.join("、")
+                                  : parser.errorText().contains("settings")
+                                      ? "--settings 需要一個檔名"
+                                      : parser.errorText());
+  }
+  if (parser.isSet(help)) {
+    out << admin_usage();
+    return admin_exit::ok;
+  }
+  if (parser.isSet(version)) {
+    out << "cuili-admin " << CUILI_VERSION << "\n";
+    return admin_exit::ok;
+  }
+  const QStringList args = parser.positionalArguments();
+  if (args.isEmpty()) return admin_usage_error(err, "沒有指定指令");
+  const AdminCommand* command = find_admin_command(args.first());
+  if (!command) return admin_usage_error(err, "沒有這個指令：" + args.first());
+
+  // Laying out a report needs real fonts, so a GUI application; without a
+  // display it draws offscreen.
+  if (command->lays_out_text && qEnvironmentVariableIsEmpty("QT_QPA_PLATFORM"))
+    qputenv("QT_QPA_PLATFORM", "offscreen");
+  std::unique_ptr<QCoreApplication> app(command->lays_out_text ? new QGuiApplication(argc, argv)
+                                                               : new QCoreApplication(argc, argv));
+  // libpq's own texts, which tell a certificate problem from other failures,
+  // stay untranslated (Qt reads the locale from the environment, not from here).
+  std::setlocale(LC_MESSAGES, "C.UTF-8");
+
   Settings settings;
   try {
-    settings = Settings::load(settings_file, named);
+    // A file named on the command line must be there; the default one may not.
+    settings = Settings::load(
+        parser.isSet(settings_option) ? parser.value(settings_option) : Settings::default_file(),
+        parser.isSet(settings_option));
   } catch (const std::exception& e) {
-    err << "cuili-admin: " << e.what() << "\n";
-    return 1;
+    return admin_failed(err, QString::fromUtf8(e.what()));
   }
-  if (diff) return run_diff_command(settings, args.mid(1), out, err);
-  if (report) return run_report_command(settings, args.mid(1), out, err);
+  QTextStream in(stdin);
   NoEcho no_echo;  // only has an effect on a terminal
   return run_admin_command(settings, args, in, out, err, no_echo.active);
 }

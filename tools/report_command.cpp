@@ -7,6 +7,7 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "tools/admin_commands.h"
 #include "report/engine/report_output.h"
 #include "report/rule_summary_batch.h"
 #include "report/rule_summary_report.h"
@@ -14,25 +15,6 @@
 #include "report/rule_summary_workbook.h"
 
 namespace {
-
-const char* const usage =
-    "用法：cuili-admin [--settings 檔案] report --year 學年 --dep 系所代碼 --depyr 學制代碼\n"
-    "                  [--pdf 檔案] [--html 檔案] [--rtf 檔案] [--xlsx 檔案]（至少一個）\n"
-    "      cuili-admin [--settings 檔案] report --year 學年 --all --dir 資料夾\n"
-    "                  [--pdf] [--html] [--rtf] [--xlsx] [--combined 檔案.pdf]（至少一個）\n";
-
-constexpr int work_failed = 1;
-constexpr int usage_error = 2;
-
-int fail(QTextStream& err, const QString& text, int code = work_failed) {
-  err << "cuili-admin: " << text << "\n";
-  err.flush();
-  return code;
-}
-
-int usage_fail(QTextStream& err, const QString& text) {
-  return fail(err, text + "\n" + QString::fromUtf8(usage), usage_error);
-}
 
 struct Output {
   QString option;
@@ -56,9 +38,9 @@ int run_batch(const Settings& settings, const QString& year, const rule_summary:
               QTextStream& out, QTextStream& err) {
   const QFileInfo dir(o.dir);
   if (!dir.isDir() || !dir.isWritable())
-    return fail(err, QStringLiteral("無法寫入資料夾 %1：不存在或不可寫入").arg(o.dir));
+    return admin_failed(err, QStringLiteral("無法寫入資料夾 %1：不存在或不可寫入").arg(o.dir));
   if (!o.combined.isEmpty()) {
-    if (const QString why = unwritable(o.combined); !why.isEmpty()) return fail(err, why);
+    if (const QString why = unwritable(o.combined); !why.isEmpty()) return admin_failed(err, why);
   }
   DataModule dm(settings);
   dm.open_for_admin(false);
@@ -69,11 +51,11 @@ int run_batch(const Settings& settings, const QString& year, const rule_summary:
         err.flush();
         return true;
       });
-  if (outcome.scopes.empty()) return fail(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
+  if (outcome.scopes.empty()) return admin_failed(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
   int files = 0;
   for (const rule_summary::ScopeOutcome& s : outcome.scopes) {
     if (!s.error.isEmpty())
-      err << "cuili-admin: " << s.scope.scope.depyr_code << QStringLiteral(" 失敗：") << s.error
+      err << "cuili-admin：" << s.scope.scope.depyr_code << QStringLiteral(" 失敗：") << s.error
           << "\n";
     for (const QString& f : s.files) out << QStringLiteral("已寫入 %1\n").arg(f);
     files += s.files.size();
@@ -81,7 +63,7 @@ int run_batch(const Settings& settings, const QString& year, const rule_summary:
   if (!o.combined.isEmpty() && outcome.combined_error.isEmpty())
     out << QStringLiteral("已寫入 %1\n").arg(o.combined);
   if (!outcome.combined_error.isEmpty())
-    err << "cuili-admin: "
+    err << "cuili-admin："
         << QStringLiteral("無法寫入 %1：%2\n").arg(o.combined, outcome.combined_error);
   const int failed = outcome.failed();
   out << QStringLiteral("%1 個系所，%2 個檔案；失敗 %3 項\n")
@@ -90,7 +72,7 @@ int run_batch(const Settings& settings, const QString& year, const rule_summary:
              .arg(failed);
   out.flush();
   err.flush();
-  return failed > 0 ? work_failed : 0;
+  return failed > 0 ? admin_exit::failed : admin_exit::ok;
 }
 
 }  // namespace
@@ -115,7 +97,7 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
       continue;
     }
     if (i + 1 >= args.size() || args.at(i + 1).isEmpty())
-      return usage_fail(err, QStringLiteral("%1 需要一個值").arg(option));
+      return admin_usage_error(err, QStringLiteral("%1 需要一個值").arg(option));
     const QString value = args.at(++i);
     if (option == "--year")
       scope.rule_year = value;
@@ -130,42 +112,42 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
     else if (option == "--combined" && all)
       batch.combined = value;
     else
-      return usage_fail(err, QStringLiteral("不明的選項 %1").arg(option));
+      return admin_usage_error(err, QStringLiteral("不明的選項 %1").arg(option));
   }
-  if (scope.rule_year.isEmpty()) return usage_fail(err, QStringLiteral("需要 --year"));
+  if (scope.rule_year.isEmpty()) return admin_usage_error(err, QStringLiteral("需要 --year"));
   bool year_ok = false;
   scope.rule_year.toInt(&year_ok);
-  if (!year_ok) return usage_fail(err, QStringLiteral("學年 %1 不是數字").arg(scope.rule_year));
+  if (!year_ok) return admin_usage_error(err, QStringLiteral("學年 %1 不是數字").arg(scope.rule_year));
 
   if (all) {
-    if (!dir_given) return usage_fail(err, QStringLiteral("--all 需要 --dir"));
-    if (!batch.any()) return usage_fail(err, QStringLiteral("沒有指定任何輸出"));
+    if (!dir_given) return admin_usage_error(err, QStringLiteral("--all 需要 --dir"));
+    if (!batch.any()) return admin_usage_error(err, QStringLiteral("沒有指定任何輸出"));
     try {
       return run_batch(settings, scope.rule_year, batch, out, err);
     } catch (const DbError& e) {
-      return fail(err, e.message());
+      return admin_failed(err, e.message());
     } catch (const std::exception& e) {
-      return fail(err, QString::fromUtf8(e.what()));
+      return admin_failed(err, QString::fromUtf8(e.what()));
     }
   }
 
   if (scope.dep_id.isEmpty() || scope.depyr_code.isEmpty())
-    return usage_fail(err, QStringLiteral("需要 --dep 與 --depyr（或以 --all 輸出整個學年）"));
-  if (outputs.empty()) return usage_fail(err, QStringLiteral("沒有指定輸出檔案"));
+    return admin_usage_error(err, QStringLiteral("需要 --dep 與 --depyr（或以 --all 輸出整個學年）"));
+  if (outputs.empty()) return admin_usage_error(err, QStringLiteral("沒有指定輸出檔案"));
   for (size_t i = 0; i < outputs.size(); ++i)
     for (size_t k = 0; k < i; ++k)
       if (same_file(outputs[i].path, outputs[k].path))
-        return usage_fail(err, QStringLiteral("%1 與 %2 是同一個檔案 %3")
+        return admin_usage_error(err, QStringLiteral("%1 與 %2 是同一個檔案 %3")
                                    .arg(outputs[k].option, outputs[i].option, outputs[i].path));
   for (const Output& o : outputs)
-    if (const QString why = unwritable(o.path); !why.isEmpty()) return fail(err, why);
+    if (const QString why = unwritable(o.path); !why.isEmpty()) return admin_failed(err, why);
 
   try {
     DataModule dm(settings);
     dm.open_for_admin(false);
     RuleSummaryStore store(dm);
     if (!store.scope_exists(scope))
-      return fail(err, QStringLiteral("%1 學年度 %2 系所 %3 沒有課規")
+      return admin_failed(err, QStringLiteral("%1 學年度 %2 系所 %3 沒有課規")
                            .arg(scope.rule_year, scope.dep_id, scope.depyr_code));
     const RuleSummary summary = store.load(scope, store.class_text(scope), std::nullopt);
     const report::PreparedReport prepared = *rule_summary::prepare(summary);
@@ -180,7 +162,7 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
     try {
       report::save_documents(files);
     } catch (const std::exception& e) {
-      return fail(
+      return admin_failed(
           err, QStringLiteral("無法寫入：%1（沒有寫入任何檔案）").arg(QString::fromUtf8(e.what())));
     }
     for (const Output& o : outputs)
@@ -188,8 +170,8 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
     out.flush();
     return 0;
   } catch (const DbError& e) {
-    return fail(err, e.message());
+    return admin_failed(err, e.message());
   } catch (const std::exception& e) {
-    return fail(err, QString::fromUtf8(e.what()));
+    return admin_failed(err, QString::fromUtf8(e.what()));
   }
 }

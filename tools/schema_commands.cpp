@@ -4,31 +4,13 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "tools/admin_commands.h"
 #include "schema/database_backup.h"
 #include "schema/schema_installer.h"
 #include "schema/schema_upgrade.h"
 #include "schema/schema_version.h"
 
 namespace {
-
-const char* const usage =
-    "  upgrade [--dry-run]\n"
-    "                    把資料庫結構逐版升級到本程式的版本（內建資料庫先自動備份）；\n"
-    "                    --dry-run 只列出要套用的步驟\n"
-    "  backup FILE       把內建資料庫的三個檔案寫成同一時刻的一個備份檔 FILE\n"
-    "  restore FILE [--force]\n"
-    "                    檢查備份檔後還原到設定檔所指的資料夾；舊版的備份還原後隨即升級；\n"
-    "                    資料夾已有資料庫時須加 --force（原檔移到一旁保留）\n";
-
-int complain(QTextStream& err, const QString& text, int code) {
-  err << "cuili-admin: " << text << "\n";
-  err.flush();
-  return code;
-}
-
-int usage_error(QTextStream& err, const QString& text) {
-  return complain(err, text + "\n" + usage, 2);
-}
 
 QString kilobytes(qint64 bytes) {
   return QString::number((bytes + 1023) / 1024);
@@ -46,12 +28,10 @@ int apply_steps(DataModule& dm, const QList<UpgradeStep>& steps, QTextStream& ou
     } catch (const DbError& e) {
       out << "失敗\n";
       out.flush();
-      return complain(err,
-                      QString("升到第 %1 版的步驟失敗，資料庫仍為第 %2 版：%3")
+      return admin_failed(err, QString("升到第 %1 版的步驟失敗，資料庫仍為第 %2 版：%3")
                           .arg(step.version)
                           .arg(step.version - 1)
-                          .arg(e.message()),
-                      1);
+                          .arg(e.message()));
     }
     out << "完成\n";
     out.flush();
@@ -71,7 +51,7 @@ int upgrade(const Settings& settings, const QStringList& args, QTextStream& out,
             QTextStream& err) {
   bool dry_run = false;
   for (const QString& a : args) {
-    if (a != "--dry-run") return usage_error(err, "upgrade 不認得的參數 " + a);
+    if (a != "--dry-run") return admin_usage_error(err, "upgrade 不認得的參數 " + a);
     dry_run = true;
   }
   DataModule dm(settings);
@@ -104,7 +84,7 @@ int upgrade(const Settings& settings, const QStringList& args, QTextStream& out,
 
 int backup(const Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err) {
   if (args.size() != 1 || args.first().startsWith("--"))
-    return usage_error(err, "backup 需要一個備份檔名");
+    return admin_usage_error(err, "backup 需要一個備份檔名");
   const BackupInfo info = database_backup::write(settings, args.first());
   out << QString("已把第 %1 版的資料庫備份到 %2（%3 KB）\n")
              .arg(info.schema_version)
@@ -120,11 +100,11 @@ int restore(const Settings& settings, const QStringList& args, QTextStream& out,
     if (a == "--force")
       force = true;
     else if (a.startsWith("--"))
-      return usage_error(err, "restore 不認得的參數 " + a);
+      return admin_usage_error(err, "restore 不認得的參數 " + a);
     else
       files << a;
   }
-  if (files.size() != 1) return usage_error(err, "restore 需要一個備份檔名");
+  if (files.size() != 1) return admin_usage_error(err, "restore 需要一個備份檔名");
   QString moved_to;
   const BackupInfo info = database_backup::restore(settings, files.first(), force, &moved_to);
   if (!moved_to.isEmpty()) out << QString("原有的資料庫檔案已移到 %1\n").arg(moved_to);
@@ -144,10 +124,6 @@ int restore(const Settings& settings, const QStringList& args, QTextStream& out,
 
 }  // namespace
 
-QString schema_commands_usage() {
-  return usage;
-}
-
 std::optional<int> run_schema_command(const Settings& settings, const QString& command,
                                       const QStringList& args, QTextStream& out,
                                       QTextStream& err) {
@@ -160,8 +136,8 @@ std::optional<int> run_schema_command(const Settings& settings, const QString& c
   try {
     return run(settings, args, out, err);
   } catch (const DbError& e) {
-    return complain(err, e.message(), 1);
+    return admin_failed(err, e.message());
   } catch (const std::exception& e) {
-    return complain(err, QString::fromUtf8(e.what()), 1);
+    return admin_failed(err, QString::fromUtf8(e.what()));
   }
 }

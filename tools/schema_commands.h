@@ -14,5 +14,3 @@ std::optional<int> run_schema_command(const Settings& settings, const QString& c
                                       const QStringList& args, QTextStream& out,
                                       QTextStream& err);
 
-// The lines of these commands in the usage text.
-QString schema_commands_usage();

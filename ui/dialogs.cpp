@@ -41,3 +41,26 @@ bool MessageBoxDialogs::question(const QString& text) {
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
 }
+
+void Dialogs::with_details(Kind kind, const QString& text, const QString&) {
+  switch (kind) {
+    case Kind::information:
+      return information(text);
+    case Kind::warning:
+      return warning(text);
+    case Kind::error:
+      return error(text);
+    default:
+      return message(text);
+  }
+}
+
+void MessageBoxDialogs::with_details(Kind kind, const QString& text, const QString& details) {
+  const QMessageBox::Icon icon = kind == Kind::error         ? QMessageBox::Critical
+                                 : kind == Kind::warning     ? QMessageBox::Warning
+                                 : kind == Kind::information ? QMessageBox::Information
+                                                             : QMessageBox::NoIcon;
+  QMessageBox box(icon, caption(), shown(text), QMessageBox::Ok, parent_);
+  if (!details.isEmpty()) box.setDetailedText(details);
+  box.exec();
+}

@@ -23,6 +23,10 @@ class Dialogs {
   virtual void error(const QString& text) = 0;
   // A Yes/No box without an icon; true for Yes.
   virtual bool question(const QString& text) = 0;
+  // A message, warning or error box whose details (shown on request) hold
+  // `details`, such as a server's own text. (Without details of its own, the
+  // plain box of that kind.)
+  virtual void with_details(Kind kind, const QString& text, const QString& details);
 };
 
 // The application's implementation: real message boxes over `parent`.
@@ -35,6 +39,7 @@ class MessageBoxDialogs : public Dialogs {
   void warning(const QString& text) override;
   void error(const QString& text) override;
   bool question(const QString& text) override;
+  void with_details(Kind kind, const QString& text, const QString& details) override;
 
  private:
   QWidget* parent_;

@@ -6,6 +6,7 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "datamodule/log.h"
 #include "datamodule/session_state.h"
 #include "datamodule/transaction.h"
 #include "schema/schema_names.h"
@@ -585,6 +586,12 @@ YearCopyResult YearCopyStore::copy(const YearCopyPlan& plan,
       }
       ++done;
     }
+    const QString line =
+        QString("%1 → %2 學年 %3").arg(plan.from_year).arg(plan.to_year).arg(outcome.line());
+    if (outcome.status == YearCopyOutcome::Status::failed)
+      qCWarning(lc_yearcopy).noquote() << line;
+    else
+      qCInfo(lc_yearcopy).noquote() << line;
     result.outcomes << outcome;
   }
   if (done > 0) dm_.update_statistics();  // fresh statistics for the new year's rows

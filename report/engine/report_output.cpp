@@ -324,7 +324,7 @@ bool print_report(const PreparedReport& report, QPrinter& printer, const Progres
   to = to > 0 ? std::min(to, report.page_count()) : report.page_count();
   printer.setFullPage(true);
   QPainter painter;
-  if (!painter.begin(&printer)) throw std::runtime_error("the printer cannot be opened");
+  if (!painter.begin(&printer)) throw std::runtime_error("無法開啟印表機");
   const double scale = printer.resolution() / 25.4;
   for (int p = from; p <= to; ++p) {
     if (!report_progress(progress, p - from, to - from + 1)) {

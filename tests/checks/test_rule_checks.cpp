@@ -489,18 +489,18 @@ class TestRuleChecks : public QObject {
       int rc;
       QString err;
     } refusals[] = {
-        {{}, 2, "cuili-admin: 需要 --year\n"},
-        {{"--year", "一一五"}, 2, "cuili-admin: 學年度 一一五 不是正整數\n"},
-        {{"--year", "115", "--dep", "EP__"}, 2, "cuili-admin: --dep 與 --depyr 須一起指定\n"},
-        {{"--year", "115", "--color"}, 2, "cuili-admin: 不明的參數 --color\n"},
-        {{"--year", "115", "--json"}, 2, "cuili-admin: --json 需要一個值\n"},
-        {{"--year", "116"}, 1, "cuili-admin: 116 學年度沒有任何課規\n"},
+        {{}, 2, "cuili-admin：需要 --year\n"},
+        {{"--year", "一一五"}, 2, "cuili-admin：學年度 一一五 不是正整數\n"},
+        {{"--year", "115", "--dep", "EP__"}, 2, "cuili-admin：--dep 與 --depyr 須一起指定\n"},
+        {{"--year", "115", "--color"}, 2, "cuili-admin：不明的參數 --color\n"},
+        {{"--year", "115", "--json"}, 2, "cuili-admin：--json 需要一個值\n"},
+        {{"--year", "116"}, 1, "cuili-admin：116 學年度沒有任何課規\n"},
         {{"--year", "115", "--dep", "EP__", "--depyr", "115EP02"},
          1,
-         "cuili-admin: 找不到 115 學年度 EP__ / 115EP02 的課規\n"},
+         "cuili-admin：找不到 115 學年度 EP__ / 115EP02 的課規\n"},
         {{"--year", "115", "--json", dir.filePath("no/such/folder/x.json")},
          1,
-         "cuili-admin: 無法寫入 "},
+         "cuili-admin：無法寫入 "},
     };
     for (const auto& r : refusals) {
       const Run run = check_command(db.settings(), r.args);

@@ -243,19 +243,19 @@ class TestRuleComparisonStore : public QObject {
     const QStringList scope{"--from", "114", "--to", "115", "--dep", "EP__"};
     QTest::newRow("the later scope is missing")
         << (scope + QStringList{"--depyr", "115EP02"}) << 1
-        << "cuili-admin: 115學年度「115EP02」沒有課規資料\n";
+        << "cuili-admin：115學年度「115EP02」沒有課規資料\n";
     QTest::newRow("the earlier scope is missing")
         << QStringList{"--from", "113", "--to", "115", "--dep", "EP__", "--depyr", "115EP01"} << 1
-        << "cuili-admin: 113學年度「113EP01」沒有課規資料\n";
+        << "cuili-admin：113學年度「113EP01」沒有課規資料\n";
     QTest::newRow("an option without value")
-        << (scope + QStringList{"--depyr"}) << 2 << "cuili-admin: --depyr 需要一個值\n";
+        << (scope + QStringList{"--depyr"}) << 2 << "cuili-admin：--depyr 需要一個值\n";
     QTest::newRow("no scope") << QStringList{"--from", "114", "--to", "115"} << 2
-                              << "cuili-admin: diff 需要 --from、--to、--dep 與 --depyr\n";
+                              << "cuili-admin：diff 需要 --from、--to、--dep 與 --depyr\n";
     QTest::newRow("a year that is no number")
         << QStringList{"--from", "abc", "--to", "115", "--dep", "EP__", "--depyr", "115EP01"} << 2
-        << "cuili-admin: 學年度須為正整數\n";
+        << "cuili-admin：學年度須為正整數\n";
     QTest::newRow("an unknown option") << (scope + QStringList{"--depyr", "115EP01", "--xls", "f"})
-                                       << 2 << "cuili-admin: 不明的選項 --xls\n";
+                                       << 2 << "cuili-admin：不明的選項 --xls\n";
   }
   void headless_command_answers_with_its_exit_status() {
     QFETCH(QStringList, args);

@@ -44,11 +44,44 @@ fi
 key() { sed -n "s/^$1=//p" "$entry"; }
 [ "$(key Name)" = "翠籬" ] || fail "Name is '$(key Name)'"
 grep -Pq '\p{Han}' <<<"$(key Comment)" || fail "Comment is not Chinese: '$(key Comment)'"
-for category in Office Education; do
-  tr ';' '\n' <<<"$(key Categories)" | grep -qx "$category" || fail "not in category $category"
-done
+# One main menu category (two would list the program twice in some menus).
+main_categories="AudioVideo Audio Video Development Education Game Graphics Network Office Science Settings System Utility"
+mains=$(tr ';' '\n' <<<"$(key Categories)" | grep -xF -f <(tr ' ' '\n' <<<"$main_categories"))
+[ "$mains" = "Education" ] || fail "main categories are '$mains', not Education alone"
 [ -x "$prefix/bin/$(key Exec | cut -d' ' -f1)" ] || fail "Exec names no installed program"
 [ -e "$prefix/share/icons/hicolor/scalable/apps/$(key Icon).svg" ] || fail "Icon names no icon"
+
+# AppStream metadata that appstreamcli accepts, for the menu entry installed beside it.
+metainfo=$(ls "$prefix"/share/metainfo/*.metainfo.xml 2>/dev/null)
+if [ -z "$metainfo" ]; then
+  fail "no AppStream metainfo in share/metainfo"
+elif ! report=$(appstreamcli validate --no-net "$metainfo" 2>&1); then
+  fail "appstreamcli validate: $report"
+else
+  grep -q '<launchable type="desktop-id">cuili.desktop</launchable>' "$metainfo" ||
+    fail "the metainfo names no launchable cuili.desktop"
+  grep -q '<project_license>GPL-3.0-or-later</project_license>' "$metainfo" ||
+    fail "the metainfo's project licence is not GPL-3.0-or-later"
+fi
+
+# The machine-readable copyright file and the Debian changelog.
+doc=$prefix/share/doc/cuili
+copyright=$doc/copyright
+if [ ! -s "$copyright" ]; then
+  fail "share/doc/cuili/copyright is missing"
+else
+  head -n 1 "$copyright" | grep -qx 'Format: https://www.debian.org/doc/packaging-manuals/copyright-format/1.0/' ||
+    fail "copyright is not in the machine-readable format"
+  grep -qx 'License: GPL-3+' "$copyright" || fail "copyright names no GPL-3+ licence"
+  grep -q '/usr/share/common-licenses/GPL-3' "$copyright" || fail "copyright does not point to the GPL text"
+fi
+if [ ! -s "$doc/changelog.Debian.gz" ]; then
+  fail "share/doc/cuili/changelog.Debian.gz is missing"
+else
+  entry=$(zcat "$doc/changelog.Debian.gz" | head -n 1)
+  version=$(sed -n 's/^cuili (\([^)-]*\)-[0-9]*) .*/\1/p' <<<"$entry")
+  [ -n "$version" ] || fail "the changelog's first line is not an entry of cuili: $entry"
+fi
 
 # The installed tool runs from a folder of its own, with a home of its own.
 home=$tmp/home
@@ -56,20 +89,29 @@ mkdir -p "$home" && mkdir -m 700 "$tmp/run"
 run() { (cd "$tmp" && env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C.UTF-8 "$prefix/bin/cuili-admin" "$@"); }
 for flag in --help -h; do
   usage=$(run "$flag" 2>&1) || fail "cuili-admin $flag exits $?"
-  grep -q '^usage: cuili-admin' <<<"$usage" || fail "cuili-admin $flag prints: $usage"
+  grep -q '^用法：cuili-admin' <<<"$usage" || fail "cuili-admin $flag prints: $usage"
 done
+admin_version=$(run --version 2>&1) || fail "cuili-admin --version exits $?"
+grep -Eqx 'cuili-admin [0-9][0-9.]*' <<<"$admin_version" || fail "cuili-admin --version prints: $admin_version"
 run demo >"$tmp/demo.log" 2>&1 || fail "installed cuili-admin demo: $(cat "$tmp/demo.log")"
 for db in vesk_dbase veskcc_db academic; do
   [ -s "$home/.local/share/cuili/$db.db" ] || fail "demo did not create ~/.local/share/cuili/$db.db"
 done
-run frobnicate >/dev/null 2>&1 && fail "an unknown command exits 0"
+run frobnicate >/dev/null 2>&1
+[ $? -eq 2 ] || fail "an unknown command does not exit 2"
 
 # The installed client starts on that default database and stays up in its event loop.
 # Called only in a subshell of its own (a command substitution, a background job),
 # which it replaces: the background job's pid is the client's own.
 client() { cd "$tmp" && exec env -i PATH=/usr/bin:/bin HOME="$home" XDG_RUNTIME_DIR="$tmp/run" LC_ALL=C.UTF-8 QT_QPA_PLATFORM=offscreen "$prefix/bin/cuili" "$@"; }
-version=$(client --version 2>/dev/null) || fail "cuili --version exits $?"
-grep -q '^cuili [0-9]' <<<"$version" || fail "cuili --version prints: $version"
+# --help and --version need no display: no platform, no DISPLAY.
+bare() { cd "$tmp" && exec env -i PATH=/usr/bin:/bin HOME="$home" LC_ALL=C.UTF-8 "$prefix/bin/cuili" "$@"; }
+client_version=$(bare --version 2>&1) || fail "cuili --version without a display exits $?: $client_version"
+[ "$client_version" = "cuili ${version:-?}" ] ||
+  fail "cuili --version prints '$client_version', the changelog's version is '${version:-}'"
+[ "$admin_version" = "cuili-admin ${version:-?}" ] || fail "cuili-admin --version prints '$admin_version'"
+client_help=$(bare --help 2>&1) || fail "cuili --help without a display exits $?: $client_help"
+grep -q '^用法：cuili' <<<"$client_help" || fail "cuili --help prints: $client_help"
 client >"$tmp/client.log" 2>&1 &
 pid=$!
 sleep 3

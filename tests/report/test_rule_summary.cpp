@@ -291,19 +291,19 @@ class TestRuleSummary : public QObject {
     const QList<Case> cases{
         {{"--year", "115", "--dep", "EP__", "--depyr", "115XX09", "--pdf", pdf},
          1,
-         "cuili-admin: 115 學年度 EP__ 系所 115XX09 沒有課規\n"},
+         "cuili-admin：115 學年度 EP__ 系所 115XX09 沒有課規\n"},
         {scope + QStringList{"--rtf", dir.filePath("no/r.rtf")}, 1,
-         "cuili-admin: 無法寫入 " + dir.filePath("no/r.rtf")},
+         "cuili-admin：無法寫入 " + dir.filePath("no/r.rtf")},
         {scope + QStringList{"--rtf", dir.path()}, 1,
-         "cuili-admin: 無法寫入 " + dir.path() + "：這是資料夾"},
-        {scope, 2, "cuili-admin: 沒有指定輸出檔案\n用法："},
+         "cuili-admin：無法寫入 " + dir.path() + "：這是資料夾"},
+        {scope, 2, "cuili-admin：沒有指定輸出檔案\n用法請見"},
         {{"--year", "abc", "--dep", "EP__", "--depyr", "115EP01", "--pdf", pdf},
          2,
-         "cuili-admin: 學年 abc 不是數字"},
+         "cuili-admin：學年 abc 不是數字"},
         {scope + QStringList{"--pdf", dir.filePath("same"), "--html", dir.path() + "/./same"}, 2,
-         "cuili-admin: --pdf 與 --html 是同一個檔案"},
-        {scope + QStringList{"--odt", pdf}, 2, "cuili-admin: 不明的選項 --odt"},
-        {{"--year", "115", "--all", "--pdf"}, 2, "cuili-admin: --all 需要 --dir"},
+         "cuili-admin：--pdf 與 --html 是同一個檔案"},
+        {scope + QStringList{"--odt", pdf}, 2, "cuili-admin：不明的選項 --odt"},
+        {{"--year", "115", "--all", "--pdf"}, 2, "cuili-admin：--all 需要 --dir"},
     };
     for (const Case& k : cases) {
       c = report_command(db.settings(), k.args);
@@ -431,7 +431,7 @@ class TestRuleSummary : public QObject {
     c = report_command(db.settings(),
                        {"--year", "114", "--all", "--dir", again.path(), "--pdf", "--html"});
     QCOMPARE(c.rc, 1);
-    QVERIFY2(c.err.contains("cuili-admin: 114ET01 失敗："), qPrintable(c.err));
+    QVERIFY2(c.err.contains("cuili-admin：114ET01 失敗："), qPrintable(c.err));
     QCOMPARE(QDir(again.path()).entryList(QDir::Files),
              QStringList({"114EP01.html", "114EP01.pdf"}));
     QVERIFY(c.out.contains("2 個系所，2 個檔案；失敗 1 項"));

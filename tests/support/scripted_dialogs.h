@@ -13,12 +13,16 @@ class ScriptedDialogs : public Dialogs {
   struct Shown {
     Kind kind;
     QString text;
+    QString details = {};
   };
   void message(const QString& text) override { shown.push_back({Kind::message, text}); }
   void information(const QString& text) override { shown.push_back({Kind::information, text}); }
   void warning(const QString& text) override { shown.push_back({Kind::warning, text}); }
   void error(const QString& text) override { shown.push_back({Kind::error, text}); }
   bool question(const QString& text) override;
+  void with_details(Kind kind, const QString& text, const QString& details) override {
+    shown.push_back({kind, text, details});
+  }
 
   QStringList texts() const;
   QString last_text() const { return shown.isEmpty() ? QString() : shown.last().text; }

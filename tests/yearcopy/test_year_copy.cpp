@@ -220,7 +220,8 @@ class TestYearCopy : public QObject {
     QCOMPARE(e.db.value("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE rule_year = 115")
                  .toInt(),
              0);
-    QCOMPARE(run_admin_command(e.db.settings(), {"copy-year", "--from", "114"}, in, out, err), 1);
+    // Without --to the command line is wrong: a usage error.
+    QCOMPARE(run_admin_command(e.db.settings(), {"copy-year", "--from", "114"}, in, out, err), 2);
   }
 
   void statements_do_not_grow_with_the_lines() {
