@@ -287,6 +287,7 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
       },
       connect_wait_ms, probe);
   probes_.push_back(probe);
+  join_finished_probes();
   if (!answered) return false;  // no answer in time
   if (!*opened) {
     if (*listening) login_verified = false;  // the server answered with a refusal
@@ -300,6 +301,16 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
     return false;
   }
   return login_verified;
+}
+
+void DataModule::join_finished_probes() {
+  // A finished probe's thread still holds its stack until it is joined; only
+  // one that did not answer in time is left running, to be joined later.
+  std::erase_if(probes_, [](const std::shared_ptr<PendingProbe>& p) {
+    if (!p->done) return false;
+    p->thread.join();
+    return true;
+  });
 }
 
 bool DataModule::connection_alive() {
@@ -372,18 +383,31 @@ StatementRun DataModule::execute_prepared(const QString& sql, const QVariantList
                         .arg(it->params)
                         .arg(params.size())
                         .arg(sql));
+    it->last_use = ++prepared_uses_;
     q = it->query;
   } else {
     q = std::make_shared<QSqlQuery>(connection());
     q->setForwardOnly(true);
     if (!q->prepare(sql)) throw failure(q->lastError());
     // A text still being read (a nested run) gets a statement of its own.
-    if (it == prepared_.end()) prepared_.insert(sql, Prepared{q, params.size()});
+    if (it == prepared_.end()) {
+      if (prepared_.size() >= prepared_limit) forget_least_used_statement();
+      prepared_.insert(sql, Prepared{q, params.size(), ++prepared_uses_});
+    }
   }
   StatementRun run(q);
   for (int i = 0; i < params.size(); ++i) q->bindValue(i, params[i]);
   if (!q->exec()) throw failure(q->lastError());
   return run;
+}
+
+void DataModule::forget_least_used_statement() {
+  // A statement still being read stays with its run, which finishes it; the
+  // server forgets it once the last holder lets it go.
+  auto oldest = prepared_.end();
+  for (auto it = prepared_.begin(); it != prepared_.end(); ++it)
+    if (oldest == prepared_.end() || it->last_use < oldest->last_use) oldest = it;
+  if (oldest != prepared_.end()) prepared_.erase(oldest);
 }
 
 void DataModule::execute_direct(const QString& sql) {
@@ -512,6 +536,24 @@ QString DataModule::lookup_join(const QString& table, const QString& alias,
     return " CROSS JOIN LATERAL (SELECT * FROM " + table + " " + alias + " WHERE " + condition +
            " OFFSET 0) " + alias + " ";
   return " CROSS JOIN " + table + " " + alias + " ON " + condition + " ";
+}
+
+QString DataModule::integer_list(const QString& alias) const {
+  if (settings_.backend == Backend::postgres)
+    return "(SELECT CAST(l.position AS integer) AS position, CAST(l.number AS bigint) AS number "
+           "FROM json_array_elements_text(CAST(? AS json)) WITH ORDINALITY AS l(number, "
+           "position)) " +
+           alias + " ";
+  return "(SELECT CAST(key AS integer) + 1 AS position, CAST(value AS integer) AS number "
+         "FROM json_each(CAST(? AS text))) " +
+         alias + " ";
+}
+
+QVariant DataModule::integer_list_value(const QList<qlonglong>& numbers) {
+  QStringList texts;
+  texts.reserve(numbers.size());
+  for (qlonglong n : numbers) texts << QString::number(n);
+  return QString('[' + texts.join(',') + ']');
 }
 
 void DataModule::update_statistics() {

@@ -148,6 +148,11 @@ class DataModule {
   // statistics the planner has (or lacks): SQLite keeps the order of a CROSS
   // JOIN, PostgreSQL does not flatten a lateral subquery with an OFFSET.
   QString lookup_join(const QString& table, const QString& alias, const QString& condition) const;
+  // A list of integers bound as one value (integer_list_value) read as a table
+  // named `alias` of (position, number), positions from 1: the statement's
+  // text stays the same whatever the list's length.
+  QString integer_list(const QString& alias) const;
+  static QVariant integer_list_value(const QList<qlonglong>& numbers);
 
   // Statements sent since creation or the last reset (selects, changes,
   // transaction begin and end, ATTACH and pragmas, the sign-in's probe
@@ -161,8 +166,12 @@ class DataModule {
   // found lost, every statement fails at once until the next sign-in.
   QSqlQuery execute(const QString& sql, const QVariantList& params = {});
   // The same with the statement prepared once per text on the connection and
-  // run again with new values (on PostgreSQL one round trip per run).
+  // run again with new values (on PostgreSQL one round trip per run). At most
+  // prepared_limit texts stay prepared, the least recently run ones go first:
+  // on PostgreSQL the server holds each for the connection's lifetime, and a
+  // client stays open for weeks.
   StatementRun execute_prepared(const QString& sql, const QVariantList& params = {});
+  static constexpr qsizetype prepared_limit = 128;
   // Brings the planner's statistics up to date after bulk changes.
   void update_statistics();
   // Runs a text without parameters as it stands (DDL; PostgreSQL refuses to
@@ -182,6 +191,7 @@ class DataModule {
   // a lost connection and a deadlock each get their plain message.
   DbError failure(const QSqlError& e);
   bool connection_alive();
+  void join_finished_probes();
   qint64 issue_key(int series, int kind, std::optional<qint64> rule_year, int step);
   // Throws unless statements may be sent: connected, and not found lost.
   void check_usable() const;
@@ -200,6 +210,9 @@ class DataModule {
   struct Prepared {
     std::shared_ptr<QSqlQuery> query;
     qsizetype params;
+    quint64 last_use;
   };
+  void forget_least_used_statement();
   QHash<QString, Prepared> prepared_;
+  quint64 prepared_uses_ = 0;
 };

@@ -182,6 +182,32 @@ class TestQueryRunner : public QObject {
     }
   }
 
+  void prepared_texts_stay_bounded_and_a_text_let_go_runs_again() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    // Far more distinct texts than are kept, as weeks of use bring.
+    const qsizetype texts = 3 * DataModule::prepared_limit;
+    for (qsizetype i = 0; i < texts; ++i) {
+      dm.run_select(D::q_tmp, QString("SELECT CAST(? AS integer) + %1 AS n").arg(i), {1});
+      QCOMPARE(dm.field_int(D::q_tmp, "n"), i + 1);
+    }
+    // The first texts were let go long ago and are prepared anew.
+    dm.run_select(D::q_tmp, "SELECT CAST(? AS integer) + 0 AS n", {5});
+    QCOMPARE(dm.field_int(D::q_tmp, "n"), 5);
+    // A text still being read keeps working while others push it out.
+    RowReader reader = dm.read_rows(D::q_tmp, header_select, {115});
+    for (qsizetype i = 0; i < texts; ++i)
+      dm.run_select(D::q_title, QString("SELECT CAST(? AS integer) + %1 AS n").arg(-i), {1});
+    QVERIFY(!reader.next());
+    if (TestDatabase::backend() == Backend::postgres) {
+      QSqlQuery q(dm.connection());
+      QVERIFY(q.exec("SELECT count(*) FROM pg_prepared_statements"));
+      QVERIFY(q.next());
+      QVERIFY2(q.value(0).toLongLong() <= DataModule::prepared_limit + 1,
+               qPrintable(q.value(0).toString()));
+    }
+  }
+
   void keys_are_distinct_per_series() {
     TestDatabase db;
     DataModule& dm = db.admin();
