@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
@@ -166,9 +167,48 @@ void DataModule::open_sqlite(bool create) {
     if (!q.exec()) throw DbError(error_text(q.lastError()));
     if (create) QFile::setPermissions(folder.filePath(QString(name) + ".db"), owner_only_file);
   }
-  // Any ANALYZE that the optimizer asks for stays short on large tables.
+  // Any ANALYZE run on this connection stays short on large tables.
   execute_direct("PRAGMA analysis_limit = 1000");
-  execute_direct("PRAGMA optimize");
+  if (!create) analyse_tables_lacking_statistics();
+  // Tables whose statistics no longer fit their size, used yet or not.
+  execute_direct("PRAGMA optimize = 0x10002");
+}
+
+void DataModule::analyse_tables_lacking_statistics() {
+  // The optimizer of SQLite 3.40 never analyses a table that has no
+  // statistics at all, however large it has grown: after rows arrive by a
+  // restore or an import, the first session would plan without any. Tables
+  // with no rows get no statistics from ANALYZE and are left out.
+  QStringList lacking;
+  try {
+    QStringList parts;
+    for (const char* schema : embedded_databases)
+      parts << QString(
+                   "SELECT '%1.' || m.name FROM %1.sqlite_master m WHERE m.type = 'table' "
+                   "AND EXISTS (SELECT 1 FROM %1.sqlite_master i WHERE i.type = 'index' "
+                   "AND i.tbl_name = m.name) "
+                   "AND NOT EXISTS (SELECT 1 FROM %1.sqlite_stat1 s WHERE s.tbl = m.name)")
+                   .arg(schema);
+    QSqlQuery q = execute(parts.join(" UNION ALL "));
+    static const QRegularExpression plain_name("^[a-z_]+\\.[A-Za-z0-9_]+$");
+    while (q.next())
+      if (const QString name = q.value(0).toString(); plain_name.match(name).hasMatch())
+        lacking << name;
+  } catch (const DbError&) {
+    // A file without a statistics table: nothing in it was ever analysed.
+    execute_direct("ANALYZE");
+    return;
+  }
+  if (lacking.isEmpty()) return;
+  QStringList probes;
+  for (const QString& table : lacking)
+    probes << QString("SELECT '%1' WHERE EXISTS (SELECT 1 FROM %1)").arg(table);
+  QStringList with_rows;
+  {
+    QSqlQuery q = execute(probes.join(" UNION ALL "));
+    while (q.next()) with_rows << q.value(0).toString();
+  }
+  for (const QString& table : with_rows) execute_direct("ANALYZE " + table);
 }
 
 QStringList DataModule::missing_embedded_files(const Settings& settings) {

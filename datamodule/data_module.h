@@ -182,6 +182,7 @@ class DataModule {
  private:
   friend class Transaction;
   void open_sqlite(bool create);
+  void analyse_tables_lacking_statistics();
   bool connect_postgres(const QString& account, const QString& password);
   bool verify_embedded_password(const QString& account, const QString& password);
   QSqlDatabase make_postgres(const QString& connection_name, const QString& account,

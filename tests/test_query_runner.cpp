@@ -208,6 +208,30 @@ class TestQueryRunner : public QObject {
     }
   }
 
+  // Rows that arrived without anyone analysing them (a restore, an import)
+  // have statistics from the next opening on; empty tables are left alone.
+  void opening_the_embedded_database_analyses_tables_lacking_statistics() {
+    if (TestDatabase::backend() != Backend::sqlite) QSKIP("the server gathers its own");
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    for (const char* code : {"115EP01", "115EP02", "115EP03"})
+      dm.run_exec(D::q_tmp, header_insert, {115, "EP__", code, 1.0, 1.0, 2.0, "m"});
+    dm.execute_direct("DELETE FROM vesk_dbase.sqlite_stat1");
+    auto analysed = [](DataModule& m, const QString& table) {
+      QSqlQuery q = m.execute("SELECT count(*) FROM vesk_dbase.sqlite_stat1 WHERE tbl = ?", {table});
+      return q.next() && q.value(0).toInt() > 0;
+    };
+    DataModule later(db.settings());
+    later.open_for_admin(false);
+    QVERIFY(analysed(later, "rule_basic_definition"));
+    QVERIFY(!analysed(later, "rule_subject"));
+    // Once they exist, opening reads the catalogue only.
+    DataModule again(db.settings());
+    again.reset_statement_count();
+    again.open_for_admin(false);
+    QCOMPARE(again.statement_count(), 3 + 4);  // the ATTACHes, the limit, two selects, optimize
+  }
+
   void keys_are_distinct_per_series() {
     TestDatabase db;
     DataModule& dm = db.admin();

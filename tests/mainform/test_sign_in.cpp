@@ -359,9 +359,10 @@ class TestSignIn : public QObject {
     QVERIFY(dialogs.texts().isEmpty());
     QVERIFY(!w.is_tab_visible(w.Tab_login));
     // One sign-in's statements: version, year, person, roles, control; on the
-    // embedded database also the three ATTACHes, the two pragmas of opening and
-    // the stored hash; on the server the probe connection.
-    const int expected = TestDatabase::backend() == Backend::sqlite ? 5 + 6 : 5 + 1;
+    // embedded database also the three ATTACHes, the two pragmas of opening,
+    // the two selects that look for tables lacking statistics (the demo has an
+    // empty one) and the stored hash; on the server the probe connection.
+    const int expected = TestDatabase::backend() == Backend::sqlite ? 5 + 8 : 5 + 1;
     QCOMPARE(client.dm.statement_count(), expected);
     QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
   }
