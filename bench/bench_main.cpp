@@ -385,7 +385,10 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     for (QSqlQuery* q : {&line_q, &pre_q}) {
       q->bindValue(0, rel.toLongLong());
       if (!q->exec()) throw DbError(q->lastError().text());
-      while (q->next()) q->value(0);
+      // Every column, as the editor shows them all.
+      const int columns = q->record().count();
+      while (q->next())
+        for (int c = 0; c < columns; ++c) q->value(c);
       q->finish();
     }
   });

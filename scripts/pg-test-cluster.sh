@@ -3,7 +3,8 @@
 #   pg-test-cluster.sh start DIR   initialises and starts it; prints the port
 #   pg-test-cluster.sh stop DIR    stops it and removes DIR
 # The superuser "postgres" may connect from loopback without a password; every
-# other role signs in with its SCRAM password, as in a deployment.
+# other role signs in with its SCRAM password, as in a deployment. The tests'
+# server skips disk syncs; PG_TEST_FSYNC=on keeps them, as benchmarks need.
 set -euo pipefail
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 action=$1
@@ -29,7 +30,7 @@ HBA
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/pg_hba.conf"
   as_owner cp "$dir/pg_hba.conf" "$dir/data/pg_hba.conf"
   as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w \
-    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=off" \
+    -o "-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=200 -c fsync=${PG_TEST_FSYNC:-off}" \
     start >/dev/null
   echo "$port"
   ;;

@@ -1,6 +1,6 @@
 #!/usr/bin/env bash
 # Keeps one client busy with thousands of mixed actions (program choices,
-# clicks on lines, order saves, reports, sign-out and sign-in) on each backend
+# clicks on lines, new lines, order saves, reports, sign-ins) on each backend
 # and prints its resident memory, address space, threads and the server's
 # prepared statements of its connection after every 1,000 actions:
 #   bench/soak/run.sh [sqlite|postgres]... [-- --actions N]
@@ -30,7 +30,7 @@ for backend in "${backends[@]}"; do
   if [ "$backend" = postgres ]; then
     pgdir=$(mktemp -d /tmp/cuili-soak-pg.XXXXXX)
     trap 'scripts/pg-test-cluster.sh stop "$pgdir"' EXIT
-    port=$(PG_TEST_PORT=${BENCH_PG_PORT:-56900} scripts/pg-test-cluster.sh start "$pgdir")
+    port=$(PG_TEST_FSYNC=on PG_TEST_PORT=${BENCH_PG_PORT:-56900} scripts/pg-test-cluster.sh start "$pgdir")
     CUILI_BENCH_PGHOST=127.0.0.1 CUILI_BENCH_PGPORT=$port PGUSER=postgres \
       "$bench" --backend postgres "$@"
     scripts/pg-test-cluster.sh stop "$pgdir"

@@ -4,12 +4,12 @@
 // the server keeps for its connection. Not a test: run it with bench/soak/run.sh.
 //   soak_bench --backend sqlite|postgres [--actions N]
 // A round of ten actions: a program choice of 1,000 lines, a click on one of
-// its lines, a choice of the second program, a click, a new line in it (so
-// that its number of lines changes every round), the order of its lines
-// saved, its rule summary prepared, a sign-in of a second session of the
-// same user and, every fifth round, a sign-out and sign-in of the client.
-// After each 1,000 actions the added lines go again, so every block of the
-// run sees the same rows.
+// its lines, a choice of the second program of 200, a click, a new line in
+// it (so that its number of lines is new every round), the order of its
+// lines saved, the scope's rule summary prepared, a sign-in of a second
+// session of the same user, two more clicks. The client's own session stays
+// open throughout, as a client left open does; the second program grows by
+// 100 lines every 1,000 actions.
 #include <QAbstractEventDispatcher>
 #include <QApplication>
 #include <QComboBox>
@@ -34,7 +34,6 @@
 #include "mainform/department_tree.h"
 #include "mainform/main_window.h"
 #include "mainform/picture_code.h"
-#include "mainform/scope_fetch.h"
 #include "mainform/sign_in_panel.h"
 #include "report/rule_summary_screen.h"
 #include "schema/schema_installer.h"
@@ -209,15 +208,6 @@ int soak(const QString& backend, int actions, const QStringList& without) {
                .arg(seconds, 7, 'f', 1);
     out.flush();
   };
-  auto remove_added = [&] {
-    dm.execute(
-          "DELETE FROM vesk_dbase.rule_program_relation WHERE program_id = ? AND subject_sysno "
-          "IN (SELECT subject_sysno FROM vesk_dbase.rule_subject WHERE subject_name LIKE ?)",
-          {scope.small_program, "浸泡%"})
-        .finish();
-    dm.execute("DELETE FROM vesk_dbase.rule_subject WHERE subject_name LIKE ?", {"浸泡%"}).finish();
-  };
-
   report(0, 0);
   QElapsedTimer block;
   block.start();
@@ -227,9 +217,6 @@ int soak(const QString& backend, int actions, const QStringList& without) {
     if (!without.contains(kind)) action();
     settle();
     if (++done % 1000 == 0) {
-      remove_added();
-      choose(s, scope.big_program);
-      settle();
       report(done, block.nsecsElapsed() / 1e9);
       block.restart();
     }
@@ -270,18 +257,7 @@ int soak(const QString& backend, int actions, const QStringList& without) {
           second.close_connection();
         },
         "signin");
-    act(
-        [&] {
-          if (round % 5 == 0) {
-            w.scope_fetch->btn_outClick();
-            settle();
-            sign_in(w);
-            open_scope(w, scope);
-          } else {
-            s.adg_bs_detClickCell(line_row);
-          }
-        },
-        "signin");
+    act([&] { s.adg_bs_detClickCell(line_row); }, "click");
     act([&] { s.adg_bs_detClickCell(line_row - 1); }, "click");
     for (const QString& text : dialogs.texts)
       if (text != "新增完成!!" && text != "存檔成功!!")
