@@ -450,6 +450,13 @@ void DataModule::forget_least_used_statement() {
   if (oldest != prepared_.end()) prepared_.erase(oldest);
 }
 
+void DataModule::execute_plain(const QString& sql) {
+  check_usable();
+  ++statement_count_;
+  QSqlQuery q(connection());
+  if (!q.exec(sql)) throw failure(q.lastError());
+}
+
 void DataModule::execute_direct(const QString& sql) {
   check_usable();
   // Schema changes may change what a prepared statement returns.
@@ -596,9 +603,14 @@ QVariant DataModule::integer_list_value(const QList<qlonglong>& numbers) {
   return QString('[' + texts.join(',') + ']');
 }
 
-void DataModule::update_statistics() {
+void DataModule::update_statistics(const QString& database) {
+  QStringList databases;
+  for (const char* name : embedded_databases)
+    if (database.isEmpty() || database == QLatin1String(name)) databases << name;
+  if (databases.isEmpty()) throw DbError("沒有名為 " + database + " 的資料庫");
   if (settings_.backend == Backend::sqlite) {
-    execute_direct("ANALYZE");
+    // One file's statistics are one file's commit.
+    execute_direct(database.isEmpty() ? QStringLiteral("ANALYZE") : "ANALYZE " + database);
     return;
   }
   // Only the client's own tables: a shared server may hold much else.
@@ -606,7 +618,8 @@ void DataModule::update_statistics() {
   QSqlQuery q = execute(
       "SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM pg_tables "
       "WHERE schemaname IN (?, ?, ?) ORDER BY 1",
-      {embedded_databases[0], embedded_databases[1], embedded_databases[2]});
+      {databases.value(0), databases.value(1, databases.value(0)),
+       databases.value(2, databases.value(0))});
   while (q.next()) tables << q.value(0).toString();
   q.finish();
   if (!tables.isEmpty()) execute_direct("ANALYZE " + tables.join(", "));

@@ -172,8 +172,9 @@ class DataModule {
   // client stays open for weeks.
   StatementRun execute_prepared(const QString& sql, const QVariantList& params = {});
   static constexpr qsizetype prepared_limit = 128;
-  // Brings the planner's statistics up to date after bulk changes.
-  void update_statistics();
+  // Brings the planner's statistics up to date after bulk changes: of every
+  // table, or of one database's tables (vesk_dbase, veskcc_db, academic).
+  void update_statistics(const QString& database = {});
   // Runs a text without parameters as it stands (DDL; PostgreSQL refuses to
   // prepare it).
   void execute_direct(const QString& sql);
@@ -182,6 +183,9 @@ class DataModule {
  private:
   friend class Transaction;
   void open_sqlite(bool create);
+  // A text without parameters sent as it stands, leaving the prepared
+  // statements be (transaction control that the server will not prepare).
+  void execute_plain(const QString& sql);
   void analyse_tables_lacking_statistics();
   bool connect_postgres(const QString& account, const QString& password);
   bool verify_embedded_password(const QString& account, const QString& password);

@@ -14,8 +14,8 @@
 #include <QSqlQuery>
 #include <QTemporaryDir>
 #include <algorithm>
-#include <vector>
 #include <cstdio>
+#include <vector>
 
 #include "datamodule/data_module.h"
 #include "datamodule/session_state.h"
