@@ -336,6 +336,18 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     plain("choosing " + size + " lines", chosen, join);
     return std::pair{chosen, bare};
   };
+  const QVariantList tiny{scope.rule_year, scope.dep_id, scope.depyr_code, scope.tiny_program};
+  const Timing bare_tiny = choose_rows(scope.tiny_program, tiny, "3").second;
+  if (qEnvironmentVariableIsSet("CUILI_BENCH_PLANS")) {
+    // The plan of the prerequisite column's statement, as the choice ran it.
+    const DataModule::Statement st = dm.last_statement(DatasetName::q_tmp1);
+    QSqlQuery q(dm.connection());
+    q.prepare((b.settings.backend == Backend::sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ANALYZE ") +
+              st.sql);
+    for (int i = 0; i < st.params.size(); ++i) q.bindValue(i, st.params[i]);
+    if (!q.exec()) throw DbError(q.lastError().text());
+    while (q.next()) out << "  plan: " << q.value(q.record().count() - 1).toString() << "\n";
+  }
   choose_rows(scope.small_program, small, "200");
   const auto [choose_big, bare_big] = choose_rows(scope.big_program, big, "1,000");
   // What of it the statements take, read into values without a screen.
@@ -344,16 +356,21 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   // The lines, the newest of them, and the prerequisite texts of a screenful
   // at each end of the grid and of the newest line, as a load reads them.
   const int screen = s.adg_bs_det->rows_per_screen();
-  const Timing stores_big = measure(&dm, [&] {
-    SubjectLineStore lines(dm, bench_scope);
-    const auto all = lines.lines(big_id);
-    const QString newest = lines.newest_line(big_id);
-    QStringList shown;
-    for (int i = 0; i < all.size(); ++i)
-      if (i < screen || i >= all.size() - screen || all[i].rel_ident == newest)
-        shown << all[i].subject_sysno;
-    PrerequisiteStore(dm).build_lines(bench_scope, big_id, shown);
-  });
+  auto stores = [&](const QString& id) {
+    return measure(&dm, [&] {
+      SubjectLineStore lines(dm, bench_scope);
+      const auto all = lines.lines(id);
+      const QString newest = lines.newest_line(id);
+      QStringList shown;
+      for (int i = 0; i < all.size(); ++i)
+        if (i < screen || i >= all.size() - screen || all[i].rel_ident == newest)
+          shown << all[i].subject_sysno;
+      PrerequisiteStore(dm).build_lines(bench_scope, id, shown);
+    });
+  };
+  row("  of which its statements, 3 lines", stores(QString::number(scope.tiny_program)),
+      &bare_tiny);
+  const Timing stores_big = stores(big_id);
   row("  of which its statements, 1,000 lines", stores_big, &bare_big);
   // All prerequisite rows of the program's lines, which a load no longer reads.
   PrerequisiteStore(dm).build_program(bench_scope, big_id);
