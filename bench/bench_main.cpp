@@ -462,12 +462,20 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
 
 // --- start-up and memory, each in a process of its own ---------------------------
 
-long resident_kb() {
+// A field of /proc/self/status in kB: VmRSS, RssAnon (the heap and stacks),
+// RssFile (the pages of mapped files: libraries and fonts).
+long status_kb(const QByteArray& name) {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    if (line.startsWith(name + ':'))
+      return line.mid(name.size() + 1).trimmed().split(' ').first().toLong();
   return -1;
+}
+
+QByteArray resident_kb() {
+  return QByteArray::number(status_kb("VmRSS")) + ' ' + QByteArray::number(status_kb("RssAnon")) +
+         ' ' + QByteArray::number(status_kb("RssFile"));
 }
 
 // The client as app/main.cpp starts it, quitting once its window is on screen.
@@ -481,7 +489,7 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
     QMainWindow window;
     window.show();
     QTimer::singleShot(0, &app, [&] {
-      if (mode == "rss-bare") printf("%ld\n", resident_kb());
+      if (mode == "rss-bare") printf("%s\n", resident_kb().constData());
       app.quit();
     });
     return app.exec();
@@ -507,7 +515,7 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
       open_scope(client.f_mirado, scope);
       choose(*client.f_mirado.subject_lines, program);
       settle();
-      printf("%ld\n", resident_kb());
+      printf("%s\n", resident_kb().constData());
     }
     app.quit();
   });
@@ -547,17 +555,22 @@ void measure_process(const BenchDatabase& b, const BenchScope& scope) {
   row("start to a bare Qt window", bare);
   const Timing client = start({"--child", "start-client", b.settings_file});
   row("start to the sign-in window", client, &bare);
-  const long bare_kb = run_child({"--child", "rss-bare"}, nullptr).toLong();
-  const long client_kb = run_child({"--child", "rss-client", b.settings_file,
-                                    QString::number(scope.big_program), scope.caption},
-                                   nullptr)
-                             .toLong();
+  const QStringList bare_kb = run_child({"--child", "rss-bare"}, nullptr).split(' ');
+  const QStringList client_kb = run_child({"--child", "rss-client", b.settings_file,
+                                           QString::number(scope.big_program), scope.caption},
+                                          nullptr)
+                                    .split(' ');
+  auto mb = [](const QStringList& kb, int i) {
+    return QString::number(kb.value(i).toLong() / 1024.0, 'f', 1);
+  };
   out << QString(
              "resident memory: bare window %1 MB, client with a 1,000-line program %2 MB "
-             "(%3x)\n")
-             .arg(bare_kb / 1024.0, 0, 'f', 1)
-             .arg(client_kb / 1024.0, 0, 'f', 1)
-             .arg(double(client_kb) / bare_kb, 0, 'f', 2);
+             "(%3x)\n"
+             "  of which heap and stacks: %4 MB and %5 MB; mapped files (libraries, fonts): "
+             "%6 MB and %7 MB\n")
+             .arg(mb(bare_kb, 0), mb(client_kb, 0))
+             .arg(client_kb.value(0).toDouble() / bare_kb.value(0).toDouble(), 0, 'f', 2)
+             .arg(mb(bare_kb, 1), mb(client_kb, 1), mb(bare_kb, 2), mb(client_kb, 2));
   out.flush();
 }
 
