@@ -486,10 +486,16 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   if (mode == "start-bare" || mode == "rss-bare") {
+    // As large as the client's window: a window's backing store grows with
+    // its area, whatever it shows.
     QMainWindow window;
+    window.resize(1280, 700);
     window.show();
     QTimer::singleShot(0, &app, [&] {
-      if (mode == "rss-bare") printf("%s\n", resident_kb().constData());
+      if (mode == "rss-bare") {
+        settle();
+        printf("%s\n", resident_kb().constData());
+      }
       app.quit();
     });
     return app.exec();
