@@ -336,6 +336,18 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     plain("choosing " + size + " lines", chosen, join);
     return std::pair{chosen, bare};
   };
+  const QVariantList tiny{scope.rule_year, scope.dep_id, scope.depyr_code, scope.tiny_program};
+  const Timing bare_tiny = choose_rows(scope.tiny_program, tiny, "3").second;
+  if (qEnvironmentVariableIsSet("CUILI_BENCH_PLANS")) {
+    // The plan of the prerequisite column's statement, as the choice ran it.
+    const DataModule::Statement st = dm.last_statement(DatasetName::q_tmp1);
+    QSqlQuery q(dm.connection());
+    q.prepare((b.settings.backend == Backend::sqlite ? "EXPLAIN QUERY PLAN " : "EXPLAIN ANALYZE ") +
+              st.sql);
+    for (int i = 0; i < st.params.size(); ++i) q.bindValue(i, st.params[i]);
+    if (!q.exec()) throw DbError(q.lastError().text());
+    while (q.next()) out << "  plan: " << q.value(q.record().count() - 1).toString() << "\n";
+  }
   choose_rows(scope.small_program, small, "200");
   const auto [choose_big, bare_big] = choose_rows(scope.big_program, big, "1,000");
   // What of it the statements take, read into values without a screen.
@@ -344,16 +356,21 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   // The lines, the newest of them, and the prerequisite texts of a screenful
   // at each end of the grid and of the newest line, as a load reads them.
   const int screen = s.adg_bs_det->rows_per_screen();
-  const Timing stores_big = measure(&dm, [&] {
-    SubjectLineStore lines(dm, bench_scope);
-    const auto all = lines.lines(big_id);
-    const QString newest = lines.newest_line(big_id);
-    QStringList shown;
-    for (int i = 0; i < all.size(); ++i)
-      if (i < screen || i >= all.size() - screen || all[i].rel_ident == newest)
-        shown << all[i].subject_sysno;
-    PrerequisiteStore(dm).build_lines(bench_scope, big_id, shown);
-  });
+  auto stores = [&](const QString& id) {
+    return measure(&dm, [&] {
+      SubjectLineStore lines(dm, bench_scope);
+      const auto all = lines.lines(id);
+      const QString newest = lines.newest_line(id);
+      QStringList shown;
+      for (int i = 0; i < all.size(); ++i)
+        if (i < screen || i >= all.size() - screen || all[i].rel_ident == newest)
+          shown << all[i].subject_sysno;
+      PrerequisiteStore(dm).build_lines(bench_scope, id, shown);
+    });
+  };
+  row("  of which its statements, 3 lines", stores(QString::number(scope.tiny_program)),
+      &bare_tiny);
+  const Timing stores_big = stores(big_id);
   row("  of which its statements, 1,000 lines", stores_big, &bare_big);
   // All prerequisite rows of the program's lines, which a load no longer reads.
   PrerequisiteStore(dm).build_program(bench_scope, big_id);
@@ -385,7 +402,10 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     for (QSqlQuery* q : {&line_q, &pre_q}) {
       q->bindValue(0, rel.toLongLong());
       if (!q->exec()) throw DbError(q->lastError().text());
-      while (q->next()) q->value(0);
+      // Every column, as the editor shows them all.
+      const int columns = q->record().count();
+      while (q->next())
+        for (int c = 0; c < columns; ++c) q->value(c);
       q->finish();
     }
   });
@@ -442,12 +462,20 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
 
 // --- start-up and memory, each in a process of its own ---------------------------
 
-long resident_kb() {
+// A field of /proc/self/status in kB: VmRSS, RssAnon (the heap and stacks),
+// RssFile (the pages of mapped files: libraries and fonts).
+long status_kb(const QByteArray& name) {
   QFile f("/proc/self/status");
   if (!f.open(QIODevice::ReadOnly)) return -1;
   for (const QByteArray& line : f.readAll().split('\n'))
-    if (line.startsWith("VmRSS:")) return line.mid(6).trimmed().split(' ').first().toLong();
+    if (line.startsWith(name + ':'))
+      return line.mid(name.size() + 1).trimmed().split(' ').first().toLong();
   return -1;
+}
+
+QByteArray resident_kb() {
+  return QByteArray::number(status_kb("VmRSS")) + ' ' + QByteArray::number(status_kb("RssAnon")) +
+         ' ' + QByteArray::number(status_kb("RssFile"));
 }
 
 // The client as app/main.cpp starts it, quitting once its window is on screen.
@@ -458,10 +486,16 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
   char* argv[] = {name, nullptr};
   QApplication app(argc, argv);
   if (mode == "start-bare" || mode == "rss-bare") {
+    // As large as the client's window: a window's backing store grows with
+    // its area, whatever it shows.
     QMainWindow window;
+    window.resize(1280, 700);
     window.show();
     QTimer::singleShot(0, &app, [&] {
-      if (mode == "rss-bare") printf("%ld\n", resident_kb());
+      if (mode == "rss-bare") {
+        settle();
+        printf("%s\n", resident_kb().constData());
+      }
       app.quit();
     });
     return app.exec();
@@ -487,7 +521,7 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
       open_scope(client.f_mirado, scope);
       choose(*client.f_mirado.subject_lines, program);
       settle();
-      printf("%ld\n", resident_kb());
+      printf("%s\n", resident_kb().constData());
     }
     app.quit();
   });
@@ -527,17 +561,22 @@ void measure_process(const BenchDatabase& b, const BenchScope& scope) {
   row("start to a bare Qt window", bare);
   const Timing client = start({"--child", "start-client", b.settings_file});
   row("start to the sign-in window", client, &bare);
-  const long bare_kb = run_child({"--child", "rss-bare"}, nullptr).toLong();
-  const long client_kb = run_child({"--child", "rss-client", b.settings_file,
-                                    QString::number(scope.big_program), scope.caption},
-                                   nullptr)
-                             .toLong();
+  const QStringList bare_kb = run_child({"--child", "rss-bare"}, nullptr).split(' ');
+  const QStringList client_kb = run_child({"--child", "rss-client", b.settings_file,
+                                           QString::number(scope.big_program), scope.caption},
+                                          nullptr)
+                                    .split(' ');
+  auto mb = [](const QStringList& kb, int i) {
+    return QString::number(kb.value(i).toLong() / 1024.0, 'f', 1);
+  };
   out << QString(
              "resident memory: bare window %1 MB, client with a 1,000-line program %2 MB "
-             "(%3x)\n")
-             .arg(bare_kb / 1024.0, 0, 'f', 1)
-             .arg(client_kb / 1024.0, 0, 'f', 1)
-             .arg(double(client_kb) / bare_kb, 0, 'f', 2);
+             "(%3x)\n"
+             "  of which heap and stacks: %4 MB and %5 MB; mapped files (libraries, fonts): "
+             "%6 MB and %7 MB\n")
+             .arg(mb(bare_kb, 0), mb(client_kb, 0))
+             .arg(client_kb.value(0).toDouble() / bare_kb.value(0).toDouble(), 0, 'f', 2)
+             .arg(mb(bare_kb, 1), mb(client_kb, 1), mb(bare_kb, 2), mb(client_kb, 2));
   out.flush();
 }
 

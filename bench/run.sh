@@ -30,7 +30,7 @@ for backend in "${backends[@]}"; do
   if [ "$backend" = postgres ]; then
     pgdir=$(mktemp -d /tmp/cuili-bench-pg.XXXXXX)
     trap 'scripts/pg-test-cluster.sh stop "$pgdir"' EXIT
-    port=$(PG_TEST_PORT=${BENCH_PG_PORT:-56900} scripts/pg-test-cluster.sh start "$pgdir")
+    port=$(PG_TEST_FSYNC=on PG_TEST_PORT=${BENCH_PG_PORT:-56900} scripts/pg-test-cluster.sh start "$pgdir")
     # No background ANALYZE: the bench decides when statistics exist.
     PGUSER=postgres psql -h 127.0.0.1 -p "$port" -d postgres -qAt \
       -c "ALTER SYSTEM SET autovacuum = off" -c "SELECT pg_reload_conf()" >/dev/null

@@ -99,15 +99,16 @@ BenchScope generate_university(DataModule& dm, int rule_year, const UniversitySi
     const qlonglong sysno_base = qlonglong(rule_year) * 10000000 + 5000000;
     qlonglong next_sysno = sysno_base;
     for (int p = 0; p < size.programs; ++p) {
-      // The first two programs belong to the bench scope, the others to
+      // The first three programs belong to the bench scope, the others to
       // departments spread over the university.
-      const int unit = p < 2
+      const int unit = p < 3
                            ? first_department
                            : first_department + 1 + (p * 37) % (size.units - first_department - 1);
       const QString dep = unit_dep(unit), depyr = unit_code(rule_year, unit);
       const qlonglong program = program_base + p;
       if (p == 0) scope.big_program = program;
       if (p == 1) scope.small_program = program;
+      if (p == 2) scope.tiny_program = program;
       programs.add({rule_year, dep, depyr, program, p + 1, QString("課程%1").arg(p),
                     p % 3 ? "選" : "必", 20.0, "G", "T"});
       // A fifth of the programs is also used by a class of another unit.
@@ -115,7 +116,10 @@ BenchScope generate_university(DataModule& dm, int rule_year, const UniversitySi
         const int user = first_department + 2 + (p * 53) % (size.units - first_department - 2);
         uses.add({rule_year, program, unit_dep(user), unit_code(rule_year, user), 10.0});
       }
-      const int count = p == 0 ? size.big_program : p == 1 ? size.small_program : size.other_lines;
+      const int count = p == 0   ? size.big_program
+                        : p == 1 ? size.small_program
+                        : p == 2 ? size.tiny_program
+                                 : size.other_lines;
       const qlonglong first = next_sysno;
       for (int j = 0; j < count; ++j) {
         const qlonglong sysno = next_sysno++;

@@ -11,6 +11,7 @@ struct UniversitySize {
   int programs = 100;       // programs of the year
   int big_program = 1000;   // lines of the bench scope's first program
   int small_program = 200;  // lines of its second program
+  int tiny_program = 3;     // lines of its third program
   int other_lines = 88;     // lines of every other program
   int prerequisites = 5;    // stored prerequisite rows per line
   bool with_rules = true;   // false: units only (for the tree's growth)
@@ -20,7 +21,7 @@ struct UniversitySize {
 struct BenchScope {
   int rule_year = 0;
   QString dep_id, depyr_code, caption;
-  qlonglong big_program = 0, small_program = 0;
+  qlonglong big_program = 0, small_program = 0, tiny_program = 0;
 };
 
 // Writes a university of `size` into `rule_year` on a database that holds the

@@ -5,6 +5,7 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QRegularExpression>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
@@ -189,10 +190,12 @@ void DataModule::open_sqlite(bool create) {
   }
 }
 
-void DataModule::tune_sqlite() {
-  // Any ANALYZE that the optimizer asks for stays short on large tables.
+void DataModule::tune_sqlite(bool create) {
+  // Any ANALYZE run on this connection stays short on large tables.
   execute_direct("PRAGMA analysis_limit = 1000");
-  execute_direct("PRAGMA optimize");
+  if (!create) analyse_tables_lacking_statistics();
+  // Tables whose statistics no longer fit their size, used yet or not.
+  execute_direct("PRAGMA optimize = 0x10002");
   optimize_on_close_ = true;
 }
 
@@ -221,6 +224,43 @@ void DataModule::require_current_schema() {
   if (refusal.isEmpty()) return;
   close_connection();
   throw DbError(refusal);
+}
+
+void DataModule::analyse_tables_lacking_statistics() {
+  // The optimizer of SQLite 3.40 never analyses a table that has no
+  // statistics at all, however large it has grown: after rows arrive by a
+  // restore or an import, the first session would plan without any. Tables
+  // with no rows get no statistics from ANALYZE and are left out.
+  QStringList lacking;
+  try {
+    QStringList parts;
+    for (const char* schema : embedded_databases)
+      parts << QString(
+                   "SELECT '%1.' || m.name FROM %1.sqlite_master m WHERE m.type = 'table' "
+                   "AND EXISTS (SELECT 1 FROM %1.sqlite_master i WHERE i.type = 'index' "
+                   "AND i.tbl_name = m.name) "
+                   "AND NOT EXISTS (SELECT 1 FROM %1.sqlite_stat1 s WHERE s.tbl = m.name)")
+                   .arg(schema);
+    QSqlQuery q = execute(parts.join(" UNION ALL "));
+    static const QRegularExpression plain_name("^[a-z_]+\\.[A-Za-z0-9_]+$");
+    while (q.next())
+      if (const QString name = q.value(0).toString(); plain_name.match(name).hasMatch())
+        lacking << name;
+  } catch (const DbError&) {
+    // A file without a statistics table: nothing in it was ever analysed.
+    execute_direct("ANALYZE");
+    return;
+  }
+  if (lacking.isEmpty()) return;
+  QStringList probes;
+  for (const QString& table : lacking)
+    probes << QString("SELECT '%1' WHERE EXISTS (SELECT 1 FROM %1)").arg(table);
+  QStringList with_rows;
+  {
+    QSqlQuery q = execute(probes.join(" UNION ALL "));
+    while (q.next()) with_rows << q.value(0).toString();
+  }
+  for (const QString& table : with_rows) execute_direct("ANALYZE " + table);
 }
 
 QStringList DataModule::missing_embedded_files(const Settings& settings) {
@@ -256,7 +296,7 @@ void DataModule::open_for_admin(bool create, SchemaCheck check) {
     try {
       open_sqlite(create);
       if (checked) require_current_schema();
-      tune_sqlite();
+      tune_sqlite(create);
     } catch (...) {
       close_connection();
       throw;
@@ -324,7 +364,7 @@ bool DataModule::connect_embedded(const QString& account, const QString& passwor
   }
   // Before the pragmas: a refused database is left exactly as it was.
   require_current_schema();
-  tune_sqlite();
+  tune_sqlite(false);
   return true;
 }
 
@@ -365,6 +405,7 @@ std::optional<ConnectFailure> DataModule::try_connect(const QString& account,
       },
       limit_ms + limit_ms / 2 + 500, probe);
   probes_.push_back(probe);
+  join_finished_probes();
   if (!answered || tried->timed_out)
     return ConnectFailure{ConnectCause::unreachable,
                           QString("%1 秒內沒有回應").arg(settings_.connect_timeout)};
@@ -406,6 +447,16 @@ bool DataModule::connect_postgres(const QString& account, const QString& passwor
   else
     refuse_sign_in(account, classify_connect_failure(refusal, true), refusal);
   return false;
+}
+
+void DataModule::join_finished_probes() {
+  // A finished probe's thread still holds its stack until it is joined; only
+  // one that did not answer in time is left running, to be joined later.
+  std::erase_if(probes_, [](const std::shared_ptr<PendingProbe>& p) {
+    if (!p->done) return false;
+    p->thread.join();
+    return true;
+  });
 }
 
 bool DataModule::connection_alive() {
@@ -490,18 +541,38 @@ StatementRun DataModule::execute_prepared(const QString& sql, const QVariantList
                         .arg(it->params)
                         .arg(params.size())
                         .arg(sql));
+    it->last_use = ++prepared_uses_;
     q = it->query;
   } else {
     q = std::make_shared<QSqlQuery>(connection());
     q->setForwardOnly(true);
     if (!q->prepare(sql)) throw failure(q->lastError());
     // A text still being read (a nested run) gets a statement of its own.
-    if (it == prepared_.end()) prepared_.insert(sql, Prepared{q, params.size()});
+    if (it == prepared_.end()) {
+      if (prepared_.size() >= prepared_limit) forget_least_used_statement();
+      prepared_.insert(sql, Prepared{q, params.size(), ++prepared_uses_});
+    }
   }
   StatementRun run(q);
   for (int i = 0; i < params.size(); ++i) q->bindValue(i, params[i]);
   if (!q->exec()) throw failure(q->lastError());
   return run;
+}
+
+void DataModule::forget_least_used_statement() {
+  // A statement still being read stays with its run, which finishes it; the
+  // server forgets it once the last holder lets it go.
+  auto oldest = prepared_.end();
+  for (auto it = prepared_.begin(); it != prepared_.end(); ++it)
+    if (oldest == prepared_.end() || it->last_use < oldest->last_use) oldest = it;
+  if (oldest != prepared_.end()) prepared_.erase(oldest);
+}
+
+void DataModule::execute_plain(const QString& sql) {
+  check_usable();
+  ++statement_count_;
+  QSqlQuery q(connection());
+  if (!q.exec(sql)) throw failure(q.lastError());
 }
 
 void DataModule::execute_direct(const QString& sql) {
@@ -632,9 +703,32 @@ QString DataModule::lookup_join(const QString& table, const QString& alias,
   return " CROSS JOIN " + table + " " + alias + " ON " + condition + " ";
 }
 
-void DataModule::update_statistics() {
+QString DataModule::integer_list(const QString& alias) const {
+  if (settings_.backend == Backend::postgres)
+    return "(SELECT CAST(l.position AS integer) AS position, CAST(l.number AS bigint) AS number "
+           "FROM json_array_elements_text(CAST(? AS json)) WITH ORDINALITY AS l(number, "
+           "position)) " +
+           alias + " ";
+  return "(SELECT CAST(key AS integer) + 1 AS position, CAST(value AS integer) AS number "
+         "FROM json_each(CAST(? AS text))) " +
+         alias + " ";
+}
+
+QVariant DataModule::integer_list_value(const QList<qlonglong>& numbers) {
+  QStringList texts;
+  texts.reserve(numbers.size());
+  for (qlonglong n : numbers) texts << QString::number(n);
+  return QString('[' + texts.join(',') + ']');
+}
+
+void DataModule::update_statistics(const QString& database) {
+  QStringList databases;
+  for (const char* name : embedded_databases)
+    if (database.isEmpty() || database == QLatin1String(name)) databases << name;
+  if (databases.isEmpty()) throw DbError("沒有名為 " + database + " 的資料庫");
   if (settings_.backend == Backend::sqlite) {
-    execute_direct("ANALYZE");
+    // One file's statistics are one file's commit.
+    execute_direct(database.isEmpty() ? QStringLiteral("ANALYZE") : "ANALYZE " + database);
     return;
   }
   // Only the client's own tables: a shared server may hold much else.
@@ -642,7 +736,8 @@ void DataModule::update_statistics() {
   QSqlQuery q = execute(
       "SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM pg_tables "
       "WHERE schemaname IN (?, ?, ?) ORDER BY 1",
-      {embedded_databases[0], embedded_databases[1], embedded_databases[2]});
+      {databases.value(0), databases.value(1, databases.value(0)),
+       databases.value(2, databases.value(0))});
   while (q.next()) tables << q.value(0).toString();
   q.finish();
   if (!tables.isEmpty()) execute_direct("ANALYZE " + tables.join(", "));

@@ -163,6 +163,11 @@ class DataModule {
   // statistics the planner has (or lacks): SQLite keeps the order of a CROSS
   // JOIN, PostgreSQL does not flatten a lateral subquery with an OFFSET.
   QString lookup_join(const QString& table, const QString& alias, const QString& condition) const;
+  // A list of integers bound as one value (integer_list_value) read as a table
+  // named `alias` of (position, number), positions from 1: the statement's
+  // text stays the same whatever the list's length.
+  QString integer_list(const QString& alias) const;
+  static QVariant integer_list_value(const QList<qlonglong>& numbers);
 
   // Statements sent since creation or the last reset (selects, changes,
   // transaction begin and end, ATTACH and pragmas, the sign-in's probe
@@ -176,10 +181,15 @@ class DataModule {
   // found lost, every statement fails at once until the next sign-in.
   QSqlQuery execute(const QString& sql, const QVariantList& params = {});
   // The same with the statement prepared once per text on the connection and
-  // run again with new values (on PostgreSQL one round trip per run).
+  // run again with new values (on PostgreSQL one round trip per run). At most
+  // prepared_limit texts stay prepared, the least recently run ones go first:
+  // on PostgreSQL the server holds each for the connection's lifetime, and a
+  // client stays open for weeks.
   StatementRun execute_prepared(const QString& sql, const QVariantList& params = {});
-  // Brings the planner's statistics up to date after bulk changes.
-  void update_statistics();
+  static constexpr qsizetype prepared_limit = 128;
+  // Brings the planner's statistics up to date after bulk changes: of every
+  // table, or of one database's tables (vesk_dbase, veskcc_db, academic).
+  void update_statistics(const QString& database = {});
   // Runs a text without parameters as it stands (DDL; PostgreSQL refuses to
   // prepare it).
   void execute_direct(const QString& sql);
@@ -189,9 +199,13 @@ class DataModule {
   friend class Transaction;
   void open_sqlite(bool create);
   // The pragmas of an embedded connection, once it is known to be used.
-  void tune_sqlite();
+  void tune_sqlite(bool create);
   // Closes the connection, unchanged, and throws unless the schema is current.
   void require_current_schema();
+  // A text without parameters sent as it stands, leaving the prepared
+  // statements be (transaction control that the server will not prepare).
+  void execute_plain(const QString& sql);
+  void analyse_tables_lacking_statistics();
   bool connect_postgres(const QString& account, const QString& password);
   bool connect_embedded(const QString& account, const QString& password);
   // The sign-in's try with libpq: nothing when it got in, else why not.
@@ -208,6 +222,7 @@ class DataModule {
   // a lost connection and a deadlock each get their plain message.
   DbError failure(const QSqlError& e);
   bool connection_alive();
+  void join_finished_probes();
   qint64 issue_key(int series, int kind, std::optional<qint64> rule_year, int step);
   // Throws unless statements may be sent: connected, and not found lost.
   void check_usable() const;
@@ -229,6 +244,9 @@ class DataModule {
   struct Prepared {
     std::shared_ptr<QSqlQuery> query;
     qsizetype params;
+    quint64 last_use;
   };
+  void forget_least_used_statement();
   QHash<QString, Prepared> prepared_;
+  quint64 prepared_uses_ = 0;
 };

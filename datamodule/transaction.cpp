@@ -39,6 +39,19 @@ QVariant Transaction::select_value(const QString& sql, const QVariantList& param
   return run.query().next() ? run.query().value(0) : QVariant();
 }
 
+void Transaction::run_part(const std::function<void()>& work) {
+  dm_.execute_plain("SAVEPOINT transaction_part");
+  try {
+    work();
+  } catch (const DbError&) {
+    // Undone, and the savepoint given up: the transaction is as before the part.
+    dm_.execute_plain("ROLLBACK TO SAVEPOINT transaction_part");
+    dm_.execute_plain("RELEASE SAVEPOINT transaction_part");
+    throw;
+  }
+  dm_.execute_plain("RELEASE SAVEPOINT transaction_part");
+}
+
 void Transaction::commit() {
   ++dm_.statement_count_;
   QSqlDatabase db = dm_.connection();

@@ -2,6 +2,7 @@
 
 #include <QString>
 #include <QVariant>
+#include <functional>
 
 class DataModule;
 
@@ -23,6 +24,10 @@ class Transaction {
   // The first column of the first row of a select or a RETURNING clause; a
   // null value when there is no row.
   QVariant select_value(const QString& sql, const QVariantList& params = {});
+  // Runs `work` as a part of the transaction that can fail alone: when it
+  // throws, its changes are undone, the error is passed on, and the
+  // transaction may go on with other parts (a savepoint).
+  void run_part(const std::function<void()>& work);
   void commit();
 
  private:

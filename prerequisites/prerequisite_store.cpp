@@ -48,8 +48,9 @@ QString block_rows(const DataModule& dm) {
   QStringList values(PrerequisiteStore::block, QStringLiteral("(?)"));
   values[0] = QStringLiteral("(CAST(? AS integer))");
   return "(SELECT column1 AS sysno FROM (VALUES " + values.join(", ") + ") numbers) v " +
-         dm.lookup_join("vesk_dbase.rule_subject_previous", "dpre",
-                        "dpre.rule_year = ? AND dpre.program_id = ? AND dpre.subject_sysno = v.sysno");
+         dm.lookup_join(
+             "vesk_dbase.rule_subject_previous", "dpre",
+             "dpre.rule_year = ? AND dpre.program_id = ? AND dpre.subject_sysno = v.sysno");
 }
 
 // The scope's uses of its programs (of one program with `one_program`) as the
@@ -304,25 +305,32 @@ void PrerequisiteStore::store(const Scope& scope, const QString& program_id,
   // Every value is checked before anything is written.
   const QVariantList line = scope.write_params() << required_integer(program_id, "課程代碼")
                                                  << required_integer(subject_sysno, "科目系統號");
-  QVariantList params;
-  QStringList rows;
-  QSet<std::pair<QString, qlonglong>> seen;
-  auto add = [&](const QList<PreEntry>& entries, const QString& type) {
+  // Each kind's subjects travel as one bound list, so that the statement's
+  // text is the same however many entries a line has.
+  QList<qlonglong> lists[2];
+  QSet<std::pair<int, qlonglong>> seen;
+  auto add = [&](const QList<PreEntry>& entries, int kind) {
     for (const PreEntry& e : entries) {
       const qlonglong pre_sysno = required_integer(e.subject_sysno, "先修科目系統號");
-      if (seen.contains({type, pre_sysno})) continue;
-      seen.insert({type, pre_sysno});
-      rows << "(?, ?, ?, ?, ?, ?, ?, CURRENT_TIMESTAMP, CURRENT_TIMESTAMP)";
-      params << line << type << pre_sysno;
+      if (seen.contains({kind, pre_sysno})) continue;
+      seen.insert({kind, pre_sysno});
+      lists[kind] << pre_sysno;
     }
   };
-  add(pre, codes::prerequisite);
-  add(background, codes::background);
-  if (rows.isEmpty()) return;
-  dm_.run_transaction([&](Transaction& t) {
-    t.exec("INSERT INTO vesk_dbase.rule_subject_previous (" + entry_columns +
-               ", create_date, update_date) VALUES " + rows.join(", ") + " ON CONFLICT (" +
-               entry_columns + ") DO NOTHING",
-           params);
-  });
+  add(pre, 0);
+  add(background, 1);
+  if (lists[0].isEmpty() && lists[1].isEmpty()) return;
+  const QString sql =
+      "INSERT INTO vesk_dbase.rule_subject_previous (" + entry_columns +
+      ", create_date, update_date) SELECT CAST(? AS integer), CAST(? AS text), CAST(? AS text), "
+      "CAST(? AS integer), CAST(? AS integer), e.pre_type, e.number, CURRENT_TIMESTAMP, "
+      "CURRENT_TIMESTAMP FROM (SELECT CAST(? AS text) AS pre_type, 1 AS part, p.position, "
+      "p.number FROM " +
+      dm_.integer_list("p") + "UNION ALL SELECT CAST(? AS text), 2, b.position, b.number FROM " +
+      dm_.integer_list("b") + ") e WHERE true ORDER BY e.part, e.position ON CONFLICT (" +
+      entry_columns + ") DO NOTHING";
+  QVariantList params = line;
+  params << codes::prerequisite << DataModule::integer_list_value(lists[0]) << codes::background
+         << DataModule::integer_list_value(lists[1]);
+  dm_.run_transaction([&](Transaction& t) { t.exec(sql, params); });
 }

@@ -1,8 +1,5 @@
 #include "programs/order_store.h"
 
-#include <QStringList>
-#include <QVariantList>
-
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
 #include "datamodule/transaction.h"
@@ -17,21 +14,13 @@ void OrderStore::save_line_order(const QList<qlonglong>& line_idents) {
 
 void OrderStore::save(const Target& target, const QList<qlonglong>& keys) {
   if (keys.isEmpty()) return;
-  // One (key, sequence) pair per key; the count of placeholders follows the
-  // keys, every value is bound.
-  QStringList pairs;
-  QVariantList params;
-  for (qsizetype i = 0; i < keys.size(); ++i) {
-    pairs << QStringLiteral("(CAST(? AS integer), CAST(? AS integer))");
-    params << keys[i] << static_cast<int>((i + 1) * 10);
-  }
+  // The keys travel as one bound list, so that the statement's text is the
+  // same for every length of list and is prepared once.
   const QString sql =
-      QString(
-          "UPDATE %1 AS t SET %2 = v.column2 FROM (VALUES %3) AS v "
-          "WHERE t.%4 = v.column1")
-          .arg(target.table, target.seq_column, pairs.join(", "), target.key_column);
+      QString("UPDATE %1 AS t SET %2 = 10 * v.position FROM %3WHERE t.%4 = v.number")
+          .arg(target.table, target.seq_column, dm_.integer_list("v"), target.key_column);
   dm_.run_transaction([&](Transaction& t) {
-    const qint64 changed = t.exec(sql, params);
+    const qint64 changed = t.exec(sql, {DataModule::integer_list_value(keys)});
     if (changed != keys.size())
       throw DbError(QString("清單有 %1 列，資料庫中對應 %2 筆，順序未存檔；請重新取出資料!!")
                         .arg(keys.size())

@@ -5,8 +5,8 @@
 class DataModule;
 
 // Saves the order of a list: the keys in their new order get 10, 20, 30 ...
-// in one statement, whatever their number. Every key must match exactly one
-// stored row, or nothing is saved (DbError).
+// in one statement, of one text whatever their number. Every key must match
+// exactly one stored row, or nothing is saved (DbError).
 class OrderStore {
  public:
   explicit OrderStore(DataModule& dm) : dm_(dm) {}

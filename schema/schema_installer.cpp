@@ -48,7 +48,9 @@ const QList<DemoAccount>& SchemaInstaller::demo_accounts() {
 bool SchemaInstaller::schema_exists() {
   QSqlQuery q =
       dm_.settings().backend == Backend::sqlite
-          ? dm_.execute("SELECT count(*) FROM vesk_dbase.sqlite_master WHERE type = 'table'")
+          ? dm_.execute(
+                "SELECT count(*) FROM vesk_dbase.sqlite_master WHERE type = 'table' "
+                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
           : dm_.execute(
                 "SELECT count(*) FROM information_schema.schemata "
                 "WHERE schema_name IN ('vesk_dbase', 'veskcc_db', 'academic')");
@@ -121,8 +123,8 @@ void SchemaInstaller::load_demo() {
   dm_.run_transaction([&](Transaction&) {
     for (const QString& statement : demo) dm_.execute_direct(statement);
   });
-  dm_.update_statistics();
   for (const DemoAccount& account : demo_accounts()) set_password(account.u_id, account.password);
+  dm_.update_statistics();
 }
 
 bool SchemaInstaller::has_person(const QString& account) {

@@ -5,7 +5,8 @@
 # With PG_TEST_TLS naming a folder that holds server.crt and server.key, the
 # server also takes TLS connections with that certificate.
 # The superuser "postgres" may connect from loopback without a password; every
-# other role signs in with its SCRAM password, as in a deployment.
+# other role signs in with its SCRAM password, as in a deployment. The tests'
+# server skips disk syncs; PG_TEST_FSYNC=on keeps them, as benchmarks need.
 set -euo pipefail
 bin=$(ls -d /usr/lib/postgresql/*/bin | sort -V | tail -n 1)
 action=$1
@@ -30,7 +31,7 @@ host all all 127.0.0.1/32 scram-sha-256
 HBA
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/pg_hba.conf"
   as_owner cp "$dir/pg_hba.conf" "$dir/data/pg_hba.conf"
-  options="-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=${PG_TEST_MAX_CONNECTIONS:-200} -c fsync=off"
+  options="-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=${PG_TEST_MAX_CONNECTIONS:-200} -c fsync=${PG_TEST_FSYNC:-off}"
   if [ -n "${PG_TEST_TLS:-}" ]; then
     # The server reads its key only when it is its own and private.
     install -m 600 "$PG_TEST_TLS/server.key" "$dir/server.key"

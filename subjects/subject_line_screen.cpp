@@ -310,7 +310,6 @@ SubjectLineScreen::GridLoad SubjectLineScreen::load_grid(
       prerequisites_.show_entries(names.value(last_sysno));
   }
   adg_bs_det->write_headers();
-  paint_header();
   adg_bs_det->fit_columns();
   return load;
 }
@@ -469,7 +468,6 @@ void SubjectLineScreen::cmb_program_idChange() {
     det_loaded = true;
   } else {
     adg_bs_det->set_row_count(2);
-    paint_header();
     ctx_.dialogs.message("目前『" + text + "』無科目資料!!");
     det_loaded = false;
   }

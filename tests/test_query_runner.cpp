@@ -183,6 +183,57 @@ class TestQueryRunner : public QObject {
     }
   }
 
+  void prepared_texts_stay_bounded_and_a_text_let_go_runs_again() {
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    // Far more distinct texts than are kept, as weeks of use bring.
+    const qsizetype texts = 3 * DataModule::prepared_limit;
+    for (qsizetype i = 0; i < texts; ++i) {
+      dm.run_select(D::q_tmp, QString("SELECT CAST(? AS integer) + %1 AS n").arg(i), {1});
+      QCOMPARE(dm.field_int(D::q_tmp, "n"), i + 1);
+    }
+    // The first texts were let go long ago and are prepared anew.
+    dm.run_select(D::q_tmp, "SELECT CAST(? AS integer) + 0 AS n", {5});
+    QCOMPARE(dm.field_int(D::q_tmp, "n"), 5);
+    // A text still being read keeps working while others push it out.
+    RowReader reader = dm.read_rows(D::q_tmp, header_select, {115});
+    for (qsizetype i = 0; i < texts; ++i)
+      dm.run_select(D::q_title, QString("SELECT CAST(? AS integer) + %1 AS n").arg(-i), {1});
+    QVERIFY(!reader.next());
+    if (TestDatabase::backend() == Backend::postgres) {
+      QSqlQuery q(dm.connection());
+      QVERIFY(q.exec("SELECT count(*) FROM pg_prepared_statements"));
+      QVERIFY(q.next());
+      QVERIFY2(q.value(0).toLongLong() <= DataModule::prepared_limit + 1,
+               qPrintable(q.value(0).toString()));
+    }
+  }
+
+  // Rows that arrived without anyone analysing them (a restore, an import)
+  // have statistics from the next opening on; empty tables are left alone.
+  void opening_the_embedded_database_analyses_tables_lacking_statistics() {
+    if (TestDatabase::backend() != Backend::sqlite) QSKIP("the server gathers its own");
+    TestDatabase db;
+    DataModule& dm = db.admin();
+    for (const char* code : {"115EP01", "115EP02", "115EP03"})
+      dm.run_exec(D::q_tmp, header_insert, {115, "EP__", code, 1.0, 1.0, 2.0, "m"});
+    dm.execute_direct("DELETE FROM vesk_dbase.sqlite_stat1");
+    auto analysed = [](DataModule& m, const QString& table) {
+      QSqlQuery q = m.execute("SELECT count(*) FROM vesk_dbase.sqlite_stat1 WHERE tbl = ?", {table});
+      return q.next() && q.value(0).toInt() > 0;
+    };
+    DataModule later(db.settings());
+    later.open_for_admin(false);
+    QVERIFY(analysed(later, "rule_basic_definition"));
+    QVERIFY(!analysed(later, "rule_subject"));
+    // Once they exist, opening reads the catalogue only.
+    DataModule again(db.settings());
+    again.reset_statement_count();
+    again.open_for_admin(false);
+    // The ATTACHes, the schema version, the limit, two selects, optimize.
+    QCOMPARE(again.statement_count(), 3 + 1 + 4);
+  }
+
   void keys_are_distinct_per_series() {
     TestDatabase db;
     DataModule& dm = db.admin();

@@ -188,7 +188,8 @@ class Grid::Delegate : public QStyledItemDelegate {
     const QStaticText* shape = shape_of(text, option.font, text_rect.width());
     painter->save();
     painter->setFont(option.font);
-    painter->setPen(option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
+    painter->setPen(
+        option.palette.color(group, selected ? QPalette::HighlightedText : QPalette::Text));
     const qreal top = text_rect.top() + (text_rect.height() - shape->size().height()) / 2;
     painter->drawStaticText(QPointF(text_rect.left(), top), *shape);
     painter->restore();
@@ -235,13 +236,25 @@ namespace {
 // A column header that shows no selection. Qt's header repaints every section
 // that a selection spans, so a grid selecting whole rows would repaint all of
 // its header on every click; this one marks no section, so it has none to
-// repaint.
+// repaint. Its sections are measured in the header's own font: Qt measures
+// them in bold (for a highlighted section, which this header never shows),
+// and a bold face of the CJK window font is megabytes of pages loaded for
+// nothing else.
 class Header : public QHeaderView {
  public:
   using QHeaderView::QHeaderView;
 
  protected:
   QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
+  QSize sectionSizeFromContents(int logical) const override {
+    if (!model()) return {};
+    QStyleOptionHeader opt;
+    initStyleOption(&opt);
+    opt.section = logical;
+    opt.text = model()->headerData(logical, orientation(), Qt::DisplayRole).toString();
+    opt.fontMetrics = fontMetrics();
+    return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
+  }
 };
 }  // namespace
 
@@ -369,7 +382,7 @@ void Grid::fit_columns() {
 void Grid::set_header_colors(const QColor& background, const QColor& text) {
   const QString sheet = QString(
                             "QHeaderView::section { background-color: %1; "
-                            "color: %2; font-weight: bold; }")
+                            "color: %2; }")
                             .arg(background.name(), text.name());
   // A style sheet set again polishes the header anew and repaints all of it.
   if (horizontalHeader()->styleSheet() != sheet) horizontalHeader()->setStyleSheet(sheet);

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QSet>
 #include <algorithm>
+#include <optional>
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
@@ -416,18 +417,53 @@ YearCopyPlan YearCopyStore::plan(const QString& from_year, const QString& to_yea
 
 YearCopyCounts YearCopyStore::copy_scope(const YearCopyPlan& plan, const YearCopyScope& scope) {
   require_office();
+  const ScopeKeys keys = reserve_keys(plan, {scope}).value(0);
+  YearCopyCounts done;
+  dm_.run_transaction([&](Transaction& t) { done = copy_with_keys(plan, scope, keys, t); });
+  return done;
+}
+
+QList<YearCopyStore::ScopeKeys> YearCopyStore::reserve_keys(const YearCopyPlan& plan,
+                                                            const QList<YearCopyScope>& scopes) {
+  // What each scope needs, read before anything is written; then the keys of
+  // all of them in one short transaction of the key table. Each scope's copy
+  // then writes the rule tables alone: on the embedded database the key table
+  // is a file of its own, and a commit that writes two files costs twice the
+  // disk syncs. A copy that fails later leaves a harmless gap.
+  QList<ScopeKeys> keys;
+  ScopeKeys total;
+  for (const YearCopyScope& scope : scopes) {
+    const Needs needs = read_needs(dm_, Job{plan, scope});
+    keys << ScopeKeys{total.programs, total.subjects, total.groups,
+                      needs.programs, needs.subjects, needs.groups};
+    total.programs += needs.programs;
+    total.subjects += needs.subjects;
+    total.groups += needs.groups;
+  }
+  qint64 program_base = 0, subject_base = 0, group_base = 0;
+  dm_.run_transaction([&](Transaction&) {
+    program_base = key_block(dm_, key_series::program, total.programs, plan.to_year);
+    subject_base = key_block(dm_, key_series::subject, total.subjects, plan.to_year);
+    group_base = key_block(dm_, key_series::group, total.groups, plan.to_year);
+  });
+  for (ScopeKeys& k : keys) {
+    k.program_base += program_base;
+    k.subject_base += subject_base;
+    k.group_base += group_base;
+  }
+  return keys;
+}
+
+YearCopyCounts YearCopyStore::copy_with_keys(const YearCopyPlan& plan, const YearCopyScope& scope,
+                                             const ScopeKeys& keys, Transaction& t) {
   const Job job{plan, scope};
   const QString y2 = QString::number(plan.to_year);
-
-  // Keys first, each block in its own committed call; a copy that fails later
-  // leaves a harmless gap.
-  const Needs needs = read_needs(dm_, job);
-  const qint64 program_base = key_block(dm_, key_series::program, needs.programs, plan.to_year);
-  const qint64 subject_base = key_block(dm_, key_series::subject, needs.subjects, plan.to_year);
-  const qint64 group_base = key_block(dm_, key_series::group, needs.groups, plan.to_year);
+  const Needs needs{keys.programs, keys.subjects, keys.groups, 0};
+  const qint64 program_base = keys.program_base, subject_base = keys.subject_base,
+               group_base = keys.group_base;
 
   YearCopyCounts done;
-  dm_.run_transaction([&](Transaction& t) {
+  {
     const Needs now = read_needs(dm_, job);
     if (now.target_rows > 0)
       throw DbError(y2 + "年度的「" + scope.to_code + "」已有課規資料，不覆蓋");
@@ -556,7 +592,7 @@ YearCopyCounts YearCopyStore::copy_scope(const YearCopyPlan& plan, const YearCop
             program_copied.arg("d") + src("d") +
             " AND (d.subject_sysno IS NULL OR ns.subject_sysno IS NOT NULL) ORDER BY d.ident",
         QVariantList{plan.to_year, scope.to_code, plan.to_year, plan.to_year} << job.source()));
-  });
+  }
   return done;
 }
 
@@ -567,6 +603,27 @@ YearCopyResult YearCopyStore::copy(const YearCopyPlan& plan,
   const int total = plan.copy_count();
   int done = 0;
   bool stopped = false;
+  QList<YearCopyScope> copying;
+  for (const YearCopyScope& scope : plan.scopes)
+    if (scope.copies()) copying << scope;
+  QList<ScopeKeys> keys;
+  QString no_keys;
+  try {
+    if (!copying.isEmpty()) keys = reserve_keys(plan, copying);
+  } catch (const DbError& e) {
+    no_keys = e.message();  // every scope fails with it, and nothing is written
+  }
+  // One transaction for the run, each scope a part of it that fails alone:
+  // one commit (and its disk syncs) for all the scopes instead of one each.
+  // Nothing of the run is seen by others, or kept after a crash, before the
+  // end; a cancel keeps the scopes copied so far.
+  std::optional<Transaction> run;
+  QString run_failure;
+  try {
+    if (no_keys.isEmpty() && !copying.isEmpty()) run.emplace(dm_);
+  } catch (const DbError& e) {
+    run_failure = e.message();
+  }
   for (const YearCopyScope& scope : plan.scopes) {
     YearCopyOutcome outcome;
     outcome.scope = scope;
@@ -577,10 +634,21 @@ YearCopyResult YearCopyStore::copy(const YearCopyPlan& plan,
       outcome.status = YearCopyOutcome::Status::cancelled;
     } else {
       try {
-        outcome.copied = copy_scope(plan, scope);
+        if (!no_keys.isEmpty()) throw DbError(no_keys);
+        if (!run) throw DbError(run_failure);
+        for (int attempt = 1;; ++attempt) {
+          try {
+            run->run_part(
+                [&] { outcome.copied = copy_with_keys(plan, scope, keys.value(done), *run); });
+            break;
+          } catch (const DbError& e) {
+            // A deadlock undid the part alone: it runs once more.
+            if (e.fault() != DbFault::conflict || attempt == 2) throw;
+          }
+        }
         outcome.status = YearCopyOutcome::Status::copied;
       } catch (const DbError& e) {
-        // Rolled back; a later scope that uses its programs fails in turn and says so.
+        // Undone; a later scope that uses its programs fails in turn and says so.
         outcome.status = YearCopyOutcome::Status::failed;
         outcome.message = e.message();
       }
@@ -594,6 +662,28 @@ YearCopyResult YearCopyStore::copy(const YearCopyPlan& plan,
       qCInfo(lc_yearcopy).noquote() << line;
     result.outcomes << outcome;
   }
-  if (done > 0) dm_.update_statistics();  // fresh statistics for the new year's rows
+  bool committed = false;
+  if (run) {
+    try {
+      run->commit();
+      committed = true;
+    } catch (const DbError& e) {
+      // Nothing of the run was kept: what was copied is reported as failed.
+      for (YearCopyOutcome& o : result.outcomes)
+        if (o.status == YearCopyOutcome::Status::copied) {
+          o.status = YearCopyOutcome::Status::failed;
+          o.message = e.message();
+          o.copied = {};
+        }
+    }
+    run.reset();
+  }
+  if (!committed) return result;
+  // Fresh statistics for the new year's rows, which are all in the rules'
+  // database.
+  if (std::any_of(result.outcomes.begin(), result.outcomes.end(), [](const YearCopyOutcome& o) {
+        return o.status == YearCopyOutcome::Status::copied;
+      }))
+    dm_.update_statistics("vesk_dbase");
   return result;
 }

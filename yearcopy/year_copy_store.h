@@ -6,6 +6,7 @@
 #include <functional>
 
 class DataModule;
+class Transaction;
 struct SessionState;
 
 // How many rows of each kind a scope's rule holds (a plan) or received (a copy).
@@ -62,12 +63,12 @@ struct YearCopyResult {
   QStringList lines() const;
 };
 
-// Opens a rule year from an earlier one. Each scope is copied in one
-// transaction with set-based statements, so its cost does not grow with its
-// number of lines. New keys come from the key issuer in the series of rows made
-// by hand; every copied row remembers the row it came from (copied_from), which
-// is how a later copy finds a subject or program that an earlier copy made.
-// Only the office may plan or copy.
+// Opens a rule year from an earlier one. A run is one transaction in which
+// each scope is a part that fails alone, copied with set-based statements, so
+// its cost does not grow with its number of lines. New keys come from the key issuer in the series
+// of rows made by hand; every copied row remembers the row it came from (copied_from), which is how
+// a later copy finds a subject or program that an earlier copy made. Only the office may plan or
+// copy.
 class YearCopyStore {
  public:
   YearCopyStore(DataModule& dm, const SessionState& session) : dm_(dm), session_(session) {}
@@ -84,14 +85,24 @@ class YearCopyStore {
                     const QString& depyr_code = {});
   // Copies one scope of the plan, all or nothing; raises DbError (rolled back).
   YearCopyCounts copy_scope(const YearCopyPlan& plan, const YearCopyScope& scope);
-  // Copies the plan's scopes one after another, each in its own transaction; a
-  // failed scope is reported and the run goes on. `before_scope(done, total)`
-  // is asked before each scope; false stops the run there.
+  // Copies the plan's scopes one after another, all in one transaction with
+  // the keys of all of them reserved before it; a failed scope is undone
+  // alone, reported, and the run goes on. `before_scope(done, total)` is asked
+  // before each scope; false stops the run there and keeps what was copied.
   YearCopyResult copy(const YearCopyPlan& plan,
                       const std::function<bool(int, int)>& before_scope = {});
 
  private:
+  // A scope's share of the keys reserved for a run: the identifier before
+  // each series' block, and the size of each block.
+  struct ScopeKeys {
+    qint64 program_base = 0, subject_base = 0, group_base = 0;
+    qint64 programs = 0, subjects = 0, groups = 0;
+  };
   void require_office() const;
+  QList<ScopeKeys> reserve_keys(const YearCopyPlan& plan, const QList<YearCopyScope>& scopes);
+  YearCopyCounts copy_with_keys(const YearCopyPlan& plan, const YearCopyScope& scope,
+                                const ScopeKeys& keys, Transaction& t);
 
   DataModule& dm_;
   const SessionState& session_;

@@ -1,7 +1,8 @@
 #!/usr/bin/env bash
 # Copies a generated rule year of 30 scopes x 200 lines into the next year on
-# each backend and prints the time beside a bare-statement baseline:
-#   bench/year_copy/run.sh [sqlite|postgres]... [-- --scopes N --lines N]
+# each backend, several times, and prints the median and fastest times beside
+# a bare-statement baseline:
+#   bench/year_copy/run.sh [sqlite|postgres]... [-- --scopes N --lines N --runs N]
 # Starts a throwaway PostgreSQL of its own (BENCH_PG_PORT, default 56950).
 # Not part of the tests.
 set -euo pipefail
@@ -11,7 +12,7 @@ while [ $# -gt 0 ]; do
   case "$1" in
   sqlite | postgres) backends+=("$1"); shift ;;
   --) shift; break ;;
-  *) echo "usage: $0 [sqlite|postgres]... [-- --scopes N --lines N]" >&2; exit 2 ;;
+  *) echo "usage: $0 [sqlite|postgres]... [-- --scopes N --lines N --runs N]" >&2; exit 2 ;;
   esac
 done
 [ ${#backends[@]} -eq 0 ] && backends=(sqlite postgres)
@@ -27,7 +28,7 @@ for backend in "${backends[@]}"; do
   if [ "$backend" = postgres ]; then
     pgdir=$(mktemp -d /tmp/cuili-yc-bench-pg.XXXXXX)
     trap 'scripts/pg-test-cluster.sh stop "$pgdir"' EXIT
-    port=$(PG_TEST_PORT=${BENCH_PG_PORT:-56950} scripts/pg-test-cluster.sh start "$pgdir")
+    port=$(PG_TEST_FSYNC=on PG_TEST_PORT=${BENCH_PG_PORT:-56950} scripts/pg-test-cluster.sh start "$pgdir")
     CUILI_BENCH_PGHOST=127.0.0.1 CUILI_BENCH_PGPORT=$port PGUSER=postgres \
       "$bench" --backend postgres "$@"
     scripts/pg-test-cluster.sh stop "$pgdir"

@@ -1,7 +1,10 @@
 // Copies a generated rule year (30 scopes of 200 lines each) into the next
-// year and prints the time beside a baseline measured in the same run: one
-// bare INSERT … SELECT of the year's lines, the least any copy has to do.
-//   year_copy_bench --backend sqlite|postgres [--scopes N] [--lines N]
+// year and prints the time beside a baseline measured in the same run: the
+// bare INSERT … SELECTs of the year's headers, programs, subjects, lines and
+// prerequisites in one transaction, the least any copy has to do. Each run
+// copies, then takes the copy away again; the figures are the median and the
+// fastest of the runs.
+//   year_copy_bench --backend sqlite|postgres [--scopes N] [--lines N] [--runs N]
 // PostgreSQL: CUILI_BENCH_PGHOST / CUILI_BENCH_PGPORT name a server on which
 // PGUSER may create a database.
 #include <QCoreApplication>
@@ -12,6 +15,7 @@
 #include <QTemporaryDir>
 #include <algorithm>
 #include <cstdio>
+#include <vector>
 
 #include "datamodule/data_module.h"
 #include "datamodule/session_state.h"
@@ -117,6 +121,71 @@ double ms(const QElapsedTimer& t) {
   return static_cast<double>(t.nsecsElapsed()) / 1e6;
 }
 
+// The tables a copy writes, each with the year column its rows carry.
+const char* const copied_tables[] = {
+    "vesk_dbase.rule_subject_seldet",   "vesk_dbase.rule_program_seldet",
+    "vesk_dbase.rule_subject_selmas",   "vesk_dbase.rule_subject_previous",
+    "vesk_dbase.rule_program_relation", "vesk_dbase.rule_college_use",
+    "vesk_dbase.rule_subject",          "vesk_dbase.rule_program_basic",
+    "vesk_dbase.rule_basic_definition"};
+
+void remove_year(DataModule& dm, int year) {
+  dm.run_transaction([&](Transaction&) {
+    for (const char* table : copied_tables)
+      dm.execute(QString("DELETE FROM %1 WHERE rule_year = ?").arg(table), {year}).finish();
+  });
+}
+
+// The baseline: the five main tables of the year moved by one bare statement
+// each, in one transaction, keys shifted into a year of their own.
+void bare_copy(DataModule& dm) {
+  const QString shift = QStringLiteral(" - 1140000000 + 1990000000");
+  dm.run_transaction([&](Transaction&) {
+    auto run = [&dm](const QString& sql) { dm.execute(sql).finish(); };
+    run("INSERT INTO vesk_dbase.rule_basic_definition (rule_year, dep_id, depyr_code, "
+        "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) SELECT 199, dep_id, "
+        "depyr_code, ep_must_credit, ep_sele_credit, graduate_credit, rule_memo "
+        "FROM vesk_dbase.rule_basic_definition WHERE rule_year = 114");
+    run("INSERT INTO vesk_dbase.rule_program_basic (program_id, rule_year, dep_id, depyr_code, "
+        "program_seq, program_name, program_must_sele, program_note, program_credit, general_id, "
+        "program_type_id, program_memo, unit_level, copied_from) SELECT program_id" +
+        shift +
+        ", 199, dep_id, depyr_code, program_seq, program_name, program_must_sele, program_note, "
+        "program_credit, general_id, program_type_id, program_memo, unit_level, program_id "
+        "FROM vesk_dbase.rule_program_basic WHERE rule_year = 114");
+    run("INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
+        "subject_id, subject_name, subject_engname, subject_credit, subject_eptype, copied_from) "
+        "SELECT subject_sysno" +
+        shift +
+        ", 199, dep_id, depyr_code, subject_id, subject_name, subject_engname, subject_credit, "
+        "subject_eptype, subject_sysno FROM vesk_dbase.rule_subject WHERE rule_year = 114");
+    run("INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
+        "program_id, subject_sysno, subject_must_sele, subject_seq, subject_note) "
+        "SELECT 199, dep_id, depyr_code, program_id" +
+        shift + ", subject_sysno" + shift +
+        ", subject_must_sele, subject_seq, subject_note "
+        "FROM vesk_dbase.rule_program_relation WHERE rule_year = 114");
+    run("INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, "
+        "program_id, subject_sysno, pre_type, pre_subject_sysno) SELECT 199, dep_id, "
+        "depyr_code, program_id" +
+        shift + ", subject_sysno" + shift + ", pre_type, pre_subject_sysno" + shift +
+        " FROM vesk_dbase.rule_subject_previous WHERE rule_year = 114");
+  });
+}
+
+struct Figures {
+  std::vector<double> ms;
+  void add(double one) { ms.push_back(one); }
+  double median() {
+    std::sort(ms.begin(), ms.end());
+    return ms[ms.size() / 2];
+  }
+  double min() {
+    std::sort(ms.begin(), ms.end());
+    return ms.front();
+  }
+};
+
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -129,6 +198,7 @@ int main(int argc, char* argv[]) {
   const QString backend = option("--backend", "sqlite");
   const int scopes = option("--scopes", "30").toInt();
   const int lines = option("--lines", "200").toInt();
+  const int runs = std::max(1, option("--runs", "5").toInt());
 
   QTemporaryDir folder;
   Settings settings;
@@ -154,39 +224,44 @@ int main(int argc, char* argv[]) {
     office.user_is_admin = true;
     YearCopyStore store(dm, office);
 
-    QElapsedTimer t;
-    t.start();
-    const YearCopyPlan plan = store.plan("114", "115");
-    const double plan_ms = ms(t);
-    dm.reset_statement_count();
-    t.restart();
-    const YearCopyResult result = store.copy(plan);
-    const double copy_ms = ms(t);
-    const qint64 statements = dm.statement_count();
-    if (result.any_failed()) fail(result.lines().join("\n"));
+    Figures plan_ms, copy_ms, bare_ms;
+    qint64 statements = 0;
+    int copied = 0;
+    for (int run = 0; run < runs; ++run) {
+      QElapsedTimer t;
+      t.start();
+      const YearCopyPlan plan = store.plan("114", "115");
+      plan_ms.add(ms(t));
+      dm.reset_statement_count();
+      t.restart();
+      const YearCopyResult result = store.copy(plan);
+      copy_ms.add(ms(t));
+      statements = dm.statement_count();
+      copied = plan.copy_count();
+      if (result.any_failed()) fail(result.lines().join("\n"));
+      // Each run starts alike: the target year empty, also in the statistics.
+      remove_year(dm, 115);
+      dm.update_statistics();
 
-    // Baseline: the year's lines moved by one bare statement, then removed.
-    t.restart();
-    dm.run_transaction([&](Transaction&) {
-      dm.execute(
-            "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
-            "program_id, subject_sysno, subject_must_sele, subject_seq, subject_note) "
-            "SELECT 199, dep_id, depyr_code, program_id, subject_sysno, subject_must_sele, "
-            "subject_seq, subject_note FROM vesk_dbase.rule_program_relation WHERE rule_year = 114")
-          .finish();
-    });
-    const double bare_ms = ms(t);
-    dm.execute("DELETE FROM vesk_dbase.rule_program_relation WHERE rule_year = 199").finish();
+      t.restart();
+      bare_copy(dm);
+      bare_ms.add(ms(t));
+      remove_year(dm, 199);
+      dm.update_statistics();
+    }
 
-    printf("year copy, %s: %d scopes x %d lines (%d copied)\n", qPrintable(backend), scopes, lines,
-           plan.copy_count());
-    printf("  plan                      %9.1f ms\n", plan_ms);
-    printf(
-        "  copy                      %9.1f ms  (%.1f ms a scope, %lld statements, %lld a scope)\n",
-        copy_ms, copy_ms / std::max(1, plan.copy_count()), static_cast<long long>(statements),
-        static_cast<long long>(statements / std::max(1, plan.copy_count())));
-    printf("  baseline: bare line copy  %9.1f ms  copy/baseline = %.1f\n", bare_ms,
-           copy_ms / std::max(bare_ms, 0.001));
+    printf("year copy, %s: %d scopes x %d lines (%d copied), %d runs\n", qPrintable(backend),
+           scopes, lines, copied, runs);
+    printf("  %-50s %9s %8s\n", "", "median ms", "min ms");
+    printf("  %-50s %9.1f %8.1f\n", "plan", plan_ms.median(), plan_ms.min());
+    printf("  %-50s %9.1f %8.1f  (%lld statements, %lld a scope)\n", "copy", copy_ms.median(),
+           copy_ms.min(), static_cast<long long>(statements),
+           static_cast<long long>(statements / std::max(1, copied)));
+    printf("  %-50s %9.1f %8.1f\n", "baseline: 5 bare INSERT ... SELECT, 1 transaction",
+           bare_ms.median(), bare_ms.min());
+    printf("  copy / baseline: %.1fx (medians), %.1fx (fastest)\n",
+           copy_ms.median() / std::max(bare_ms.median(), 0.001),
+           copy_ms.min() / std::max(bare_ms.min(), 0.001));
   } catch (const std::exception& e) {
     fail(QString::fromUtf8(e.what()));
   }

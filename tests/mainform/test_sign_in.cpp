@@ -360,9 +360,10 @@ class TestSignIn : public QObject {
     QVERIFY(!w.is_tab_visible(w.Tab_login));
     // One sign-in's statements: the schema version, then version, year,
     // person, roles, control; on the embedded database also the three ATTACHes,
-    // the two pragmas of opening and the stored hash; on the server the probe
-    // connection.
-    const int expected = TestDatabase::backend() == Backend::sqlite ? 6 + 6 : 6 + 1;
+    // the two pragmas of opening, the two selects that look for tables lacking
+    // statistics (the demo has an empty one) and the stored hash; on the server
+    // the probe connection.
+    const int expected = TestDatabase::backend() == Backend::sqlite ? 6 + 8 : 6 + 1;
     QCOMPARE(client.dm.statement_count(), expected);
     QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
   }

@@ -1,5 +1,6 @@
 #include <QHeaderView>
 #include <QPushButton>
+#include <QSqlQuery>
 #include <QtTest>
 
 #include "datamodule/db_error.h"
@@ -57,6 +58,39 @@ class TestGridOrder : public QObject {
                      {1150000400 + n})
                     .toString();
     QCOMPARE(stored.join(","), expected);
+  }
+
+  // Lists of every length run one statement text: a client open for weeks
+  // does not leave the server a prepared statement per length.
+  void lists_of_any_length_run_one_statement() {
+    ProgramFixture f("115EP02");
+    QList<qlonglong> keys;
+    for (int n = 1; n <= 30; ++n) {
+      f.add_program(1150000400 + n, n, QString("P%1").arg(n));
+      keys.prepend(1150000400 + n);
+    }
+    OrderStore store(f.client.dm);
+    for (int length : {30, 3, 17}) store.save_program_order(keys.mid(30 - length));
+    // The last save: 17 … 1 get 10 … 170; 30 … 18 keep the first save's.
+    auto seq = [&](int n) {
+      return f
+          .stored("SELECT program_seq FROM vesk_dbase.rule_program_basic WHERE program_id = ?",
+                  {1150000400 + n})
+          .toInt();
+    };
+    QCOMPARE(seq(17), 10);
+    QCOMPARE(seq(1), 170);
+    QCOMPARE(seq(30), 10);
+    QCOMPARE(seq(18), 130);
+    if (TestDatabase::backend() == Backend::postgres) {
+      // The client's own session, asked without a prepared statement.
+      QSqlQuery q(f.client.dm.connection());
+      QVERIFY(q.exec(
+          "SELECT count(*) FROM pg_prepared_statements "
+          "WHERE statement LIKE '%UPDATE vesk_dbase.rule_program_basic AS t SET program_seq%'"));
+      QVERIFY(q.next());
+      QCOMPARE(q.value(0).toInt(), 1);
+    }
   }
 
   // The header is the table's own: never a row of the view, never selected.
