@@ -13,11 +13,11 @@
 
 #include "datamodule/data_module.h"
 #include "groups/group_screen.h"
-#include "mainform/department_tree.h"
+#include "scope/department_tree.h"
 #include "mainform/scope_fetch.h"
 #include "mainform/screen_hooks.h"
 #include "mainform/sign_in_flow.h"
-#include "mainform/sign_in_panel.h"
+#include "signin/sign_in_panel.h"
 #include "prerequisites/prerequisite_screen.h"
 #include "programs/program_screen.h"
 #include "programs/rule_header_screen.h"

@@ -6,11 +6,11 @@
 #include <QTabWidget>
 
 #include "datamodule/data_module.h"
-#include "mainform/department_tree.h"
+#include "scope/department_tree.h"
 #include "mainform/main_window.h"
-#include "mainform/picture_code.h"
+#include "signin/picture_code.h"
 #include "mainform/screen_hooks.h"
-#include "mainform/sign_in_panel.h"
+#include "signin/sign_in_panel.h"
 #include "schema/schema_names.h"
 #include "ui/dialogs.h"
 

@@ -6,11 +6,10 @@
 #include <QScopeGuard>
 
 #include "datamodule/data_module.h"
-#include "datamodule/trim_spaces.h"
 #include "mainform/main_window.h"
-#include "mainform/picture_code.h"
-#include "mainform/sign_in_panel.h"
-#include "mainform/sign_in_store.h"
+#include "signin/picture_code.h"
+#include "signin/sign_in_panel.h"
+#include "signin/sign_in_check.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -48,57 +47,43 @@ void SignInFlow::sign_in() {
   // person looked up must be the one whose credentials were accepted.
   const QString account = panel.e_account->text();
   const QString password = panel.e_pwd->text();
-  if (account.isEmpty()) {
-    w_.dialogs.message("請填寫『帳號』");
-    return;
+  session.user_is_admin.reset();  // a failing role query leaves no earlier user's flag
+  SignInOutcome outcome;
+  {
+    // The open connection needs the password no more: the box keeps no copy,
+    // also when a later step refuses or fails.
+    const auto forget = qScopeGuard([&] {
+      if (dm.is_connected()) panel.e_pwd->clear();
+    });
+    outcome = check_sign_in(dm, account, password, session.app_version);
   }
-  if (password.isEmpty()) {
-    w_.dialogs.message("請填寫『密碼』");
-    return;
+  const auto* refusal = std::get_if<SignInRefusal>(&outcome);
+  const std::optional<int> plan_year =
+      refusal ? refusal->plan_year : std::get<SignedIn>(outcome).plan_year;
+  if (plan_year) {
+    session.plan_year = *plan_year;
+    w_.e_rule_year->clear();
+    for (int year = session.plan_year; year >= first_rule_year; --year)
+      w_.e_rule_year->addItem(QString::number(year));
+    if (w_.e_rule_year->count() > 0) w_.e_rule_year->setCurrentIndex(0);
   }
-  if (!dm.connect_server(account, password)) {
-    // Never says which of the two was wrong, nor echoes either.
-    if (!dm.login_verified) {
-      w_.dialogs.message("帳號或密碼不正確，請確認!!");
+  if (refusal) {
+    if (refusal->reason == SignInRefusal::Reason::no_server) {
+      w_.dialogs.error(refusal->text);
+    } else {
+      w_.dialogs.message(refusal->text);
+    }
+    if (refusal->reason == SignInRefusal::Reason::wrong_credentials) {
       panel.e_pwd->setFocus();
       panel.e_pwd->selectAll();
-    } else {
-      w_.dialogs.error("無法連線到資料庫伺服器，請稍後再試或洽系統管理者!!");
     }
     return;
   }
-  // The open connection needs the password no more: the box keeps no copy.
-  panel.e_pwd->clear();
-
-  SignInStore store(dm);
-  const QString version = store.config_text(codes::config_version);
-  if (trim_spaces(version) != trim_spaces(session.app_version)) {
-    w_.dialogs.message("版本更新為『" + version + "』，請重新下載新版本!!");
-    return;
-  }
-
-  session.plan_year = store.config_int(codes::config_plan_year);
-  w_.e_rule_year->clear();
-  for (int year = session.plan_year; year >= first_rule_year; --year)
-    w_.e_rule_year->addItem(QString::number(year));
-  if (w_.e_rule_year->count() > 0) w_.e_rule_year->setCurrentIndex(0);
-
-  const std::optional<Person> person = store.find_person(account);
-  if (!person) {
-    w_.dialogs.message("人事資料無此帳號，請確認!!");
-    return;
-  }
-  if (person->has_left) {
-    w_.dialogs.message("已離職，未授權使用!!");
-    return;
-  }
-  session.user_ident = person->ident;
-  session.user_cname = person->cname;
-
-  session.user_is_admin.reset();  // a failing role query leaves no earlier user's flag
-  session.user_is_admin = store.administrator_flag(session.user_ident.toLongLong());
-
-  session.plan_control = trim_spaces(store.config_text(codes::config_plan_control));
+  const SignedIn& user = std::get<SignedIn>(outcome);
+  session.user_ident = user.person.ident;
+  session.user_cname = user.person.cname;
+  session.user_is_admin = user.is_admin;
+  session.plan_control = user.plan_control;
 
   // No scope is chosen yet: the top panel and the status line show none,
   // whoever signed in before.

@@ -11,7 +11,7 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "mainform/sign_in_panel.h"
+#include "signin/sign_in_panel.h"
 #include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"

@@ -7,7 +7,7 @@
 
 #include "datamodule/db_error.h"
 #include "mainform/client.h"
-#include "mainform/department_tree.h"
+#include "scope/department_tree.h"
 #include "mainform_fixture.h"
 #include "subjects/subject_line_screen.h"
 #include "support/scripted_dialogs.h"

@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "mainform/department_tree.h"
+#include "scope/department_tree.h"
 #include "mainform/scope_fetch.h"
 #include "mainform_fixture.h"
 #include "support/scripted_dialogs.h"

@@ -5,9 +5,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
 
-#include "mainform/department_tree.h"
-#include "mainform/picture_code.h"
-#include "mainform/sign_in_panel.h"
+#include "scope/department_tree.h"
+#include "signin/picture_code.h"
+#include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 

@@ -17,9 +17,9 @@
 
 #include "datamodule/settings.h"
 #include "mainform/client.h"
-#include "mainform/department_tree.h"
-#include "mainform/picture_code.h"
-#include "mainform/sign_in_panel.h"
+#include "scope/department_tree.h"
+#include "signin/picture_code.h"
+#include "signin/sign_in_panel.h"
 #include "report/rule_summary_screen.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"

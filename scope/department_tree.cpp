@@ -1,4 +1,4 @@
-#include "mainform/department_tree.h"
+#include "scope/department_tree.h"
 
 #include <QComboBox>
 #include <QHash>
@@ -8,7 +8,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include "mainform/department_tree_store.h"
+#include "scope/department_tree_store.h"
 #include "mainform/main_window.h"
 #include "mainform/screen_hooks.h"
 #include "ui/dialogs.h"

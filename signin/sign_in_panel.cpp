@@ -1,11 +1,11 @@
-#include "mainform/sign_in_panel.h"
+#include "signin/sign_in_panel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "mainform/picture_code.h"
+#include "signin/picture_code.h"
 #include "ui/color_button.h"
 #include "ui/named.h"
 

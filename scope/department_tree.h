@@ -5,7 +5,7 @@
 #include <QTimer>
 #include <optional>
 
-#include "mainform/tnodedata.h"
+#include "scope/tnodedata.h"
 
 class QKeyEvent;
 class QTreeWidget;

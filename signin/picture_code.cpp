@@ -1,4 +1,4 @@
-#include "mainform/picture_code.h"
+#include "signin/picture_code.h"
 
 #include <QPainter>
 #include <QPainterPath>

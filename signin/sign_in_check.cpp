@@ -1,0 +1,32 @@
+#include "signin/sign_in_check.h"
+
+#include "datamodule/data_module.h"
+#include "datamodule/trim_spaces.h"
+#include "schema/schema_names.h"
+
+SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QString& password,
+                            const QString& program_version) {
+  using R = SignInRefusal::Reason;
+  if (account.isEmpty()) return SignInRefusal{R::no_account, "請填寫『帳號』", {}};
+  if (password.isEmpty()) return SignInRefusal{R::no_password, "請填寫『密碼』", {}};
+  if (!dm.connect_server(account, password)) {
+    if (!dm.login_verified)
+      return SignInRefusal{R::wrong_credentials, "帳號或密碼不正確，請確認!!", {}};
+    return SignInRefusal{R::no_server, "無法連線到資料庫伺服器，請稍後再試或洽系統管理者!!", {}};
+  }
+
+  SignInStore store(dm);
+  const QString version = store.config_text(codes::config_version);
+  if (trim_spaces(version) != trim_spaces(program_version))
+    return SignInRefusal{R::old_version, "版本更新為『" + version + "』，請重新下載新版本!!", {}};
+
+  SignedIn user;
+  user.plan_year = store.config_int(codes::config_plan_year);
+  const std::optional<Person> person = store.find_person(account);
+  if (!person) return SignInRefusal{R::unknown_person, "人事資料無此帳號，請確認!!", user.plan_year};
+  if (person->has_left) return SignInRefusal{R::has_left, "已離職，未授權使用!!", user.plan_year};
+  user.person = *person;
+  user.is_admin = store.administrator_flag(person->ident.toLongLong());
+  user.plan_control = trim_spaces(store.config_text(codes::config_plan_control));
+  return user;
+}
