@@ -31,7 +31,7 @@
 #include "datamodule/db_error.h"
 #include "mainform/client.h"
 #include "scope/department_tree.h"
-#include "mainform/main_window.h"
+#include "support/window_controls.h"
 #include "signin/picture_code.h"
 #include "signin/sign_in_panel.h"
 #include "prerequisites/prerequisite_store.h"
@@ -250,26 +250,26 @@ void analyze(const BenchDatabase& b) {
 // --- the client -----------------------------------------------------------------
 
 void sign_in(Tf_mirado& w) {
-  w.sign_in->e_account->setText("curric");
-  w.sign_in->e_pwd->setText("curric-demo-115");
-  w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
-  w.sign_in->ColorButton9->click();
-  if (!w.dm.is_connected()) throw DbError("the bench could not sign in");
+  ui(w).sign_in->e_account->setText("curric");
+  ui(w).sign_in->e_pwd->setText("curric-demo-115");
+  ui(w).sign_in->edVerifyCode->setText(ui(w).sign_in->Captchar->code());
+  ui(w).sign_in->ColorButton9->click();
+  if (w.is_tab_visible(ui(w).Tab_login)) throw DbError("the bench could not sign in");
 }
 
 void year_query(Tf_mirado& w, int year) {
-  w.e_rule_year->setCurrentText(QString::number(year));
-  w.department_tree->btn_supperClick();
+  ui(w).e_rule_year->setCurrentText(QString::number(year));
+  w.btn_supperClick();
 }
 
 void open_scope(Tf_mirado& w, const BenchScope& scope) {
   year_query(w, scope.rule_year);
-  for (QTreeWidgetItemIterator it(w.tr_); *it; ++it) {
+  for (QTreeWidgetItemIterator it(ui(w).tr_); *it; ++it) {
     if ((*it)->text(0) == scope.caption) {
-      w.tr_->setCurrentItem(*it);
-      w.department_tree->trClick();
-      w.Page_bs->setCurrentWidget(w.Tab_bs);
-      w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+      ui(w).tr_->setCurrentItem(*it);
+      ui(w).tr_->trClick();
+      ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
+      ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
       return;
     }
   }
@@ -307,7 +307,7 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   settle_window();
   expect_quiet(dialogs);
   DataModule& dm = client.dm;
-  SubjectLineScreen& s = *w.subject_lines;
+  SubjectLineScreen& s = *ui(w).subject_lines;
   const QVariantList big{scope.rule_year, scope.dep_id, scope.depyr_code, scope.big_program};
   const QVariantList small{scope.rule_year, scope.dep_id, scope.depyr_code, scope.small_program};
 
@@ -485,7 +485,7 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
       scope.caption = caption;
       sign_in(client.f_mirado);
       open_scope(client.f_mirado, scope);
-      choose(*client.f_mirado.subject_lines, program);
+      choose(*ui(client.f_mirado).subject_lines, program);
       settle();
       printf("%ld\n", resident_kb());
     }

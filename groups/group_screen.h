@@ -6,6 +6,7 @@
 #include "groups/group_store.h"
 #include "ui/editor_mode.h"
 #include "ui/screen_context.h"
+#include "ui/scope_screen.h"
 
 class QComboBox;
 class QFrame;
@@ -21,10 +22,15 @@ class Grid;
 // groups, the editor of one group and its members, and the candidates from
 // which members are picked while a group is added or changed. The program
 // chooser shows the shared program list, which the main window binds to it.
-class GroupScreen : public QObject {
+class GroupScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   GroupScreen(ScreenContext ctx, QWidget* tab);
+
+  // The scope's groups are fetched whatever the access (btn_getsele).
+  void reset_for_scope() override { clear_groups(); }
+  void load_scope(const ScopeAccess&) override { btn_getseleClick(); }
+  void sign_out() override { clear_groups(); }
 
   void load_subjsel_grid();
   // The highest group id of the scope; empty when it has none.

@@ -5,6 +5,7 @@
 
 #include "prerequisites/prerequisite_store.h"
 #include "ui/screen_context.h"
+#include "ui/scope_screen.h"
 
 class QGroupBox;
 class QLineEdit;
@@ -16,10 +17,12 @@ class QWidget;
 class ColorButton;
 
 // The page "先修科目或背景科目": a subject line's prerequisite and background subjects.
-class PrerequisiteScreen : public QObject {
+class PrerequisiteScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   PrerequisiteScreen(ScreenContext ctx, QWidget* page);
+
+  void reset_for_scope() override { clear_lists(); }
 
   // Empties list_pre_subj, list_pre_subj2 and list_pre_subj3.
   void clear_lists();

@@ -329,3 +329,18 @@ void ProgramScreen::btn_saveClick() {
   ctx_.dialogs.information(grid_order::saved);
   load_program_list();
 }
+
+void ProgramScreen::reset_for_scope() {
+  clear_program_editor();
+  clear_program_grid();
+}
+
+void ProgramScreen::load_scope(const ScopeAccess&) {
+  load_program_list();
+  clear_program_editor();
+  show_program(load_newest_program_id());
+}
+
+void ProgramScreen::sign_out() {
+  clear_program_editor();
+}

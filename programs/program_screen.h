@@ -7,6 +7,7 @@
 #include "programs/program_store.h"
 #include "ui/editor_mode.h"
 #include "ui/screen_context.h"
+#include "ui/scope_screen.h"
 
 class QComboBox;
 class QFrame;
@@ -19,12 +20,17 @@ class Grid;
 // The program list and editor of the tab "學程資料維護", with the ordering
 // buttons above its grid. Its load also refills the list of programs that the
 // program choosers of the other pages show.
-class ProgramScreen : public QObject {
+class ProgramScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   ProgramScreen(ScreenContext ctx, QWidget* tab);
 
   ProgramList& program_list() { return *program_list_; }
+
+  // The scope's programs, the newest of them in the editor.
+  void reset_for_scope() override;
+  void load_scope(const ScopeAccess& access) override;
+  void sign_out() override;
 
   // Loaders and resets the fetch, the tree click and the logout call.
   void load_program_list();

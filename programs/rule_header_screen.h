@@ -5,6 +5,7 @@
 
 #include "programs/rule_header_store.h"
 #include "ui/screen_context.h"
+#include "ui/scope_screen.h"
 
 class QEvent;
 class QFrame;
@@ -15,10 +16,14 @@ class QWidget;
 class ColorButton;
 
 // The rule header (credit totals and memo) on the page "基本資料維護".
-class RuleHeaderScreen : public QObject {
+class RuleHeaderScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   RuleHeaderScreen(ScreenContext ctx, QWidget* page);
+
+  void reset_for_scope() override { reset_rule_header(); }
+  void load_scope(const ScopeAccess&) override { show_rule_header(); }
+  void sign_out() override { reset_rule_header(); }
 
   void reset_rule_header();
   // The scope's header row; empty when the scope has none.

@@ -1,27 +1,36 @@
 #pragma once
 
-#include <QObject>
 #include <QString>
 #include <QTimer>
+#include <QTreeWidget>
 #include <optional>
 
 #include "scope/tnodedata.h"
+#include "ui/screen_context.h"
 
 class QKeyEvent;
-class QTreeWidget;
-class QTreeWidgetItem;
-class Tf_mirado;
 
-// The department tree of the side panel: the year query builds the units of a
-// year that the user may maintain; a click on a department makes it the working
-// scope and announces it (department_chosen), which the window answers with the fetch.
-class DepartmentTree : public QObject {
+// A department chosen in the tree: its scope within the year and the captions
+// of the scope panel.
+struct ChosenDepartment {
+  QString dep_id;
+  QString depyr_code;
+  QString college;
+  QString department;
+  QString class_text;  // the unit's own name
+};
+
+// The department tree of the side panel ("tr"): the year query builds the
+// units of a year that the user may maintain; a click on a unit announces it,
+// and a department with its scope and captions.
+class DepartmentTree : public QTreeWidget {
   Q_OBJECT
  public:
-  explicit DepartmentTree(Tf_mirado& w);
+  DepartmentTree(ScreenContext ctx, QWidget* parent);
 
-  // "年度查詢".
-  void btn_supperClick();
+  // The year query of "年度查詢": the units of that year, as far as the user
+  // may see them; a message when there are none.
+  void load_year(const QString& rule_year);
   // Any click inside the tree, with the node selected at that moment; also
   // Enter or Space on a node, and moving onto one with the arrow keys.
   void trClick();
@@ -34,10 +43,13 @@ class DepartmentTree : public QObject {
   static std::optional<Tnodedata> node_data(const QTreeWidgetItem* node);
 
  signals:
-  // A click made a department the working scope: its scope and captions are
-  // set, the status line not yet. Receivers run before the click goes on, and
-  // an error they raise ends the click.
-  void department_chosen();
+  // Every click, before anything of the clicked node is read: the old scope goes.
+  void click_started();
+  // The click chose a unit that is no department: there is no scope to show.
+  void other_unit_chosen();
+  // The click chose a department. Receivers run before the click ends, and an
+  // error they raise ends it.
+  void department_chosen(const ChosenDepartment& chosen);
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;
@@ -54,7 +66,7 @@ class DepartmentTree : public QObject {
   // A click or a key that clicks at once: a move by the keys before it is done with.
   void drop_key_move();
 
-  Tf_mirado& w_;
+  ScreenContext ctx_;
   QTimer key_move_;
   quint64 clicks_ = 0;
 };

@@ -735,3 +735,9 @@ void SubjectLineScreen::btn_det_saveClick() {
   ctx_.dialogs.information(grid_order::saved);
   load_subject_lines(program_id);
 }
+
+void SubjectLineScreen::reset_for_scope() {
+  clear_line_editor();
+  clear_line_grid();
+  det_maintainer = true;
+}

@@ -11,6 +11,7 @@
 #include "subjects/subject_line_store.h"
 #include "ui/editor_mode.h"
 #include "ui/screen_context.h"
+#include "ui/scope_screen.h"
 
 class QComboBox;
 class QFrame;
@@ -24,10 +25,15 @@ class PrerequisiteScreen;
 
 // The subject lines of one program on the page "科目明細維護": chooser, grid,
 // editor and the ordering buttons above the grid.
-class SubjectLineScreen : public QObject {
+class SubjectLineScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   SubjectLineScreen(ScreenContext ctx, QWidget* page, PrerequisiteScreen& prerequisites);
+
+  // A new scope empties the editor and the grid; the lines load when a
+  // program is chosen.
+  void reset_for_scope() override;
+  void sign_out() override { clear_line_editor(); }
 
   // Fills the grid with the lines of one program of the working scope;
   // answers whether the program has lines.

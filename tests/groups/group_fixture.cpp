@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QtTest>
 
-#include "mainform/scope_fetch.h"
 #include "ui/color_button.h"
 
 namespace fixture {
@@ -14,9 +13,9 @@ void GroupEnv::open(const QString& account, const QString& depyr_code) {
   enter_scope(account, {"115", "EP__", depyr_code});
   client.session.plan_year = 115;
   client.session.plan_control = "ON";
-  w.e_rule_year->setEditText("115");
-  w.login_dep->addItem("教育學程中心");
-  w.scope_fetch->btn_getClick();
+  ui(w).e_rule_year->setEditText("115");
+  ui(w).login_dep->addItem("教育學程中心");
+  w.btn_getClick();
 }
 
 void GroupEnv::choose(qlonglong program_id) {

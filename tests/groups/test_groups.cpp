@@ -284,7 +284,7 @@ class TestGroups : public QObject {
     GroupEnv env;
     env.open();
     GroupScreen& g = env.g;
-    env.client.f_mirado.programs->load_program_list();
+    ui(env.client.f_mirado).programs->load_program_list();
     QCOMPARE(g.cmb_program_sel->currentText(), QString("1150000002:教育基礎選修課程"));
     QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
     QCOMPARE(g.list_subj->count(), 4);
@@ -292,7 +292,7 @@ class TestGroups : public QObject {
     QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
     // While adding, the user picks the program again.
     env.start_adding(methods);
-    env.client.f_mirado.programs->load_program_list();
+    ui(env.client.f_mirado).programs->load_program_list();
     QCOMPARE(g.cmb_program_sel->currentText(), QString());
   }
 
@@ -361,7 +361,7 @@ class TestGroups : public QObject {
     GroupEnv env;
     env.open();
     GroupScreen& g = env.g;
-    Grid* lines = env.client.f_mirado.subject_lines->adg_bs_det;
+    Grid* lines = ui(env.client.f_mirado).subject_lines->adg_bs_det;
     qlonglong program = electives;
     if (action == "add") {
       program = methods;
@@ -464,7 +464,7 @@ class TestGroups : public QObject {
     QVERIFY(browsing(g));
     env.fetch_unit("中等學校教育學程");
     QCOMPARE(g.e_sel_no->text(), QString("1150000001"));
-    w.btn_out->click();
+    ui(w).btn_out->click();
     QCOMPARE(editor(g), (QStringList{"", "", "", "", ""}));
     QCOMPARE(g.list_subj_nm->count(), 0);
   }

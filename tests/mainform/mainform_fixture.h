@@ -6,7 +6,7 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include "mainform/main_window.h"
+#include "support/window_controls.h"
 #include "signin/picture_code.h"
 #include "signin/sign_in_panel.h"
 #include "support/screen_fixture.h"

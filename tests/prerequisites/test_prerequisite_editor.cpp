@@ -7,7 +7,7 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "mainform/main_window.h"
+#include "support/window_controls.h"
 #include "prerequisites/prerequisite_screen.h"
 #include "subjects/subject_fixture.h"
 #include "subjects/subject_line_screen.h"
@@ -56,7 +56,7 @@ qlonglong all_rows(TestDatabase& db) {
 // The editor on one scope, driven through the window as a user drives it.
 struct Editor : Env {
   Tf_mirado& w = client.f_mirado;
-  PrerequisiteScreen& p = *client.f_mirado.prerequisites;
+  PrerequisiteScreen& p = *ui(client.f_mirado).prerequisites;
   qlonglong chosen = 0;  // the program the subject-line page shows
 
   // Through the sign-in panel, the year query and the tree click, or
@@ -67,15 +67,15 @@ struct Editor : Env {
       sign_in(account, demo_password(account));
       query_year("115");
       fetch_unit("中等學校教育學程");
-      QVERIFY(!w.is_tab_visible(w.Tab_bs_pre_subj));
-      w.Page_bs->setCurrentWidget(w.Tab_bs);
-      w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+      QVERIFY(!w.is_tab_visible(ui(w).Tab_bs_pre_subj));
+      ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
+      ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
       return;
     }
     open(account, "115", "EP__", depyr_code);
     // As the fetch leaves the rule tab: the prerequisite page hidden.
-    w.set_tab_visible(w.Tab_bs_pre_subj, false);
-    w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+    ui(w).set_tab_visible(ui(w).Tab_bs_pre_subj, false);
+    ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
   }
   // Shows the line of that name in the editor and starts changing it.
   void change(qlonglong program_id, const QString& name) {
@@ -90,8 +90,8 @@ struct Editor : Env {
   // "先修科目維護"
   void open_tab() { s.btn_pre_subj->click(); }
   bool tab_open() const {
-    return w.is_tab_visible(w.Tab_bs_pre_subj) &&
-           w.desg_bs_page->currentWidget() == w.Tab_bs_pre_subj;
+    return w.is_tab_visible(ui(w).Tab_bs_pre_subj) &&
+           ui(w).desg_bs_page->currentWidget() == ui(w).Tab_bs_pre_subj;
   }
   void search(const QString& text) {
     p.Edit2->setText(text);
@@ -165,8 +165,8 @@ class TestPrerequisiteEditor : public QObject {
              1);
     QCOMPARE(ed.s.e_pre_name->text(),
              QString("*教學原理/*班級經營/*教育哲學/#國語文教材教法/#比較教育/"));
-    QVERIFY(!ed.w.is_tab_visible(ed.w.Tab_bs_pre_subj));
-    QCOMPARE(ed.w.desg_bs_page->currentWidget(), ed.w.tab_bs_det);
+    QVERIFY(!ed.w.is_tab_visible(ui(ed.w).Tab_bs_pre_subj));
+    QCOMPARE(ui(ed.w).desg_bs_page->currentWidget(), ui(ed.w).tab_bs_det);
     QVERIFY(!ed.s.btn_pre_subj->isVisibleTo(ed.s.p_bs_det));
     // The grid is built again from the stored rows, without the final "/".
     QCOMPARE(grid_column(ed.s, 6).at(grid_column(ed.s, 2).indexOf(practicum)),
@@ -200,7 +200,7 @@ class TestPrerequisiteEditor : public QObject {
     QCOMPARE(stored(ed.db, teaching, 1150000017), before);
     QCOMPARE(before.isEmpty(), remove_all);
     QCOMPARE(ed.s.e_pre_name->text(), text);
-    QVERIFY(!ed.w.is_tab_visible(ed.w.Tab_bs_pre_subj));
+    QVERIFY(!ed.w.is_tab_visible(ui(ed.w).Tab_bs_pre_subj));
   }
 
   // The test against the other list comes first and names it; then the test
@@ -379,8 +379,8 @@ class TestPrerequisiteEditor : public QObject {
     QCOMPARE(ed.dialogs.texts(),
              QStringList{
                  "新增中的科目尚未存檔，沒有科目系統號；請先按『確定』存檔後，再維護先修科目!!"});
-    QVERIFY(!ed.w.is_tab_visible(ed.w.Tab_bs_pre_subj));
-    QCOMPARE(ed.w.desg_bs_page->currentWidget(), ed.w.tab_bs_det);
+    QVERIFY(!ed.w.is_tab_visible(ui(ed.w).Tab_bs_pre_subj));
+    QCOMPARE(ui(ed.w).desg_bs_page->currentWidget(), ui(ed.w).tab_bs_det);
   }
 
   // Leaving reloads the grid, which leaves the last line's entries in the
@@ -393,8 +393,8 @@ class TestPrerequisiteEditor : public QObject {
     ed.pick("[教育基礎選修課程]1150000005:教育史", true);
     const qlonglong rows = all_rows(ed.db);
     ed.p.ColorButton2->click();
-    QVERIFY(!ed.w.is_tab_visible(ed.w.Tab_bs_pre_subj));
-    QCOMPARE(ed.w.desg_bs_page->currentWidget(), ed.w.tab_bs_det);
+    QVERIFY(!ed.w.is_tab_visible(ui(ed.w).Tab_bs_pre_subj));
+    QCOMPARE(ui(ed.w).desg_bs_page->currentWidget(), ui(ed.w).tab_bs_det);
     QVERIFY(ed.s.btn_pre_subj->isVisibleTo(ed.s.p_bs_det));
     QCOMPARE(ed.s.e_pre_name->text(), practicum_entries);
     QCOMPARE(all_rows(ed.db), rows);

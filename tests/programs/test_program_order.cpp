@@ -39,7 +39,7 @@ class TestProgramOrder : public QObject {
     ProgramFixture f(scope);
     add_abc(f);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.adg_program->set_current_row(3);
     QTest::mouseClick(p.btn_program_up, Qt::LeftButton);
     QCOMPARE(column(*p.adg_program, 2), QStringList({"A", "C", "B"}));
@@ -53,14 +53,14 @@ class TestProgramOrder : public QObject {
     QCOMPARE(stored_order(f), QString("10,30,20"));
     QCOMPARE(column(*p.adg_program, 0), QStringList({"10", "20", "30"}));
     QCOMPARE(column(*p.adg_program, 2), QStringList({"A", "C", "B"}));
-    QCOMPARE(f.client.f_mirado.cmb_program_sel->itemText(1), QString("1150000203:C"));
+    QCOMPARE(ui(f.client.f_mirado).cmb_program_sel->itemText(1), QString("1150000203:C"));
   }
 
   void moving_down_follows_the_row() {
     ProgramFixture f(scope);
     add_abc(f);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.adg_program->set_current_row(1);
     p.btn_program_downClick();
     p.btn_program_downClick();
@@ -84,7 +84,7 @@ class TestProgramOrder : public QObject {
     ProgramFixture f(scope);
     add_abc(f);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.adg_program->set_current_row(row);
     QTest::mouseClick(up ? p.btn_program_up : p.btn_program_down, Qt::LeftButton);
     QCOMPARE(column(*p.adg_program, 2), QStringList({"A", "B", "C"}));
@@ -96,7 +96,7 @@ class TestProgramOrder : public QObject {
     ProgramFixture f(scope);
     add_abc(f, 5, 7, 100);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_saveClick();
     QCOMPARE(stored_order(f), QString("10,20,30"));
     QCOMPARE(column(*p.adg_program, 0), QStringList({"10", "20", "30"}));
@@ -106,7 +106,7 @@ class TestProgramOrder : public QObject {
     ProgramFixture f(scope);
     add_abc(f);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_addClick();
     p.adg_program->set_current_row(2);
     p.btn_program_upClick();
@@ -127,7 +127,7 @@ class TestProgramOrder : public QObject {
     add_abc(f);
     f.add_program(1150000204, 60, "D");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.adg_program->set_current_row(3);
     p.btn_program_upClick();
     if (row_gone)
@@ -150,7 +150,7 @@ class TestProgramOrder : public QObject {
       ProgramFixture f(scope);
       for (int n = 1; n <= rows; ++n) f.add_program(1150000300 + n, n, QString("P%1").arg(n));
       f.fetch();
-      ProgramScreen& p = *f.client.f_mirado.programs;
+      ProgramScreen& p = *ui(f.client.f_mirado).programs;
       f.client.dm.reset_statement_count();
       p.btn_saveClick();
       QCOMPARE(p.adg_program->cell(0, rows), QString::number(rows * 10));

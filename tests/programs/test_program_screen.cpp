@@ -2,7 +2,7 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "mainform/main_window.h"
+#include "support/window_controls.h"
 #include "program_fixture.h"
 #include "programs/program_screen.h"
 #include "ui/color_button.h"
@@ -62,7 +62,7 @@ class TestProgramScreen : public QObject {
     ProgramFixture f;
     f.client.dm.reset_statement_count();
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     QCOMPARE(column(*p.adg_program, 0), QStringList({"10", "20", "30", "40"}));
     QCOMPARE(column(*p.adg_program, 1),
              QStringList({"1150000001", "1150000002", "1150000003", "1150000004"}));
@@ -89,13 +89,13 @@ class TestProgramScreen : public QObject {
     f.db.exec("UPDATE vesk_dbase.rule_program_basic SET program_seq = 5 WHERE program_id = ?",
               {1150000003});
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     QStringList expected;
     for (int row = 1; row < p.adg_program->row_count(); ++row)
       expected << p.adg_program->cell(1, row) + ":" + p.adg_program->cell(2, row);
     QCOMPARE(expected.first(), QString("1150000003:教育方法課程"));
     QCOMPARE(items(*f.client.f_mirado.findChild<QComboBox*>("cmb_program_id")), expected);
-    QCOMPARE(items(*f.client.f_mirado.cmb_program_sel), expected);
+    QCOMPARE(items(*ui(f.client.f_mirado).cmb_program_sel), expected);
   }
 
   // The other screens take their program from the chooser's text: a reload
@@ -111,9 +111,9 @@ class TestProgramScreen : public QObject {
     QFETCH(QString, action);
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     auto* cmb_program_id = f.client.f_mirado.findChild<QComboBox*>("cmb_program_id");
-    QComboBox* cmb_program_sel = f.client.f_mirado.cmb_program_sel;
+    QComboBox* cmb_program_sel = ui(f.client.f_mirado).cmb_program_sel;
     cmb_program_id->setCurrentIndex(2);
     cmb_program_sel->setCurrentIndex(2);
     QCOMPARE(cmb_program_id->currentText(), QString("1150000003:教育方法課程"));
@@ -140,12 +140,12 @@ class TestProgramScreen : public QObject {
   void empty_scope_refuses_change_delete_and_moves() {
     ProgramFixture f("115EP02");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     QCOMPARE(p.adg_program->row_count(), 1);
     QCOMPARE(p.adg_program->cell(0, 0), QString("課程課群序號"));
     QCOMPARE(p.program_found, false);
     QCOMPARE(editor(p), QStringList({"", "", "", ""}));
-    QCOMPARE(f.client.f_mirado.cmb_program_sel->count(), 0);
+    QCOMPARE(ui(f.client.f_mirado).cmb_program_sel->count(), 0);
     QTest::mouseClick(p.btn_upd, Qt::LeftButton);
     QTest::mouseClick(p.btn_del, Qt::LeftButton);
     QTest::mouseClick(p.btn_program_up, Qt::LeftButton);
@@ -167,7 +167,7 @@ class TestProgramScreen : public QObject {
     QFETCH(int, expected_seq);
     ProgramFixture f(depyr_code);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     QTest::mouseClick(p.btn_add, Qt::LeftButton);
     QCOMPARE(p.program_edit_mode, EditMode(1));
     QVERIFY(editing(p));
@@ -195,7 +195,7 @@ class TestProgramScreen : public QObject {
     QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(editor(p), QStringList({"必", "教育議題專題", "應修2學分", QString::number(id)}));
     QCOMPARE(p.adg_program->cell(0, p.adg_program->row_count() - 1), QString::number(expected_seq));
-    QCOMPARE(items(*f.client.f_mirado.cmb_program_sel).last(),
+    QCOMPARE(items(*ui(f.client.f_mirado).cmb_program_sel).last(),
              QString::number(id) + ":教育議題專題");
     QCOMPARE(p.program_edit_mode, EditMode(0));
     QVERIFY(browsing(p));
@@ -207,7 +207,7 @@ class TestProgramScreen : public QObject {
     f.db.exec(
         "UPDATE academic.unique_key SET last_key = 122 WHERE key_series = 710 AND key_kind = 4");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_addClick();
     p.e_program_must_sele->setEditText("選");
     p.e_program_name->setText("新課群");
@@ -235,7 +235,7 @@ class TestProgramScreen : public QObject {
     QFETCH(QString, message);
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_addClick();
     p.e_program_must_sele->setEditText(must_sele);
     p.e_program_name->setText(name);
@@ -254,7 +254,7 @@ class TestProgramScreen : public QObject {
   void update_writes_the_kept_program_whatever_the_id_text() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     QTest::mouseClick(p.btn_upd, Qt::LeftButton);
     QCOMPARE(p.program_edit_mode, EditMode(2));
     QVERIFY(editing(p));
@@ -282,9 +282,9 @@ class TestProgramScreen : public QObject {
     ProgramFixture f;
     f.fetch();
     Tf_mirado& w = f.client.f_mirado;
-    ProgramScreen& p = *w.programs;
-    w.set_tab_visible(w.Tab_program, true);
-    w.Page_bs->setCurrentWidget(w.Tab_program);
+    ProgramScreen& p = *ui(w).programs;
+    ui(w).set_tab_visible(ui(w).Tab_program, true);
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_program);
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -299,7 +299,7 @@ class TestProgramScreen : public QObject {
   void update_then_cancel_shows_the_stored_values() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     const QStringList before = editor(p);
     p.btn_updClick();
     p.e_program_must_sele->setEditText("必");
@@ -319,7 +319,7 @@ class TestProgramScreen : public QObject {
   void add_then_cancel_shows_the_newest() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     const QStringList before = editor(p);
     p.btn_addClick();
     p.e_program_name->setText("半途");
@@ -359,7 +359,7 @@ class TestProgramScreen : public QObject {
     f.add_program(1150000099, 50, "待刪課群");
     f.db.exec(fixture);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     QCOMPARE(p.e_program_id->text(), QString("1150000099"));
     QTest::mouseClick(p.btn_del, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList({message}));
@@ -382,7 +382,7 @@ class TestProgramScreen : public QObject {
     ProgramFixture f;
     f.add_program(1150000099, 50, "待刪課群");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     QTest::mouseClick(p.btn_del, Qt::LeftButton);
     QCOMPARE(p.program_edit_mode, EditMode(3));
     QVERIFY(editing(p));
@@ -408,14 +408,14 @@ class TestProgramScreen : public QObject {
     QCOMPARE(f.dialogs.shown[1].text, QString("刪除完成"));
     QCOMPARE(p.adg_program->row_count(), 5);
     QCOMPARE(p.e_program_id->text(), QString("1150000004"));
-    QCOMPARE(f.client.f_mirado.cmb_program_sel->count(), 4);
+    QCOMPARE(ui(f.client.f_mirado).cmb_program_sel->count(), 4);
   }
 
   void delete_then_cancel_keeps_the_program() {
     ProgramFixture f;
     f.add_program(1150000099, 50, "待刪課群");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_delClick();
     p.btn_clsClick();
     QCOMPARE(p.program_edit_mode, EditMode(0));
@@ -430,7 +430,7 @@ class TestProgramScreen : public QObject {
   void grid_click_shows_the_row_but_not_while_editing() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.adg_programClickCell(0, 1);  // header row: nothing
     QCOMPARE(p.e_program_id->text(), QString("1150000004"));
     p.adg_programClickCell(2, 2);
@@ -451,11 +451,11 @@ class TestProgramScreen : public QObject {
     ProgramFixture f;
     f.fetch();
     Tf_mirado& w = f.client.f_mirado;
-    w.set_tab_visible(w.Tab_program, true);
-    w.Page_bs->setCurrentWidget(w.Tab_program);
+    ui(w).set_tab_visible(ui(w).Tab_program, true);
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_program);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    ProgramScreen& p = *w.programs;
+    ProgramScreen& p = *ui(w).programs;
     // Grid row 3 is the view's third row: the header is no row of the view.
     const QRect cell = p.adg_program->visualRect(p.adg_program->model()->index(2, 2));
     QTest::mouseClick(p.adg_program->viewport(), Qt::LeftButton, {}, cell.center());
@@ -467,7 +467,7 @@ class TestProgramScreen : public QObject {
   void resets_empty_the_editor_and_the_grid() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.clear_program_editor();
     p.clear_program_grid();
     QCOMPARE(editor(p), QStringList({"", "", "", ""}));
@@ -483,7 +483,7 @@ class TestProgramScreen : public QObject {
     ProgramFixture f;
     f.add_program(1150000099, 50, "別人刪了");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_updClick();
     f.db.exec("DELETE FROM vesk_dbase.rule_program_basic WHERE program_id = 1150000099");
     QTest::mouseClick(p.btn_sure, Qt::LeftButton);

@@ -40,7 +40,7 @@ class TestRuleHeader : public QObject {
         "UPDATE vesk_dbase.rule_basic_definition SET graduate_credit = 45 "
         "WHERE depyr_code = '115EP01'");
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
     // The stored total shows as stored, not recomputed.
     QCOMPARE(credits(h), QStringList({"28", "12", "45"}));
     QCOMPARE(h.e_rule_memo->toPlainText(), f.stored(memo_of, {"115EP01"}).toString());
@@ -56,7 +56,7 @@ class TestRuleHeader : public QObject {
   void first_save_inserts_and_the_second_updates() {
     ProgramFixture f("115EP02");
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
     QCOMPARE(credits(h), QStringList({"0", "0", "0"}));
     QCOMPARE(h.e_rule_memo->toPlainText(), QString());
     h.e_ep_must_credit->setText("20");
@@ -86,12 +86,12 @@ class TestRuleHeader : public QObject {
     ProgramFixture f("115EP02");
     f.fetch();
     Tf_mirado& w = f.client.f_mirado;
-    w.set_tab_visible(w.Tab_bs, true);
-    w.Page_bs->setCurrentWidget(w.Tab_bs);
-    w.desg_bs_page->setCurrentWidget(w.tab_bs_mas);
+    ui(w).set_tab_visible(ui(w).Tab_bs, true);
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
+    ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_mas);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    RuleHeaderScreen& h = *w.rule_header;
+    RuleHeaderScreen& h = *ui(w).rule_header;
     h.e_ep_must_credit->setFocus();
     QTRY_VERIFY(h.e_ep_must_credit->hasFocus());
     h.e_ep_must_credit->selectAll();
@@ -142,7 +142,7 @@ class TestRuleHeader : public QObject {
     QFETCH(QString, error);
     ProgramFixture f("115EP02");
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
     h.e_graduate_credit->setText("7");
     h.e_ep_must_credit->setText(must);
     h.e_ep_sele_credit->setText(sele);
@@ -176,7 +176,7 @@ class TestRuleHeader : public QObject {
     for (const char* scope : {"115EP02", "115EP01"}) {  // insert and update alike
       ProgramFixture f(scope);
       f.fetch();
-      RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+      RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
       const QString before = stored_credits(f, scope);
       h.e_ep_must_credit->setText(texts[0]);
       h.e_ep_sele_credit->setText(texts[1]);
@@ -197,7 +197,7 @@ class TestRuleHeader : public QObject {
     memo += "最後一行沒有換行";
     ProgramFixture f("115EP02");
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
     h.e_rule_memo->setPlainText(memo);
     h.ColorButton17Click();
     QCOMPARE(f.stored(memo_of, {"115EP02"}).toString(), memo);
@@ -229,7 +229,7 @@ class TestRuleHeader : public QObject {
       f.db.exec("UPDATE vesk_dbase.rule_basic_definition SET rule_memo = ? WHERE depyr_code = ?",
                 {stored, depyr_code});
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
     h.e_rule_memo->moveCursor(QTextCursor::End);
     QTest::keyClicks(h.e_rule_memo, "a");
     QTest::keyClick(h.e_rule_memo, Qt::Key_Return, Qt::ShiftModifier);
@@ -254,7 +254,7 @@ class TestRuleHeader : public QObject {
     f.db.exec("UPDATE vesk_dbase.rule_basic_definition SET rule_memo = ? WHERE depyr_code = ?",
               {memo, "115EP01"});
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
     if (!appended.isEmpty()) {
       h.e_rule_memo->moveCursor(QTextCursor::End);
       h.e_rule_memo->insertPlainText(appended);

@@ -56,7 +56,7 @@ class TestSaveFaults : public QObject {
   void lost_connection_says_so_and_signing_in_again_mends_it() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     const int programs = f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt();
 
     break_connection(f);
@@ -88,7 +88,7 @@ class TestSaveFaults : public QObject {
         "UPDATE academic.unique_key SET last_key = 0 WHERE key_series = 710 AND "
         "key_kind = 4");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     for (const char* name : {"第一個", "第二個"}) add_program(p, "選", name);
     QCOMPARE(f.dialogs.texts(), QStringList({"新增完成!!", "新增完成!!"}));
     QCOMPARE(f.stored("SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
@@ -108,7 +108,7 @@ class TestSaveFaults : public QObject {
     f.fetch();
     f.db.exec("UPDATE vesk_dbase.SUBJSELE_CONFIG SET ITEM_VALUE = 'OFF' WHERE ITEM_NAME = ?",
               {"學程課規規劃控制"});
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     add_program(p, "必", "關閉後新增");
     QCOMPARE(f.dialogs.texts(), QStringList{"您沒有維護此資料的權限，資料未存檔!!"});
     QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE program_name = ?",

@@ -16,12 +16,12 @@ class TestRuleSummaryScreen : public QObject {
     ProgramFixture f;
     f.fetch();
     Tf_mirado& w = f.client.f_mirado;
-    w.login_class->clear();
-    w.login_class->addItem("中等學校教育學程");
-    RuleSummaryScreen& screen = *w.rule_summary;
-    QCOMPARE(screen.ColorButton14->parentWidget(), w.Tab_prt);
+    ui(w).login_class->clear();
+    ui(w).login_class->addItem("中等學校教育學程");
+    RuleSummaryScreen& screen = *ui(w).rule_summary;
+    QCOMPARE(screen.ColorButton14->parentWidget(), ui(w).Tab_prt);
     QCOMPARE(screen.ColorButton14->text(), QString("列印學程總表"));
-    w.rule_header->e_rule_memo->setPlainText("尚未儲存的事項\n第二行");
+    ui(w).rule_header->e_rule_memo->setPlainText("尚未儲存的事項\n第二行");
 
     f.client.dm.reset_statement_count();
     screen.ColorButton14->click();
@@ -65,7 +65,7 @@ class TestRuleSummaryScreen : public QObject {
     ProgramFixture f;
     f.fetch();
     f.db.admin().execute_direct("DROP TABLE vesk_dbase.rule_subject_seldet");
-    RuleSummaryScreen& screen = *f.client.f_mirado.rule_summary;
+    RuleSummaryScreen& screen = *ui(f.client.f_mirado).rule_summary;
     screen.ColorButton14->click();
     QCOMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::error);

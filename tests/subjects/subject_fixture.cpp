@@ -16,7 +16,7 @@ void sign_in(Client& client, const QString& account, const QString& rule_year,
 }
 
 void fill_programs(Client& client) {
-  QComboBox* combo = client.f_mirado.subject_lines->cmb_program_id;
+  QComboBox* combo = ui(client.f_mirado).subject_lines->cmb_program_id;
   combo->clear();
   DataModule& dm = client.dm;
   dm.run_select(DatasetName::q_tmp,

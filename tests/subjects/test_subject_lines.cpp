@@ -73,7 +73,7 @@ class TestSubjectLines : public QObject {
     QCOMPARE(env.s.adg_bs_det->current_row(), newest_row);
     QCOMPARE(env.s.e_subject_name->text(), QString("科目%1").arg(lines - 1));
     QCOMPARE(env.s.e_pre_name->text(), pre_text(lines - 1));
-    QCOMPARE(env.client.f_mirado.prerequisites->list_pre_subj2->count(), 1);
+    QCOMPARE(ui(env.client.f_mirado).prerequisites->list_pre_subj2->count(), 1);
     QCOMPARE(env.client.dm.statement_count(), 3);
     // A line in the middle: one statement at most for it and the lines after it.
     const int middle = lines / 2 + 1;
@@ -104,7 +104,7 @@ class TestSubjectLines : public QObject {
     QCOMPARE(s.e_subject_sysno->text(), QString("1150000019"));
     QCOMPARE(s.det_loaded, true);
     QCOMPARE(s.det_mode, EditMode(0));
-    QCOMPARE(env.client.f_mirado.prerequisites->e_programid->text(), QString("1150000004"));
+    QCOMPARE(ui(env.client.f_mirado).prerequisites->e_programid->text(), QString("1150000004"));
     QVERIFY(s.e_subject_name->isReadOnly());
     QVERIFY(!s.e_subject_must->isEnabled());
     QVERIFY(s.det_btn_add->isEnabled());
@@ -114,7 +114,7 @@ class TestSubjectLines : public QObject {
     QCOMPARE(s.e_subject_name->text(), QString("教學實習"));
     QCOMPARE(s.e_subject_id->text(), QString("EP4001"));
     QCOMPARE(s.e_pre_name->text(), QString("*教學原理/*班級經營/#國語文教材教法"));
-    QCOMPARE(env.client.f_mirado.prerequisites->list_pre_subj2->count(), 2);
+    QCOMPARE(ui(env.client.f_mirado).prerequisites->list_pre_subj2->count(), 2);
     QCOMPARE(s.e_subject_note->text(), QString("須修畢教材教法"));
     QVERIFY(env.dialogs.shown.isEmpty());
   }
@@ -222,7 +222,7 @@ class TestSubjectLines : public QObject {
     QCOMPARE(s.adg_bs_det->cell(2, 1), QString());
     QCOMPARE(s.det_loaded, false);
     QCOMPARE(s.e_subject_credit->text(), QString("0"));
-    QCOMPARE(env.client.f_mirado.prerequisites->e_programid->text(), QString("1150000101"));
+    QCOMPARE(ui(env.client.f_mirado).prerequisites->e_programid->text(), QString("1150000101"));
     env.dialogs.clear();
     s.det_btn_updClick();
     s.det_btn_delClick();
@@ -400,7 +400,7 @@ class TestSubjectLines : public QObject {
     QCOMPARE(s.e_subject_name->text(), QString());
     QCOMPARE(s.e_subject_credit->text(), QString("0"));
     QCOMPARE(s.e_subject_must->currentIndex(), -1);
-    QCOMPARE(env.client.f_mirado.prerequisites->list_pre_subj3->count(), 0);
+    QCOMPARE(ui(env.client.f_mirado).prerequisites->list_pre_subj3->count(), 0);
     s.btn_det_saveClick();
     QCOMPARE(env.dialogs.last_text(), QString("目前無移動科目!!"));
   }

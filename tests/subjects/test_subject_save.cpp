@@ -105,9 +105,9 @@ class TestSubjectSave : public QObject {
     env.open(curric, "115", "EP__", "115EP01");
     SubjectLineScreen& s = env.s;
     Tf_mirado& w = env.client.f_mirado;
-    w.set_tab_visible(w.Tab_bs, true);
-    w.Page_bs->setCurrentWidget(w.Tab_bs);
-    w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+    ui(w).set_tab_visible(ui(w).Tab_bs, true);
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
+    ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));

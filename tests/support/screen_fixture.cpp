@@ -16,19 +16,19 @@ void ScreenFixture::sign_in(const QString& account, const QString& password) {
 }
 
 void ScreenFixture::query_year(const QString& year) {
-  w.e_rule_year->setCurrentText(year);
-  w.btn_supper->click();
+  ui(w).e_rule_year->setCurrentText(year);
+  ui(w).btn_supper->click();
 }
 
 void ScreenFixture::fetch_unit(const QString& caption) {
-  QTreeWidgetItem* node = fixture::node_named(w.tr_, caption);
+  QTreeWidgetItem* node = fixture::node_named(ui(w).tr_, caption);
   QVERIFY2(node, qPrintable("no unit " + caption + " in the tree"));
-  w.tr_->setCurrentItem(node);
-  w.department_tree->trClick();
+  ui(w).tr_->setCurrentItem(node);
+  ui(w).tr_->trClick();
 }
 
 void ScreenFixture::choose_program(qlonglong program_id) {
-  fixture::choose(*w.subject_lines, program_id);
+  fixture::choose(*ui(w).subject_lines, program_id);
 }
 
 void ScreenFixture::enter_scope(const QString& account, const Scope& scope) {
@@ -47,10 +47,10 @@ void enter_scope(Client& client, const QString& account, const Scope& scope) {
 }
 
 void sign_in(Tf_mirado& w, const QString& account, const QString& password) {
-  w.sign_in->e_account->setText(account);
-  w.sign_in->e_pwd->setText(password);
-  w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
-  w.sign_in->ColorButton9->click();
+  ui(w).sign_in->e_account->setText(account);
+  ui(w).sign_in->e_pwd->setText(password);
+  ui(w).sign_in->edVerifyCode->setText(ui(w).sign_in->Captchar->code());
+  ui(w).sign_in->ColorButton9->click();
 }
 
 void choose(SubjectLineScreen& s, qlonglong program_id) {

@@ -8,6 +8,7 @@
 #include "mainform/client.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_database.h"
+#include "support/window_controls.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;
