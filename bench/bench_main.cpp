@@ -30,14 +30,14 @@
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
 #include "mainform/client.h"
-#include "scope/department_tree.h"
-#include "support/window_controls.h"
-#include "signin/picture_code.h"
-#include "signin/sign_in_panel.h"
 #include "prerequisites/prerequisite_store.h"
 #include "schema/schema_installer.h"
+#include "scope/department_tree.h"
+#include "signin/picture_code.h"
+#include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
 #include "subjects/subject_line_store.h"
+#include "support/screen_controls.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"
@@ -278,10 +278,10 @@ void open_scope(Tf_mirado& w, const BenchScope& scope) {
 
 void choose(SubjectLineScreen& s, qlonglong program) {
   const QString prefix = QString::number(program) + ":";
-  for (int i = 0; i < s.cmb_program_id->count(); ++i) {
-    if (s.cmb_program_id->itemText(i).startsWith(prefix)) {
-      s.cmb_program_id->setCurrentIndex(i);
-      emit s.cmb_program_id->activated(i);
+  for (int i = 0; i < ui(s).cmb_program_id->count(); ++i) {
+    if (ui(s).cmb_program_id->itemText(i).startsWith(prefix)) {
+      ui(s).cmb_program_id->setCurrentIndex(i);
+      emit ui(s).cmb_program_id->activated(i);
       return;
     }
   }
@@ -343,7 +343,7 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   const QString big_id = QString::number(scope.big_program);
   // The lines, the newest of them, and the prerequisite texts of a screenful
   // at each end of the grid and of the newest line, as a load reads them.
-  const int screen = s.adg_bs_det->rows_per_screen();
+  const int screen = ui(s).adg_bs_det->rows_per_screen();
   const Timing stores_big = measure(&dm, [&] {
     SubjectLineStore lines(dm, bench_scope);
     const auto all = lines.lines(big_id);
@@ -366,7 +366,8 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   // turn as a user moves from line to line: their rows and prerequisites.
   choose(s, scope.small_program);
   const int line_row = 100;
-  const QString rels[] = {s.adg_bs_det->cell(10, line_row), s.adg_bs_det->cell(10, line_row + 1)};
+  const QString rels[] = {ui(s).adg_bs_det->cell(10, line_row),
+                          ui(s).adg_bs_det->cell(10, line_row + 1)};
   int turn = 0;
   QSqlQuery line_q(dm.connection()), pre_q(dm.connection());
   line_q.prepare(
@@ -406,10 +407,10 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   int added = 0;
   const Timing add = measure(&dm, [&] {
     s.det_btn_addClick();
-    s.e_subject_name->setText(QString("新科目%1%2").arg(phase.size()).arg(++added));
-    s.e_subject_engname->setText("New subject");
-    s.e_subject_credit->setText("2");
-    s.e_subject_must->setCurrentIndex(0);
+    ui(s).e_subject_name->setText(QString("新科目%1%2").arg(phase.size()).arg(++added));
+    ui(s).e_subject_engname->setText("New subject");
+    ui(s).e_subject_credit->setText("2");
+    ui(s).e_subject_must->setCurrentIndex(0);
     s.det_btn_sureClick();
   });
   row("add a subject line, program of 1,000 lines", add, &choose_big);

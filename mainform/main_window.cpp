@@ -6,11 +6,10 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
 #include <QVBoxLayout>
-
-#include <QScopeGuard>
 
 #include "datamodule/data_module.h"
 #include "groups/group_screen.h"
@@ -161,7 +160,8 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
   connect(panel->tbNewCaptchar, &QPushButton::clicked, this,
           guarded(dialogs_, [this] { tbNewCaptcharClick(); }));
   connect(panel->ColorButton10, &QPushButton::clicked, this, &QWidget::close);
-  connect(btn_supper, &QPushButton::clicked, this, guarded(dialogs_, [this] { btn_supperClick(); }));
+  connect(btn_supper, &QPushButton::clicked, this,
+          guarded(dialogs_, [this] { btn_supperClick(); }));
   connect(btn_copy_year, &QPushButton::clicked, this,
           guarded(dialogs_, [this] { btn_copy_yearClick(); }));
   connect(e_rule_year->lineEdit(), &QLineEdit::returnPressed, this,
@@ -197,8 +197,8 @@ void Tf_mirado::build_screens() {
   subject_lines_ = new SubjectLineScreen(ctx, tab_bs_det, *prerequisites_);
   programs_ = new ProgramScreen(ctx, Tab_program);
   groups_ = new GroupScreen(ctx, TabSheet1);
-  programs_->program_list().bind(subject_lines_->cmb_program_id);
-  programs_->program_list().bind(groups_->cmb_program_sel);
+  subject_lines_->show_programs(programs_->program_list());
+  groups_->show_programs(programs_->program_list());
   connect(&programs_->program_list(), &QAbstractItemModel::modelReset, groups_,
           &GroupScreen::program_list_reloaded);
   rule_header_ = new RuleHeaderScreen(ctx, tab_bs_mas);
@@ -229,8 +229,7 @@ void Tf_mirado::build_screens() {
   prt_layout->addWidget(show1_);
   rule_summary_ = new RuleSummaryScreen(
       ctx, Tab_prt, [this] { return login_class->currentText(); },
-      [this] { return rule_header_->e_rule_memo->toPlainText(); });
-  prt_layout->addWidget(rule_summary_->ColorButton14, 0, Qt::AlignLeft);
+      [this] { return rule_header_->shown_memo(); });
   prt_layout->addStretch();
 
   // Their splitters where the user left them, when the window's state was restored.
@@ -351,8 +350,8 @@ void Tf_mirado::department_chosen(const ChosenDepartment& chosen) {
   set_display_text(login_dep, chosen.department);
   set_display_text(login_class, chosen.class_text);
   btn_getClick();
-  set_status_text(1, session_.cur_dep_id + ":" + session_.cur_depyr_code + ":" +
-                         session_.user_cname);
+  set_status_text(1,
+                  session_.cur_dep_id + ":" + session_.cur_depyr_code + ":" + session_.user_cname);
 }
 
 void Tf_mirado::btn_getClick() {

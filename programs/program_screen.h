@@ -6,8 +6,8 @@
 #include "programs/program_list.h"
 #include "programs/program_store.h"
 #include "ui/editor_mode.h"
-#include "ui/screen_context.h"
 #include "ui/scope_screen.h"
+#include "ui/screen_context.h"
 
 class QComboBox;
 class QFrame;
@@ -59,9 +59,14 @@ class ProgramScreen : public QObject, public ScopeScreen {
   void btn_program_downClick();
   void btn_saveClick();
 
+  // The editor's mode and whether it shows a stored program.
+  EditMode program_edit_mode() const { return program_edit_mode_; }
+  bool program_found() const { return program_found_; }
+
+ private:
   // Editor state (the shared pattern's mode and found flag).
-  EditMode& program_edit_mode;
-  bool& program_found;
+  EditMode& program_edit_mode_;
+  bool& program_found_;
   QString kept_program_id;
   QString kept_program_name;
 
@@ -86,7 +91,6 @@ class ProgramScreen : public QObject, public ScopeScreen {
   ColorButton* btn_save;
   Grid* adg_program;
 
- private:
   // Refuses a delete while the program still has dependent rows; true when
   // one of the guards found some (its message has been shown).
   bool program_in_use();

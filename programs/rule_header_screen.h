@@ -4,8 +4,8 @@
 #include <QString>
 
 #include "programs/rule_header_store.h"
-#include "ui/screen_context.h"
 #include "ui/scope_screen.h"
+#include "ui/screen_context.h"
 
 class QEvent;
 class QFrame;
@@ -29,6 +29,8 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   // The scope's header row; empty when the scope has none.
   std::optional<RuleHeader> load_rule_header();
   void show_rule_header();
+  // The memo as the editor shows it, saved or not.
+  QString shown_memo() const;
   void save_rule_header() { ColorButton17Click(); }
 
   // Handlers.
@@ -36,6 +38,12 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   void e_ep_sele_creditExit() { update_graduate_credit(); }
   void ColorButton17Click();
 
+ protected:
+  // Leaving a credit edit recomputes the total; Enter in it moves on like Tab.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Controls.
   QFrame* Panel4;
   QLabel* Label5;
   QLineEdit* e_ep_must_credit;
@@ -49,11 +57,6 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   ColorButton* ColorButton17;
   QPlainTextEdit* e_rule_memo;
 
- protected:
-  // Leaving a credit edit recomputes the total; Enter in it moves on like Tab.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   void update_graduate_credit();
   void set_memo(const QString& memo);
   QString memo_text() const;

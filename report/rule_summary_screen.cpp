@@ -1,5 +1,7 @@
 #include "report/rule_summary_screen.h"
 
+#include <QBoxLayout>
+
 #include "datamodule/session_state.h"
 #include "report/engine/preview_window.h"
 #include "report/rule_summary_report.h"
@@ -17,6 +19,9 @@ RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
       class_text_(std::move(class_text)),
       memo_text_(std::move(memo_text)) {
   ColorButton14 = new ColorButton("ColorButton14", "列印學程總表", page);
+  // Below what the page shows already.
+  if (auto* column = qobject_cast<QBoxLayout*>(page->layout()))
+    column->addWidget(ColorButton14, 0, Qt::AlignLeft);
   connect(ColorButton14, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { ColorButton14Click(); }));
 }

@@ -16,8 +16,9 @@ class ColorButton;
 class RuleSummaryScreen : public QObject {
   Q_OBJECT
  public:
-  // `class_text` reads the class box of the scope panel, `memo_text` the rule
-  // memo as the rule-header screen shows it, saved or not.
+  // The print button joins the page's column of controls. `class_text` reads
+  // the class box of the scope panel, `memo_text` the rule memo as the
+  // rule-header screen shows it, saved or not.
   RuleSummaryScreen(ScreenContext ctx, QWidget* page, std::function<QString()> class_text,
                     std::function<QString()> memo_text);
 
@@ -25,9 +26,10 @@ class RuleSummaryScreen : public QObject {
   // The preview of the last run; null before the first or after it was closed.
   report::PreviewWindow* preview() const { return preview_; }
 
+ private:
+  // Controls.
   ColorButton* ColorButton14;
 
- private:
   ScreenContext ctx_;
   QWidget* page_;
   RuleSummaryStore store_;

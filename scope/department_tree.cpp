@@ -6,8 +6,8 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include "scope/department_tree_store.h"
 #include "datamodule/session_state.h"
+#include "scope/department_tree_store.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 

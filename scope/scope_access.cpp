@@ -8,8 +8,7 @@ ScopeAccess scope_access(const SessionState& session, const QString& rule_year) 
   const QString plan_year = QString::number(session.plan_year);
   const bool plan_closed = session.plan_control == codes::plan_control_off;
   ScopeAccess access;
-  access.maintain =
-      !session.is_department_user() || (!plan_closed && plan_year == rule_year);
+  access.maintain = !session.is_department_user() || (!plan_closed && plan_year == rule_year);
   if (access.maintain) return access;
   if (plan_year != rule_year)
     access.notice = "目前規劃年為" + plan_year + "年，您取出的資料為" + rule_year +

@@ -23,7 +23,8 @@ SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QStrin
   SignedIn user;
   user.plan_year = store.config_int(codes::config_plan_year);
   const std::optional<Person> person = store.find_person(account);
-  if (!person) return SignInRefusal{R::unknown_person, "人事資料無此帳號，請確認!!", user.plan_year};
+  if (!person)
+    return SignInRefusal{R::unknown_person, "人事資料無此帳號，請確認!!", user.plan_year};
   if (person->has_left) return SignInRefusal{R::has_left, "已離職，未授權使用!!", user.plan_year};
   user.person = *person;
   user.is_admin = store.administrator_flag(person->ident.toLongLong());

@@ -20,9 +20,9 @@ void GroupEnv::open(const QString& account, const QString& depyr_code) {
 
 void GroupEnv::choose(qlonglong program_id) {
   const QString prefix = QString::number(program_id) + ":";
-  for (int i = 0; i < g.cmb_program_sel->count(); ++i) {
-    if (g.cmb_program_sel->itemText(i).startsWith(prefix)) {
-      g.cmb_program_sel->setCurrentIndex(i);
+  for (int i = 0; i < ui(g).cmb_program_sel->count(); ++i) {
+    if (ui(g).cmb_program_sel->itemText(i).startsWith(prefix)) {
+      ui(g).cmb_program_sel->setCurrentIndex(i);
       return;
     }
   }
@@ -31,7 +31,7 @@ void GroupEnv::choose(qlonglong program_id) {
 
 void GroupEnv::start_adding(qlonglong program_id) {
   choose(program_id);
-  QTest::mouseClick(g.sel_btn_add, Qt::LeftButton);
+  QTest::mouseClick(ui(g).sel_btn_add, Qt::LeftButton);
 }
 
 bool GroupEnv::select(QListWidget* list, qlonglong sysno) {
@@ -46,14 +46,14 @@ bool GroupEnv::select(QListWidget* list, qlonglong sysno) {
 }
 
 void GroupEnv::pick(qlonglong sysno) {
-  if (!select(g.list_subj, sysno)) QFAIL(qPrintable(QString("no candidate %1").arg(sysno)));
+  if (!select(ui(g).list_subj, sysno)) QFAIL(qPrintable(QString("no candidate %1").arg(sysno)));
   g.list_subjDblClick();
 }
 
 void GroupEnv::type_figures(const QString& n, const QString& m, const QString& credit) {
-  g.e_subjsel_n->setText(n);
-  g.e_subjsel_m->setText(m);
-  g.e_subjsel_credit->setText(credit);
+  ui(g).e_subjsel_n->setText(n);
+  ui(g).e_subjsel_m->setText(m);
+  ui(g).e_subjsel_credit->setText(credit);
 }
 
 qlonglong GroupEnv::groups_of(qlonglong program_id) {

@@ -6,12 +6,12 @@
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include "support/window_controls.h"
 #include "signin/picture_code.h"
 #include "signin/sign_in_panel.h"
-#include "support/screen_fixture.h"
 #include "support/account_rows.h"
+#include "support/screen_fixture.h"
 #include "support/test_database.h"
+#include "support/window_controls.h"
 #include "ui/color_button.h"
 
 // Helpers of the sign-in, tree and fetch tests, over the shared screen fixture.

@@ -7,8 +7,8 @@
 
 #include "datamodule/db_error.h"
 #include "mainform/client.h"
-#include "scope/department_tree.h"
 #include "mainform_fixture.h"
+#include "scope/department_tree.h"
 #include "subjects/subject_line_screen.h"
 #include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
@@ -88,7 +88,8 @@ class TestDepartmentTree : public QObject {
     Session s;
     s.sign_in("curric");
     s.query("115");
-    const auto unit = DepartmentTree::node_data(fixture::node_named(ui(s.w).tr_, "中等學校教育學程"));
+    const auto unit =
+        DepartmentTree::node_data(fixture::node_named(ui(s.w).tr_, "中等學校教育學程"));
     QVERIFY(unit);
     QCOMPARE(unit->depyr_id, 1151001);
     QCOMPARE(unit->parent, 1150120);
@@ -124,7 +125,8 @@ class TestDepartmentTree : public QObject {
     add_unit(s.db, 1200060, 120, "學程丁", "B", 4, 10, 1200020, "120EP02", "EP__");
     s.sign_in("curric");
     s.query("120");
-    QCOMPARE(fixture::outline(ui(s.w).tr_), (QStringList{"學程丙", "總校", "  院丙", "    學程丁"}));
+    QCOMPARE(fixture::outline(ui(s.w).tr_),
+             (QStringList{"學程丙", "總校", "  院丙", "    學程丁"}));
   }
 
   void units_without_an_order_come_first() {
@@ -205,7 +207,8 @@ class TestDepartmentTree : public QObject {
     s.sign_in(account);
     s.query("115");
     s.click("中等學校教育學程");
-    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt}) QVERIFY(w.is_tab_visible(tab));
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(w.is_tab_visible(tab));
 
     s.query(year);
     QVERIFY(s.dialogs.texts().isEmpty());
@@ -323,9 +326,10 @@ class TestDepartmentTree : public QObject {
     QCOMPARE(s.client.session.cur_rule_year, QString("115"));
     QCOMPARE(w.status_text(1), status);
     QVERIFY(!ui(w).Page_bs->isHidden());
-    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt}) QVERIFY(w.is_tab_visible(tab));
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(w.is_tab_visible(tab));
     QCOMPARE(ui(w).Page_bs->currentWidget(), ui(w).Tab_program);
-    QCOMPARE(ui(w).subject_lines->det_maintainer, true);
+    QCOMPARE(ui(w).subject_lines->det_maintainer(), true);
   }
 
   void click_on_a_unit_that_is_not_a_department_hides_the_tabs() {
@@ -337,14 +341,14 @@ class TestDepartmentTree : public QObject {
     s.click("中等學校教育學程");
     QCoreApplication::processEvents();
     const QRect top_panel = ui(s.w).p_get->geometry();
-    ui(s.w).subject_lines->det_maintainer = false;
+    SubjectLineProbe::set_maintainer(*ui(s.w).subject_lines, false);
     s.click("教育學院");
     QVERIFY(ui(s.w).Page_bs->isHidden());
     QCoreApplication::processEvents();                       // the window lays itself out again
-    QCOMPARE(ui(s.w).p_get->geometry(), top_panel);              // stays at the top, as high as before
+    QCOMPARE(ui(s.w).p_get->geometry(), top_panel);          // stays at the top, as high as before
     QCOMPARE(s.client.session.cur_dep_id, QString("EP__"));  // kept
     QCOMPARE(s.client.session.cur_depyr_code, QString(""));
-    QCOMPARE(ui(s.w).subject_lines->det_maintainer, true);  // the resets ran
+    QCOMPARE(ui(s.w).subject_lines->det_maintainer(), true);  // the resets ran
     QCOMPARE(s.w.status_text(1), QString("EP__:115EP01:陳美玲"));
     s.click("特殊教育學程");
     QVERIFY(!ui(s.w).Page_bs->isHidden());
@@ -424,7 +428,8 @@ class TestDepartmentTree : public QObject {
     ui(w).tr_->expandAll();
     QTreeWidgetItem* node = fixture::node_named(ui(w).tr_, "特殊教育學程");
     ui(w).tr_->scrollToItem(node);
-    QTest::mouseClick(ui(w).tr_->viewport(), Qt::LeftButton, {}, ui(w).tr_->visualItemRect(node).center());
+    QTest::mouseClick(ui(w).tr_->viewport(), Qt::LeftButton, {},
+                      ui(w).tr_->visualItemRect(node).center());
     QCOMPARE(s.client.session.cur_depyr_code, QString("115TC01"));
     QCOMPARE(w.status_text(1), QString("TC__:115TC01:陳美玲"));
 

@@ -7,8 +7,8 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "scope/department_tree.h"
 #include "mainform_fixture.h"
+#include "scope/department_tree.h"
 #include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
 
@@ -188,7 +188,8 @@ class TestScopeFetch : public QObject {
     QCOMPARE(f.dialogs.texts(), QStringList{message});
     QCOMPARE(f.client.session.cur_rule_year, QString("114"));
     QCOMPARE(f.client.session.cur_depyr_code, QString("115EP01"));
-    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt}) QVERIFY(!w.is_tab_visible(tab));
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(!w.is_tab_visible(tab));
     QVERIFY(w.is_tab_visible(ui(w).Tab_bs_pre_subj));
   }
 
@@ -217,7 +218,8 @@ class TestScopeFetch : public QObject {
     QVERIFY(w.is_tab_visible(ui(w).Tab_login));
     QCOMPARE(ui(w).Page_bs->currentWidget(), ui(w).Tab_login);
     QVERIFY(ui(w).sign_in->isVisible());
-    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt}) QVERIFY(!w.is_tab_visible(tab));
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(!w.is_tab_visible(tab));
     QVERIFY(!ui(w).p_get->isVisible());
     QVERIFY(!ui(w).p_tr->isVisible());
     QCOMPARE(ui(w).tr_->topLevelItemCount(), 0);
@@ -265,11 +267,13 @@ class TestScopeFetch : public QObject {
     QTreeWidgetItem* node = fixture::node_named(ui(w).tr_, "中等學校教育學程");
     QVERIFY(node);
     ui(w).tr_->scrollToItem(node);
-    QTest::mouseClick(ui(w).tr_->viewport(), Qt::LeftButton, {}, ui(w).tr_->visualItemRect(node).center());
+    QTest::mouseClick(ui(w).tr_->viewport(), Qt::LeftButton, {},
+                      ui(w).tr_->visualItemRect(node).center());
     QVERIFY(dialogs.texts().isEmpty());
     QCOMPARE(client.session.cur_rule_year, QString("115"));
     QCOMPARE(client.session.cur_depyr_code, QString("115EP01"));
-    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt}) QVERIFY(w.is_tab_visible(tab));
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(w.is_tab_visible(tab));
     QVERIFY(ui(w).Tab_program->isVisible());
   }
 };

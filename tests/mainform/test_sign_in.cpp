@@ -247,7 +247,8 @@ class TestSignIn : public QObject {
     QCOMPARE(w.is_tab_visible(ui(w).Tab_login), !outcome.signed_in);
     QCOMPARE(ui(w).p_get->isVisible(), outcome.signed_in);
     QCOMPARE(ui(w).p_tr->isVisible(), outcome.signed_in);
-    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt}) QVERIFY(!w.is_tab_visible(tab));
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(!w.is_tab_visible(tab));
     QCOMPARE(fixture::items(ui(w).e_rule_year), outcome.years);
     QCOMPARE(ui(w).e_rule_year->currentText(), outcome.years.value(0));
     QCOMPARE(client.session.user_ident, outcome.user_ident);

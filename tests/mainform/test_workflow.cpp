@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "scope/department_tree.h"
 #include "mainform_fixture.h"
+#include "scope/department_tree.h"
 #include "support/scripted_dialogs.h"
 #include "ui/grid.h"
 

@@ -16,8 +16,9 @@ const QString lost = "與資料庫的連線已中斷，請登出後重新登入"
 const char* const embedded_files[] = {"vesk_dbase.db", "veskcc_db.db", "academic.db"};
 
 bool browsing(const ProgramScreen& p) {
-  return p.btn_add->isEnabled() && p.btn_upd->isEnabled() && p.btn_del->isEnabled() &&
-         !p.btn_sure->isEnabled() && !p.btn_cls->isEnabled() && !p.e_program_name->isEnabled();
+  return ui(p).btn_add->isEnabled() && ui(p).btn_upd->isEnabled() && ui(p).btn_del->isEnabled() &&
+         !ui(p).btn_sure->isEnabled() && !ui(p).btn_cls->isEnabled() &&
+         !ui(p).e_program_name->isEnabled();
 }
 
 // Takes the database away from the signed-in client: its server process is
@@ -36,10 +37,10 @@ void break_connection(ProgramFixture& f) {
 
 // Adds a program through the screen: 新增, its must/select and name, 確定.
 void add_program(ProgramScreen& p, const QString& must_sele, const QString& name) {
-  p.btn_add->click();
-  p.e_program_must_sele->setEditText(must_sele);
-  p.e_program_name->setText(name);
-  p.btn_sure->click();
+  ui(p).btn_add->click();
+  ui(p).e_program_must_sele->setEditText(must_sele);
+  ui(p).e_program_name->setText(name);
+  ui(p).btn_sure->click();
 }
 
 void mend_connection(ProgramFixture& f) {
@@ -62,12 +63,12 @@ class TestSaveFaults : public QObject {
     break_connection(f);
     add_program(p, "必", "斷線時新增");
     QCOMPARE(f.dialogs.texts(), QStringList{lost});
-    p.btn_sure->click();  // never sent again while the connection is lost
+    ui(p).btn_sure->click();  // never sent again while the connection is lost
     QCOMPARE(f.dialogs.texts(), QStringList({lost, lost}));
-    p.btn_cls->click();  // its reload fails too, yet the addition is over
+    ui(p).btn_cls->click();  // its reload fails too, yet the addition is over
     QCOMPARE(f.dialogs.texts().size(), 3);
     QVERIFY(browsing(p));
-    QCOMPARE(p.program_edit_mode, EditMode::idle);
+    QCOMPARE(p.program_edit_mode(), EditMode::idle);
 
     mend_connection(f);
     QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt(), programs);

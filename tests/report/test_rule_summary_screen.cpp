@@ -19,12 +19,12 @@ class TestRuleSummaryScreen : public QObject {
     ui(w).login_class->clear();
     ui(w).login_class->addItem("中等學校教育學程");
     RuleSummaryScreen& screen = *ui(w).rule_summary;
-    QCOMPARE(screen.ColorButton14->parentWidget(), ui(w).Tab_prt);
-    QCOMPARE(screen.ColorButton14->text(), QString("列印學程總表"));
-    ui(w).rule_header->e_rule_memo->setPlainText("尚未儲存的事項\n第二行");
+    QCOMPARE(ui(screen).ColorButton14->parentWidget(), ui(w).Tab_prt);
+    QCOMPARE(ui(screen).ColorButton14->text(), QString("列印學程總表"));
+    ui(*ui(w).rule_header).e_rule_memo->setPlainText("尚未儲存的事項\n第二行");
 
     f.client.dm.reset_statement_count();
-    screen.ColorButton14->click();
+    ui(screen).ColorButton14->click();
     QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.last_text()));
     QCOMPARE(f.client.dm.statement_count(), qint64(2));
     report::PreviewWindow* preview = screen.preview();
@@ -55,7 +55,7 @@ class TestRuleSummaryScreen : public QObject {
 
     // Each run discards the previous result.
     QPointer<report::PreviewWindow> first = preview;
-    screen.ColorButton14->click();
+    ui(screen).ColorButton14->click();
     QVERIFY(screen.preview() && screen.preview() != first);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
@@ -66,7 +66,7 @@ class TestRuleSummaryScreen : public QObject {
     f.fetch();
     f.db.admin().execute_direct("DROP TABLE vesk_dbase.rule_subject_seldet");
     RuleSummaryScreen& screen = *ui(f.client.f_mirado).rule_summary;
-    screen.ColorButton14->click();
+    ui(screen).ColorButton14->click();
     QCOMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::error);
     QVERIFY2(f.dialogs.last_text().contains("rule_subject_seldet"),

@@ -23,23 +23,40 @@ class TestScopeAccess : public QObject {
     QTest::addColumn<bool>("maintain");
     QTest::addColumn<QString>("notice");
     QTest::addColumn<QString>("banner");
-    QTest::newRow("department user, planning year, open")
-        << "false" << "ON" << "115" << true << "" << "";
-    QTest::newRow("department user, a year before")
-        << "false" << "ON" << "114" << false << year_notice("114") << "";
-    QTest::newRow("department user, planning closed")
-        << "false" << "OFF" << "115" << false << "" << closed;
+    QTest::newRow("department user, planning year, open") << "false"
+                                                          << "ON"
+                                                          << "115" << true << ""
+                                                          << "";
+    QTest::newRow("department user, a year before") << "false"
+                                                    << "ON"
+                                                    << "114" << false << year_notice("114") << "";
+    QTest::newRow("department user, planning closed") << "false"
+                                                      << "OFF"
+                                                      << "115" << false << "" << closed;
     QTest::newRow("department user, another year, planning closed")
-        << "false" << "OFF" << "114" << false << year_notice("114") << closed;
+        << "false"
+        << "OFF"
+        << "114" << false << year_notice("114") << closed;
     QTest::newRow("department user, the year as typed")
-        << "false" << "ON" << " 115" << false << year_notice(" 115") << "";
-    QTest::newRow("department user, control not exactly OFF")
-        << "false" << "off" << "115" << true << "" << "";
-    QTest::newRow("office, another year, planning closed")
-        << "true" << "OFF" << "114" << true << "" << "";
-    QTest::newRow("office, planning year") << "true" << "ON" << "115" << true << "" << "";
-    QTest::newRow("neither role, another year, planning closed")
-        << "" << "OFF" << "114" << true << "" << "";
+        << "false"
+        << "ON"
+        << " 115" << false << year_notice(" 115") << "";
+    QTest::newRow("department user, control not exactly OFF") << "false"
+                                                              << "off"
+                                                              << "115" << true << ""
+                                                              << "";
+    QTest::newRow("office, another year, planning closed") << "true"
+                                                           << "OFF"
+                                                           << "114" << true << ""
+                                                           << "";
+    QTest::newRow("office, planning year") << "true"
+                                           << "ON"
+                                           << "115" << true << ""
+                                           << "";
+    QTest::newRow("neither role, another year, planning closed") << ""
+                                                                 << "OFF"
+                                                                 << "114" << true << ""
+                                                                 << "";
   }
   void decides() {
     QFETCH(QString, role);

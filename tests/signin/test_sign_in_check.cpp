@@ -97,8 +97,9 @@ class TestSignInCheck : public QObject {
                                           false);
     c = base;
     c.version = "1.0.2.5";
-    QTest::newRow("old program")
-        << c << refused(Reason::old_version, "版本更新為『1.0.2.6』，請重新下載新版本!!", true);
+    QTest::newRow("old program") << c
+                                 << refused(Reason::old_version,
+                                            "版本更新為『1.0.2.6』，請重新下載新版本!!", true);
     c = base;
     c.account = "ghost";
     c.password = "ghost-pw-1";
@@ -106,8 +107,7 @@ class TestSignInCheck : public QObject {
         << c << refused(Reason::unknown_person, "人事資料無此帳號，請確認!!", true, 115);
     c.account = "retired";
     c.password = "retired-demo-115";
-    QTest::newRow("has left") << c
-                              << refused(Reason::has_left, "已離職，未授權使用!!", true, 115);
+    QTest::newRow("has left") << c << refused(Reason::has_left, "已離職，未授權使用!!", true, 115);
   }
 
   void decides() {

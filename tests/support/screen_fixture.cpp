@@ -55,9 +55,9 @@ void sign_in(Tf_mirado& w, const QString& account, const QString& password) {
 
 void choose(SubjectLineScreen& s, qlonglong program_id) {
   const QString prefix = QString::number(program_id) + ":";
-  for (int i = 0; i < s.cmb_program_id->count(); ++i) {
-    if (s.cmb_program_id->itemText(i).startsWith(prefix)) {
-      s.cmb_program_id->setCurrentIndex(i);
+  for (int i = 0; i < ui(s).cmb_program_id->count(); ++i) {
+    if (ui(s).cmb_program_id->itemText(i).startsWith(prefix)) {
+      ui(s).cmb_program_id->setCurrentIndex(i);
       s.cmb_program_idChange();
       return;
     }

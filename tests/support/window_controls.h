@@ -24,8 +24,9 @@ namespace fixture {
 template <class T>
 T* find_named(const QObject& root, const QString& name = {}) {
   T* found = name.isEmpty() ? root.findChild<T*>() : root.findChild<T*>(name);
-  if (!found) qFatal("no %s \"%s\" under %s", T::staticMetaObject.className(), qPrintable(name),
-                     qPrintable(root.objectName()));
+  if (!found)
+    qFatal("no %s \"%s\" under %s", T::staticMetaObject.className(), qPrintable(name),
+           qPrintable(root.objectName()));
   return found;
 }
 

@@ -17,12 +17,12 @@
 
 #include "datamodule/settings.h"
 #include "mainform/client.h"
-#include "support/window_controls.h"
+#include "report/rule_summary_screen.h"
 #include "scope/department_tree.h"
 #include "signin/picture_code.h"
 #include "signin/sign_in_panel.h"
-#include "report/rule_summary_screen.h"
 #include "subjects/subject_line_screen.h"
+#include "support/screen_controls.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/window_state.h"
@@ -73,12 +73,12 @@ int main(int argc, char* argv[]) {
   const QString page = parser.value("page");
   SubjectLineScreen& lines = *c.subject_lines;
   if (page == "det" || page == "groups" || page == "pre") {
-    lines.cmb_program_id->setCurrentIndex(parser.value("program").toInt());
+    ui(lines).cmb_program_id->setCurrentIndex(parser.value("program").toInt());
     lines.cmb_program_idChange();
   }
   if (page == "program") c.Page_bs->setCurrentWidget(c.Tab_program);
   if (page == "prt" || page == "preview") c.Page_bs->setCurrentWidget(c.Tab_prt);
-  if (page == "preview") c.rule_summary->ColorButton14->click();
+  if (page == "preview") ui(*c.rule_summary).ColorButton14->click();
   if (page == "mas" || page == "det" || page == "groups") {
     c.Page_bs->setCurrentWidget(c.Tab_bs);
     c.desg_bs_page->setCurrentWidget(page == "mas"   ? c.tab_bs_mas
@@ -89,7 +89,7 @@ int main(int argc, char* argv[]) {
     c.Page_bs->setCurrentWidget(c.Tab_bs);
     c.desg_bs_page->setCurrentWidget(c.tab_bs_det);
     lines.det_btn_updClick();
-    lines.btn_pre_subj->click();
+    ui(lines).btn_pre_subj->click();
   }
   settle(700);
   return w.screen()->grabWindow(0).save(parser.value("out")) ? 0 : 1;
