@@ -14,6 +14,7 @@
 #include "datamodule/password_hash.h"
 #include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
+#include "schema/schema_names.h"
 
 namespace {
 
@@ -61,7 +62,6 @@ constexpr KeyedTable keyed_tables[] = {
     {710, 4, "vesk_dbase.rule_program_basic", "program_id"},
     {710, 7, "vesk_dbase.rule_subject_selmas", "subject_selmas_id"},
 };
-constexpr qint64 year_factor = 10000000;
 
 template <std::size_t... I>
 std::array<Dataset, dataset_count> make_datasets(std::index_sequence<I...>) {
@@ -466,8 +466,8 @@ qint64 DataModule::issue_key(int series, int kind, std::optional<qint64> rule_ye
       if (t.series != series || t.kind != kind || !rule_year) continue;
       stored = QString("coalesce((SELECT max(%1) FROM %2 WHERE %1 >= ? AND %1 < ?) - ?, 0)")
                    .arg(t.column, t.table);
-      const qint64 low = *rule_year * year_factor;
-      params << low << low + year_factor << low;
+      const qint64 low = *rule_year * key_series::year_factor;
+      params << low << low + key_series::year_factor << low;
     }
     params << step << step << step;
     sql = "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, " +

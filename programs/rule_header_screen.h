@@ -31,7 +31,6 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   void show_rule_header();
   // The memo as the editor shows it, saved or not.
   QString shown_memo() const;
-  void save_rule_header() { ColorButton17Click(); }
 
   // Handlers.
   void e_ep_must_creditExit() { update_graduate_credit(); }

@@ -26,22 +26,6 @@ PictureCode::PictureCode(QWidget* parent) : QWidget(parent) {
   new_code();
 }
 
-void PictureCode::set_letters(const QString& letters) {
-  letters_ = letters;
-  new_code();
-}
-
-void PictureCode::set_char_count(int count) {
-  char_count_ = count;
-  new_code();
-}
-
-void PictureCode::set_font_family(const QString& family) {
-  font_family_ = family;
-  picture_stale_ = true;
-  update();
-}
-
 void PictureCode::new_code() {
   draw_code();
   update();
