@@ -108,7 +108,7 @@ Timing measure(DataModule* dm, const std::function<void()>& action, bool warm_up
   return t;
 }
 
-void header() {
+void print_header() {
   out << QString("%1 %2 %3 %4 %5 %6\n")
              .arg("action", -58)
              .arg("stmts", 6)
@@ -118,7 +118,7 @@ void header() {
              .arg("ratio", 7);
 }
 
-void row(const QString& what, const Timing& t, const Timing* base = nullptr) {
+void print_row(const QString& what, const Timing& t, const Timing* base = nullptr) {
   out << QString("%1 %2 %3 %4 %5 %6\n")
              .arg(what, -58)
              .arg(t.statements < 0 ? QString("-") : QString::number(t.statements), 6)
@@ -177,7 +177,7 @@ void server_superuser(const Settings& s, const std::function<void(QSqlQuery&)>& 
   QSqlDatabase::removeDatabase(name);
 }
 
-void must(QSqlQuery& q, const QString& sql) {
+void must_run(QSqlQuery& q, const QString& sql) {
   if (!q.exec(sql)) throw DbError(sql + ": " + q.lastError().text());
 }
 
@@ -194,8 +194,8 @@ BenchDatabase make_database(Backend backend) {
     b.settings.sslmode = "disable";
     b.settings.name = "cuili_bench";
     server_superuser(b.settings, [](QSqlQuery& q) {
-      must(q, "DROP DATABASE IF EXISTS cuili_bench");
-      must(q, "CREATE DATABASE cuili_bench");
+      must_run(q, "DROP DATABASE IF EXISTS cuili_bench");
+      must_run(q, "CREATE DATABASE cuili_bench");
     });
   }
   b.settings_file = b.folder->filePath("cuili.ini");
@@ -235,8 +235,8 @@ void forget_statistics(const BenchDatabase& b) {
         const QString ours =
             "(SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
             "WHERE n.nspname IN ('vesk_dbase', 'veskcc_db', 'academic'))";
-        must(q, "DELETE FROM pg_statistic WHERE starelid IN " + ours);
-        must(q, "UPDATE pg_class SET reltuples = -1, relpages = 0 WHERE oid IN " + ours);
+        must_run(q, "DELETE FROM pg_statistic WHERE starelid IN " + ours);
+        must_run(q, "UPDATE pg_class SET reltuples = -1, relpages = 0 WHERE oid IN " + ours);
       },
       b.settings.name);
 }
@@ -312,7 +312,7 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   const QVariantList small{scope.rule_year, scope.dep_id, scope.depyr_code, scope.small_program};
 
   out << "\n-- " << backend_name(b.settings.backend) << ", " << phase << "\n";
-  header();
+  print_header();
   // Baselines: the grid's own SELECT as the screen ran it, alone; and a plain
   // join of the program's lines and subjects.
   auto grid_statement = [&](qlonglong program) {
@@ -330,9 +330,9 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   auto choose_rows = [&](qlonglong program, const QVariantList& join_params, const QString& size) {
     const Timing join = bare_select(dm, bare_grid_sql, join_params);
     const Timing bare = grid_statement(program);
-    row("bare grid SELECT, " + size + " lines", bare);
+    print_row("bare grid SELECT, " + size + " lines", bare);
     const Timing chosen = measure(&dm, [&] { choose(s, program); });
-    row("choose a program, " + size + " lines", chosen, &bare);
+    print_row("choose a program, " + size + " lines", chosen, &bare);
     plain("choosing " + size + " lines", chosen, join);
     return std::pair{chosen, bare};
   };
@@ -354,12 +354,12 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
         shown << all[i].subject_sysno;
     PrerequisiteStore(dm).build_lines(bench_scope, big_id, shown);
   });
-  row("  of which its statements, 1,000 lines", stores_big, &bare_big);
+  print_row("  of which its statements, 1,000 lines", stores_big, &bare_big);
   // All prerequisite rows of the program's lines, which a load no longer reads.
   PrerequisiteStore(dm).build_program(bench_scope, big_id);
   const DataModule::Statement pre_st = dm.last_statement(DatasetName::q_tmp1);
-  row("  bare SELECT of every line's prerequisites", bare_select(dm, pre_st.sql, pre_st.params),
-      &bare_big);
+  print_row("  bare SELECT of every line's prerequisites",
+            bare_select(dm, pre_st.sql, pre_st.params), &bare_big);
   expect_quiet(dialogs);
 
   // Two neighbouring lines in the middle of the 200-line program, clicked in
@@ -390,9 +390,9 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
       q->finish();
     }
   });
-  row("bare select of a line and its prerequisites", bare_line);
+  print_row("bare select of a line and its prerequisites", bare_line);
   const Timing click = measure(&dm, [&] { s.adg_bs_detClickCell(line_row + turn++ % 2); });
-  row("click a grid line (200 lines + 10,000 others)", click, &bare_line);
+  print_row("click a grid line (200 lines + 10,000 others)", click, &bare_line);
   // What of it the statements take, read into values without a screen.
   const QString small_id = QString::number(scope.small_program);
   const Timing click_stores = measure(&dm, [&] {
@@ -400,7 +400,7 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     if (!line) throw DbError("the bench line is gone");
     PrerequisiteStore(dm).build_pre_name(bench_scope, small_id, line->subject_sysno);
   });
-  row("  of which its statements", click_stores, &bare_line);
+  print_row("  of which its statements", click_stores, &bare_line);
   expect_quiet(dialogs);
 
   choose(s, scope.big_program);
@@ -413,7 +413,7 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     ui(s).e_subject_must->setCurrentIndex(0);
     s.det_btn_sureClick();
   });
-  row("add a subject line, program of 1,000 lines", add, &choose_big);
+  print_row("add a subject line, program of 1,000 lines", add, &choose_big);
   expect_quiet(dialogs);
   // Take the added lines out again so the next phase sees the same program.
   dm.execute(
@@ -434,9 +434,9 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     count.next();
     const int n = count.value(0).toInt();
     count.finish();
-    row(QString("bare tree SELECT, %1 units").arg(n), bare);
+    print_row(QString("bare tree SELECT, %1 units").arg(n), bare);
     const Timing tree = measure(&dm, [&] { year_query(w, year); });
-    row(QString("year query (tree), %1 units").arg(n), tree, &bare);
+    print_row(QString("year query (tree), %1 units").arg(n), tree, &bare);
   }
   expect_quiet(dialogs);
 }
@@ -509,7 +509,7 @@ QString run_child(const QStringList& args, double* ms) {
 
 void measure_process(const BenchDatabase& b, const BenchScope& scope) {
   out << "\n-- " << backend_name(b.settings.backend) << ", process\n";
-  header();
+  print_header();
   auto start = [&](const QStringList& args) {
     Timing t;
     std::vector<double> ms;
@@ -525,9 +525,9 @@ void measure_process(const BenchDatabase& b, const BenchScope& scope) {
     return t;
   };
   const Timing bare = start({"--child", "start-bare"});
-  row("start to a bare Qt window", bare);
+  print_row("start to a bare Qt window", bare);
   const Timing client = start({"--child", "start-client", b.settings_file});
-  row("start to the sign-in window", client, &bare);
+  print_row("start to the sign-in window", client, &bare);
   const long bare_kb = run_child({"--child", "rss-bare"}, nullptr).toLong();
   const long client_kb = run_child({"--child", "rss-client", b.settings_file,
                                     QString::number(scope.big_program), scope.caption},

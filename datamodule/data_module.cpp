@@ -14,7 +14,6 @@
 #include "datamodule/password_hash.h"
 #include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
-#include "schema/schema_names.h"
 
 namespace {
 
@@ -466,8 +465,8 @@ qint64 DataModule::issue_key(int series, int kind, std::optional<qint64> rule_ye
       if (t.series != series || t.kind != kind || !rule_year) continue;
       stored = QString("coalesce((SELECT max(%1) FROM %2 WHERE %1 >= ? AND %1 < ?) - ?, 0)")
                    .arg(t.column, t.table);
-      const qint64 low = *rule_year * key_series::year_factor;
-      params << low << low + key_series::year_factor << low;
+      const qint64 low = *rule_year * year_factor;
+      params << low << low + year_factor << low;
     }
     params << step << step << step;
     sql = "INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key) VALUES (?, ?, " +

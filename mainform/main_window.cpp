@@ -176,7 +176,7 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
     session_.cur_depyr_code.clear();
     Page_bs->setVisible(false);
   });
-  connect(tr_, &DepartmentTree::department_chosen, this, &Tf_mirado::department_chosen);
+  connect(tr_, &DepartmentTree::department_chosen, this, &Tf_mirado::open_department);
   connect(btn_get, &QPushButton::clicked, this, guarded(dialogs_, [this] { btn_getClick(); }));
   connect(btn_out, &QPushButton::clicked, this, guarded(dialogs_, [this] { btn_outClick(); }));
 
@@ -266,14 +266,14 @@ void Tf_mirado::ColorButton9Click() {
   if (signing_in_) return;
   signing_in_ = true;
   const auto done = qScopeGuard([this] { signing_in_ = false; });
-  sign_in();
+  try_sign_in();
 }
 
 void Tf_mirado::tbNewCaptcharClick() {
   sign_in_panel_->Captchar->new_code();
 }
 
-void Tf_mirado::sign_in() {
+void Tf_mirado::try_sign_in() {
   SignInPanel& panel = *sign_in_panel_;
   if (!panel.Captchar->check(panel.edVerifyCode->text())) {
     dialogs_.message("驗證碼有誤");
@@ -342,7 +342,7 @@ void Tf_mirado::btn_supperClick() {
   tr_->load_year(year);
 }
 
-void Tf_mirado::department_chosen(const ChosenDepartment& chosen) {
+void Tf_mirado::open_department(const ChosenDepartment& chosen) {
   session_.cur_dep_id = chosen.dep_id;
   session_.cur_depyr_code = chosen.depyr_code;
   Page_bs->setVisible(true);

@@ -65,8 +65,8 @@ class Tf_mirado : public QMainWindow {
   void set_mode(Mode mode, const QString& banner = {});
 
   void FormCreate();
-  void sign_in();
-  void department_chosen(const ChosenDepartment& chosen);
+  void try_sign_in();
+  void open_department(const ChosenDepartment& chosen);
   void set_tab_visible(QWidget* tab, bool visible);
   QTabWidget* tabs_of(QWidget* tab) const;
   void set_status_text(int panel, const QString& text);

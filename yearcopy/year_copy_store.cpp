@@ -136,7 +136,7 @@ qint64 key_block(DataModule& dm, const key_series::Series& series, qint64 count,
   if (count == 0) return 0;
   const qint64 last =
       dm.unique_key_for_year(series.series, series.kind, year, static_cast<int>(count));
-  return year * key_series::year_factor + last - count;
+  return year * DataModule::year_factor + last - count;
 }
 
 QString kind_text(const QString& kind) {
