@@ -18,7 +18,6 @@
 #include "report/rule_summary_screen.h"
 #include "scope/department_tree.h"
 #include "scope/scope_access.h"
-#include "signin/picture_code.h"
 #include "signin/sign_in_check.h"
 #include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
@@ -150,15 +149,11 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
   p_tr->setVisible(false);
   p_get->setVisible(false);
 
-  SignInPanel* panel = sign_in_panel_;
-  connect(panel->ColorButton9, &QPushButton::clicked, this,
+  connect(sign_in_panel_, &SignInPanel::sign_in_requested, this,
           guarded(dialogs_, [this] { ColorButton9Click(); }));
-  // Enter in the picture-code box signs in, as "確定&S" does.
-  connect(panel->edVerifyCode, &QLineEdit::returnPressed, this,
-          guarded(dialogs_, [this] { ColorButton9Click(); }));
-  connect(panel->tbNewCaptchar, &QPushButton::clicked, this,
+  connect(sign_in_panel_, &SignInPanel::new_code_requested, this,
           guarded(dialogs_, [this] { tbNewCaptcharClick(); }));
-  connect(panel->ColorButton10, &QPushButton::clicked, this, &QWidget::close);
+  connect(sign_in_panel_, &SignInPanel::cancel_requested, this, &QWidget::close);
   connect(btn_supper, &QPushButton::clicked, this,
           guarded(dialogs_, [this] { btn_supperClick(); }));
   connect(btn_copy_year, &QPushButton::clicked, this,
@@ -184,8 +179,7 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
 
 void Tf_mirado::FormCreate() {
   set_mode(Mode::signed_out);
-  sign_in_panel_->e_account->clear();
-  sign_in_panel_->e_pwd->clear();
+  sign_in_panel_->clear();
   set_status_text(0, "版本:" + session_.app_version);
 }
 
@@ -269,28 +263,28 @@ void Tf_mirado::ColorButton9Click() {
 }
 
 void Tf_mirado::tbNewCaptcharClick() {
-  sign_in_panel_->Captchar->new_code();
+  sign_in_panel_->new_code();
 }
 
 void Tf_mirado::try_sign_in() {
   SignInPanel& panel = *sign_in_panel_;
-  if (!panel.Captchar->check(panel.edVerifyCode->text())) {
+  if (!panel.code_matches()) {
     dialogs_.message("驗證碼有誤");
-    panel.edVerifyCode->setFocus();
+    panel.focus_code();
     return;
   }
   setWindowTitle("[正式版]翠籬_asta");
   // Read once: the boxes stay editable while the connect step waits, and the
   // person looked up must be the one whose credentials were accepted.
-  const QString account = panel.e_account->text();
-  const QString password = panel.e_pwd->text();
+  const QString account = panel.account();
+  const QString password = panel.password();
   session_.user_is_admin.reset();  // a failing role query leaves no earlier user's flag
   SignInOutcome outcome;
   {
     // The open connection needs the password no more: the box keeps no copy,
     // also when a later step refuses or fails.
     const auto forget = qScopeGuard([&] {
-      if (dm_.is_connected()) panel.e_pwd->clear();
+      if (dm_.is_connected()) panel.forget_password();
     });
     outcome = check_sign_in(dm_, account, password, session_.app_version);
   }
@@ -309,10 +303,7 @@ void Tf_mirado::try_sign_in() {
       dialogs_.error(refusal->text);
     else
       dialogs_.message(refusal->text);
-    if (refusal->reason == SignInRefusal::Reason::wrong_credentials) {
-      panel.e_pwd->setFocus();
-      panel.e_pwd->selectAll();
-    }
+    if (refusal->reason == SignInRefusal::Reason::wrong_credentials) panel.select_password();
     return;
   }
   const SignedIn& user = std::get<SignedIn>(outcome);
@@ -390,12 +381,12 @@ void Tf_mirado::btn_outClick() {
   for (ScopeScreen* screen : scope_screens_) screen->sign_out();
   DepartmentTree::clear_nodes(tr_);
   for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
-  sign_in_panel_->e_pwd->clear();
+  sign_in_panel_->forget_password();
   // Nothing of this user stays on show for the next one: not the scope line,
   // not the picture code that was used.
   set_status_text(1, QString());
-  sign_in_panel_->edVerifyCode->clear();
-  sign_in_panel_->Captchar->new_code();
+  sign_in_panel_->forget_code();
+  sign_in_panel_->new_code();
   dm_.close_connection();
 }
 

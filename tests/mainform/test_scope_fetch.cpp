@@ -217,7 +217,7 @@ class TestScopeFetch : public QObject {
     QVERIFY(ui(w).Page_bs->isVisible());
     QVERIFY(w.is_tab_visible(ui(w).Tab_login));
     QCOMPARE(ui(w).Page_bs->currentWidget(), ui(w).Tab_login);
-    QVERIFY(ui(w).sign_in->isVisible());
+    QVERIFY(ui(w).sign_in->widget.isVisible());
     for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
       QVERIFY(!w.is_tab_visible(tab));
     QVERIFY(!ui(w).p_get->isVisible());

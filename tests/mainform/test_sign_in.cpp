@@ -226,7 +226,7 @@ class TestSignIn : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    SignInPanel& panel = *ui(w).sign_in;
+    const SignInControls panel = ui(w).sign_in;
     while (panel.Captchar->code() == panel.Captchar->code().toUpper())
       panel.Captchar->new_code();  // a code with a letter, so that case matters
     const QString code = panel.Captchar->code();
@@ -269,7 +269,7 @@ class TestSignIn : public QObject {
     ScriptedDialogs dialogs;
     Client client(db.settings(), dialogs);
     Tf_mirado& w = client.f_mirado;
-    SignInPanel& panel = *ui(w).sign_in;
+    const SignInControls panel = ui(w).sign_in;
     const QString code = panel.Captchar->code();
     panel.e_account->setText("curric");
     panel.e_pwd->setText(fixture::curric_pw);
@@ -297,11 +297,11 @@ class TestSignIn : public QObject {
     Tf_mirado& w = client.f_mirado;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    SignInPanel& panel = *ui(w).sign_in;
+    const SignInControls panel = ui(w).sign_in;
     panel.e_account->setText("curric");
     panel.e_pwd->setText(fixture::curric_pw);
     panel.edVerifyCode->setText(panel.Captchar->code().left(3));
-    auto* target = panel.findChild<QWidget*>(where);
+    auto* target = panel.widget.findChild<QWidget*>(where);
     QVERIFY(target);
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Return);  // the picture check runs first, as on a click

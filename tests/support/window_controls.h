@@ -14,6 +14,7 @@
 #include "programs/rule_header_screen.h"
 #include "report/rule_summary_screen.h"
 #include "scope/department_tree.h"
+#include "signin/picture_code.h"
 #include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
@@ -50,6 +51,25 @@ class OfScreens {
 };
 }  // namespace fixture
 
+// The sign-in panel's controls, reached as `ui(w).sign_in->e_account`.
+struct SignInControls {
+  explicit SignInControls(SignInPanel& widget) : widget(widget) {}
+  const SignInControls* operator->() const { return this; }
+
+  SignInPanel& widget;
+  QLabel* Label11 = fixture::find_named<QLabel>(widget, "Label11");
+  QLineEdit* e_account = fixture::find_named<QLineEdit>(widget, "e_account");
+  QLabel* Label27 = fixture::find_named<QLabel>(widget, "Label27");
+  QLabel* Label12 = fixture::find_named<QLabel>(widget, "Label12");
+  QLineEdit* e_pwd = fixture::find_named<QLineEdit>(widget, "e_pwd");
+  QLabel* Label73 = fixture::find_named<QLabel>(widget, "Label73");
+  QLineEdit* edVerifyCode = fixture::find_named<QLineEdit>(widget, "edVerifyCode");
+  PictureCode* Captchar = fixture::find_named<PictureCode>(widget, "Captchar");
+  ColorButton* tbNewCaptchar = fixture::find_named<ColorButton>(widget, "tbNewCaptchar");
+  ColorButton* ColorButton9 = fixture::find_named<ColorButton>(widget, "ColorButton9");
+  ColorButton* ColorButton10 = fixture::find_named<ColorButton>(widget, "ColorButton10");
+};
+
 // The main window's controls and screens as tests reach them: the controls by
 // their object names, the screens by their types.
 struct WindowControls {
@@ -82,7 +102,7 @@ struct WindowControls {
   QWidget* Tab_bs_pre_subj = named<QWidget>("Tab_bs_pre_subj");
   QWidget* TabSheet1 = named<QWidget>("TabSheet1");
   QWidget* Tab_prt = named<QWidget>("Tab_prt");
-  SignInPanel* sign_in = named<SignInPanel>("p_login");
+  SignInControls sign_in{*named<SignInPanel>("p_login")};
   QStatusBar* sb1 = named<QStatusBar>("sb1");
 
   fixture::OfScreens<PrerequisiteScreen> prerequisites{w, {}};
