@@ -179,7 +179,7 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
 
 void Tf_mirado::FormCreate() {
   set_mode(Mode::signed_out);
-  sign_in_panel_->clear();
+  sign_in_panel_->clear_credentials();
   set_status_text(0, "版本:" + session_.app_version);
 }
 
@@ -263,7 +263,7 @@ void Tf_mirado::ColorButton9Click() {
 }
 
 void Tf_mirado::tbNewCaptcharClick() {
-  sign_in_panel_->new_code();
+  sign_in_panel_->show_new_code();
 }
 
 void Tf_mirado::try_sign_in() {
@@ -276,8 +276,8 @@ void Tf_mirado::try_sign_in() {
   setWindowTitle("[正式版]翠籬_asta");
   // Read once: the boxes stay editable while the connect step waits, and the
   // person looked up must be the one whose credentials were accepted.
-  const QString account = panel.account();
-  const QString password = panel.password();
+  const QString account = panel.typed_account();
+  const QString password = panel.typed_password();
   session_.user_is_admin.reset();  // a failing role query leaves no earlier user's flag
   SignInOutcome outcome;
   {
@@ -386,7 +386,7 @@ void Tf_mirado::btn_outClick() {
   // not the picture code that was used.
   set_status_text(1, QString());
   sign_in_panel_->forget_code();
-  sign_in_panel_->new_code();
+  sign_in_panel_->show_new_code();
   dm_.close_connection();
 }
 

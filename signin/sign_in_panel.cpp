@@ -55,11 +55,11 @@ SignInPanel::SignInPanel(const QString& mail_domain, QWidget* parent) : QWidget(
   connect(ColorButton10, &QPushButton::clicked, this, &SignInPanel::cancel_requested);
 }
 
-QString SignInPanel::account() const {
+QString SignInPanel::typed_account() const {
   return e_account->text();
 }
 
-QString SignInPanel::password() const {
+QString SignInPanel::typed_password() const {
   return e_pwd->text();
 }
 
@@ -67,7 +67,7 @@ bool SignInPanel::code_matches() const {
   return Captchar->check(edVerifyCode->text());
 }
 
-void SignInPanel::new_code() {
+void SignInPanel::show_new_code() {
   Captchar->new_code();
 }
 
@@ -88,7 +88,7 @@ void SignInPanel::forget_code() {
   edVerifyCode->clear();
 }
 
-void SignInPanel::clear() {
+void SignInPanel::clear_credentials() {
   e_account->clear();
   e_pwd->clear();
 }

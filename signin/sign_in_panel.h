@@ -14,12 +14,12 @@ class SignInPanel : public QWidget {
  public:
   SignInPanel(const QString& mail_domain, QWidget* parent);
 
-  QString account() const;
-  QString password() const;
+  QString typed_account() const;
+  QString typed_password() const;
   // The typed picture code against the one shown (white space and letter case aside).
   bool code_matches() const;
   // Draws a new picture code.
-  void new_code();
+  void show_new_code();
   // A refused picture code: the cursor back in its box.
   void focus_code();
   // Refused credentials: the password selected, to be typed again.
@@ -27,7 +27,7 @@ class SignInPanel : public QWidget {
   void forget_password();
   void forget_code();
   // The boxes a new window starts with: no account, no password.
-  void clear();
+  void clear_credentials();
 
  signals:
   // "確定&S", or Enter in the picture-code box.
