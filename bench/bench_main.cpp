@@ -30,14 +30,14 @@
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
 #include "mainform/client.h"
-#include "mainform/department_tree.h"
-#include "mainform/main_window.h"
-#include "mainform/picture_code.h"
-#include "mainform/sign_in_panel.h"
 #include "prerequisites/prerequisite_store.h"
 #include "schema/schema_installer.h"
+#include "scope/department_tree.h"
+#include "signin/picture_code.h"
+#include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
 #include "subjects/subject_line_store.h"
+#include "support/screen_controls.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"
@@ -108,7 +108,7 @@ Timing measure(DataModule* dm, const std::function<void()>& action, bool warm_up
   return t;
 }
 
-void header() {
+void print_header() {
   out << QString("%1 %2 %3 %4 %5 %6\n")
              .arg("action", -58)
              .arg("stmts", 6)
@@ -118,7 +118,7 @@ void header() {
              .arg("ratio", 7);
 }
 
-void row(const QString& what, const Timing& t, const Timing* base = nullptr) {
+void print_row(const QString& what, const Timing& t, const Timing* base = nullptr) {
   out << QString("%1 %2 %3 %4 %5 %6\n")
              .arg(what, -58)
              .arg(t.statements < 0 ? QString("-") : QString::number(t.statements), 6)
@@ -177,7 +177,7 @@ void server_superuser(const Settings& s, const std::function<void(QSqlQuery&)>& 
   QSqlDatabase::removeDatabase(name);
 }
 
-void must(QSqlQuery& q, const QString& sql) {
+void must_run(QSqlQuery& q, const QString& sql) {
   if (!q.exec(sql)) throw DbError(sql + ": " + q.lastError().text());
 }
 
@@ -194,8 +194,8 @@ BenchDatabase make_database(Backend backend) {
     b.settings.sslmode = "disable";
     b.settings.name = "cuili_bench";
     server_superuser(b.settings, [](QSqlQuery& q) {
-      must(q, "DROP DATABASE IF EXISTS cuili_bench");
-      must(q, "CREATE DATABASE cuili_bench");
+      must_run(q, "DROP DATABASE IF EXISTS cuili_bench");
+      must_run(q, "CREATE DATABASE cuili_bench");
     });
   }
   b.settings_file = b.folder->filePath("cuili.ini");
@@ -235,8 +235,8 @@ void forget_statistics(const BenchDatabase& b) {
         const QString ours =
             "(SELECT c.oid FROM pg_class c JOIN pg_namespace n ON n.oid = c.relnamespace "
             "WHERE n.nspname IN ('vesk_dbase', 'veskcc_db', 'academic'))";
-        must(q, "DELETE FROM pg_statistic WHERE starelid IN " + ours);
-        must(q, "UPDATE pg_class SET reltuples = -1, relpages = 0 WHERE oid IN " + ours);
+        must_run(q, "DELETE FROM pg_statistic WHERE starelid IN " + ours);
+        must_run(q, "UPDATE pg_class SET reltuples = -1, relpages = 0 WHERE oid IN " + ours);
       },
       b.settings.name);
 }
@@ -250,26 +250,26 @@ void analyze(const BenchDatabase& b) {
 // --- the client -----------------------------------------------------------------
 
 void sign_in(Tf_mirado& w) {
-  w.sign_in->e_account->setText("curric");
-  w.sign_in->e_pwd->setText("curric-demo-115");
-  w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
-  w.sign_in->ColorButton9->click();
-  if (!w.dm.is_connected()) throw DbError("the bench could not sign in");
+  ui(w).sign_in->e_account->setText("curric");
+  ui(w).sign_in->e_pwd->setText("curric-demo-115");
+  ui(w).sign_in->edVerifyCode->setText(ui(w).sign_in->Captchar->code());
+  ui(w).sign_in->ColorButton9->click();
+  if (w.is_tab_visible(ui(w).Tab_login)) throw DbError("the bench could not sign in");
 }
 
 void year_query(Tf_mirado& w, int year) {
-  w.e_rule_year->setCurrentText(QString::number(year));
-  w.department_tree->btn_supperClick();
+  ui(w).e_rule_year->setCurrentText(QString::number(year));
+  w.btn_supperClick();
 }
 
 void open_scope(Tf_mirado& w, const BenchScope& scope) {
   year_query(w, scope.rule_year);
-  for (QTreeWidgetItemIterator it(w.tr_); *it; ++it) {
+  for (QTreeWidgetItemIterator it(ui(w).tr_); *it; ++it) {
     if ((*it)->text(0) == scope.caption) {
-      w.tr_->setCurrentItem(*it);
-      w.department_tree->trClick();
-      w.Page_bs->setCurrentWidget(w.Tab_bs);
-      w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+      ui(w).tr_->setCurrentItem(*it);
+      ui(w).tr_->trClick();
+      ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
+      ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
       return;
     }
   }
@@ -278,10 +278,10 @@ void open_scope(Tf_mirado& w, const BenchScope& scope) {
 
 void choose(SubjectLineScreen& s, qlonglong program) {
   const QString prefix = QString::number(program) + ":";
-  for (int i = 0; i < s.cmb_program_id->count(); ++i) {
-    if (s.cmb_program_id->itemText(i).startsWith(prefix)) {
-      s.cmb_program_id->setCurrentIndex(i);
-      emit s.cmb_program_id->activated(i);
+  for (int i = 0; i < ui(s).cmb_program_id->count(); ++i) {
+    if (ui(s).cmb_program_id->itemText(i).startsWith(prefix)) {
+      ui(s).cmb_program_id->setCurrentIndex(i);
+      emit ui(s).cmb_program_id->activated(i);
       return;
     }
   }
@@ -307,12 +307,12 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   settle_window();
   expect_quiet(dialogs);
   DataModule& dm = client.dm;
-  SubjectLineScreen& s = *w.subject_lines;
+  SubjectLineScreen& s = *ui(w).subject_lines;
   const QVariantList big{scope.rule_year, scope.dep_id, scope.depyr_code, scope.big_program};
   const QVariantList small{scope.rule_year, scope.dep_id, scope.depyr_code, scope.small_program};
 
   out << "\n-- " << backend_name(b.settings.backend) << ", " << phase << "\n";
-  header();
+  print_header();
   // Baselines: the grid's own SELECT as the screen ran it, alone; and a plain
   // join of the program's lines and subjects.
   auto grid_statement = [&](qlonglong program) {
@@ -330,9 +330,9 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   auto choose_rows = [&](qlonglong program, const QVariantList& join_params, const QString& size) {
     const Timing join = bare_select(dm, bare_grid_sql, join_params);
     const Timing bare = grid_statement(program);
-    row("bare grid SELECT, " + size + " lines", bare);
+    print_row("bare grid SELECT, " + size + " lines", bare);
     const Timing chosen = measure(&dm, [&] { choose(s, program); });
-    row("choose a program, " + size + " lines", chosen, &bare);
+    print_row("choose a program, " + size + " lines", chosen, &bare);
     plain("choosing " + size + " lines", chosen, join);
     return std::pair{chosen, bare};
   };
@@ -355,7 +355,7 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
   const QString big_id = QString::number(scope.big_program);
   // The lines, the newest of them, and the prerequisite texts of a screenful
   // at each end of the grid and of the newest line, as a load reads them.
-  const int screen = s.adg_bs_det->rows_per_screen();
+  const int screen = ui(s).adg_bs_det->rows_per_screen();
   auto stores = [&](const QString& id) {
     return measure(&dm, [&] {
       SubjectLineStore lines(dm, bench_scope);
@@ -368,22 +368,23 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
       PrerequisiteStore(dm).build_lines(bench_scope, id, shown);
     });
   };
-  row("  of which its statements, 3 lines", stores(QString::number(scope.tiny_program)),
+  print_row("  of which its statements, 3 lines", stores(QString::number(scope.tiny_program)),
       &bare_tiny);
   const Timing stores_big = stores(big_id);
-  row("  of which its statements, 1,000 lines", stores_big, &bare_big);
+  print_row("  of which its statements, 1,000 lines", stores_big, &bare_big);
   // All prerequisite rows of the program's lines, which a load no longer reads.
   PrerequisiteStore(dm).build_program(bench_scope, big_id);
   const DataModule::Statement pre_st = dm.last_statement(DatasetName::q_tmp1);
-  row("  bare SELECT of every line's prerequisites", bare_select(dm, pre_st.sql, pre_st.params),
-      &bare_big);
+  print_row("  bare SELECT of every line's prerequisites",
+            bare_select(dm, pre_st.sql, pre_st.params), &bare_big);
   expect_quiet(dialogs);
 
   // Two neighbouring lines in the middle of the 200-line program, clicked in
   // turn as a user moves from line to line: their rows and prerequisites.
   choose(s, scope.small_program);
   const int line_row = 100;
-  const QString rels[] = {s.adg_bs_det->cell(10, line_row), s.adg_bs_det->cell(10, line_row + 1)};
+  const QString rels[] = {ui(s).adg_bs_det->cell(10, line_row),
+                          ui(s).adg_bs_det->cell(10, line_row + 1)};
   int turn = 0;
   QSqlQuery line_q(dm.connection()), pre_q(dm.connection());
   line_q.prepare(
@@ -409,9 +410,9 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
       q->finish();
     }
   });
-  row("bare select of a line and its prerequisites", bare_line);
+  print_row("bare select of a line and its prerequisites", bare_line);
   const Timing click = measure(&dm, [&] { s.adg_bs_detClickCell(line_row + turn++ % 2); });
-  row("click a grid line (200 lines + 10,000 others)", click, &bare_line);
+  print_row("click a grid line (200 lines + 10,000 others)", click, &bare_line);
   // What of it the statements take, read into values without a screen.
   const QString small_id = QString::number(scope.small_program);
   const Timing click_stores = measure(&dm, [&] {
@@ -419,20 +420,20 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     if (!line) throw DbError("the bench line is gone");
     PrerequisiteStore(dm).build_pre_name(bench_scope, small_id, line->subject_sysno);
   });
-  row("  of which its statements", click_stores, &bare_line);
+  print_row("  of which its statements", click_stores, &bare_line);
   expect_quiet(dialogs);
 
   choose(s, scope.big_program);
   int added = 0;
   const Timing add = measure(&dm, [&] {
     s.det_btn_addClick();
-    s.e_subject_name->setText(QString("新科目%1%2").arg(phase.size()).arg(++added));
-    s.e_subject_engname->setText("New subject");
-    s.e_subject_credit->setText("2");
-    s.e_subject_must->setCurrentIndex(0);
+    ui(s).e_subject_name->setText(QString("新科目%1%2").arg(phase.size()).arg(++added));
+    ui(s).e_subject_engname->setText("New subject");
+    ui(s).e_subject_credit->setText("2");
+    ui(s).e_subject_must->setCurrentIndex(0);
     s.det_btn_sureClick();
   });
-  row("add a subject line, program of 1,000 lines", add, &choose_big);
+  print_row("add a subject line, program of 1,000 lines", add, &choose_big);
   expect_quiet(dialogs);
   // Take the added lines out again so the next phase sees the same program.
   dm.execute(
@@ -453,9 +454,9 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     count.next();
     const int n = count.value(0).toInt();
     count.finish();
-    row(QString("bare tree SELECT, %1 units").arg(n), bare);
+    print_row(QString("bare tree SELECT, %1 units").arg(n), bare);
     const Timing tree = measure(&dm, [&] { year_query(w, year); });
-    row(QString("year query (tree), %1 units").arg(n), tree, &bare);
+    print_row(QString("year query (tree), %1 units").arg(n), tree, &bare);
   }
   expect_quiet(dialogs);
 }
@@ -519,7 +520,7 @@ int child(const QString& mode, const QString& settings_file, qlonglong program,
       scope.caption = caption;
       sign_in(client.f_mirado);
       open_scope(client.f_mirado, scope);
-      choose(*client.f_mirado.subject_lines, program);
+      choose(*ui(client.f_mirado).subject_lines, program);
       settle();
       printf("%s\n", resident_kb().constData());
     }
@@ -542,7 +543,7 @@ QString run_child(const QStringList& args, double* ms) {
 
 void measure_process(const BenchDatabase& b, const BenchScope& scope) {
   out << "\n-- " << backend_name(b.settings.backend) << ", process\n";
-  header();
+  print_header();
   auto start = [&](const QStringList& args) {
     Timing t;
     std::vector<double> ms;
@@ -558,9 +559,9 @@ void measure_process(const BenchDatabase& b, const BenchScope& scope) {
     return t;
   };
   const Timing bare = start({"--child", "start-bare"});
-  row("start to a bare Qt window", bare);
+  print_row("start to a bare Qt window", bare);
   const Timing client = start({"--child", "start-client", b.settings_file});
-  row("start to the sign-in window", client, &bare);
+  print_row("start to the sign-in window", client, &bare);
   const QStringList bare_kb = run_child({"--child", "rss-bare"}, nullptr).split(' ');
   const QStringList client_kb = run_child({"--child", "rss-client", b.settings_file,
                                            QString::number(scope.big_program), scope.caption},

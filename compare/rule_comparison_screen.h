@@ -29,9 +29,11 @@ class RuleComparisonScreen : public QObject {
   RuleComparisonDialog* dialog() const { return dialog_; }
   report::PreviewWindow* preview() const { return preview_; }
 
-  ColorButton* btn_compare;
+  // The button, for the page to place.
+  ColorButton* button() const { return btn_compare; }
 
  private:
+  ColorButton* btn_compare;
   ScreenContext ctx_;
   QWidget* page_;
   RuleComparisonStore store_;

@@ -75,7 +75,6 @@ constexpr KeyedTable keyed_tables[] = {
     {710, 4, "vesk_dbase.rule_program_basic", "program_id"},
     {710, 7, "vesk_dbase.rule_subject_selmas", "subject_selmas_id"},
 };
-constexpr qint64 year_factor = 10000000;
 
 template <std::size_t... I>
 std::array<Dataset, dataset_count> make_datasets(std::index_sequence<I...>) {

@@ -147,6 +147,8 @@ class DataModule {
   // keys also lie past every identifier of that year already stored in the
   // series' table, so a counter left behind them moves on instead of jamming.
   qint64 unique_key_for_year(int series, int kind, qint64 rule_year, int step = 1);
+  // An identifier is the rule year times this plus an issued key.
+  static constexpr qint64 year_factor = 10000000;
   // The role rows of a person, column role_name, in the order they were assigned.
   void run_role_query(DatasetName ds, int ver_ident, qint64 user_ident);
 

@@ -66,11 +66,6 @@ QString Dataset::field_text(const QString& column) const {
   return value_text(value(column));
 }
 
-QString Dataset::text_at(int index) const {
-  if (at_end()) return {};
-  return value_text(rows_[cursor_][static_cast<size_t>(index)]);
-}
-
 qint64 Dataset::field_int(const QString& column) const {
   return value_integer(value(column));
 }

@@ -51,10 +51,6 @@ class Dataset {
   // current row. A column the row set does not have raises DbError.
   QVariant value(const QString& column) const;
   QString field_text(const QString& column) const;
-  // The same by a column's index, looked up once with column() for a loop over
-  // many rows.
-  int column(const QString& name) const { return column_index(name); }
-  QString text_at(int index) const;
   qint64 field_int(const QString& column) const;
   double field_float(const QString& column) const;
 

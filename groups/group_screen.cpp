@@ -14,6 +14,7 @@
 
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
+#include "programs/program_list.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"
@@ -47,8 +48,8 @@ QLineEdit* edit(const QString& name, QWidget* parent, int width) {
 
 GroupScreen::GroupScreen(ScreenContext ctx, QWidget* tab)
     : QObject(tab),
-      subjsel_mode(editor_.mode),
-      subjsel_found(editor_.found),
+      subjsel_mode_(editor_.mode),
+      subjsel_found_(editor_.found),
       ctx_(ctx),
       store_(ctx.dm) {
   auto* layout = new QVBoxLayout(tab);
@@ -182,7 +183,7 @@ bool GroupScreen::eventFilter(QObject* watched, QEvent* event) {
   if (key == Qt::Key_Tab || key == Qt::Key_Backtab || key == Qt::Key_Shift ||
       key == Qt::Key_Control || key == Qt::Key_Alt || key == Qt::Key_Meta)
     return false;
-  const bool browsing = subjsel_mode == EditMode::idle;
+  const bool browsing = subjsel_mode_ == EditMode::idle;
   guarded(ctx_.dialogs, [this, key] { list_subj_nmKeyDown(key); })();
   return browsing || key == Qt::Key_Delete;
 }
@@ -203,7 +204,7 @@ void GroupScreen::view_look() {
 
 void GroupScreen::edit_look() {
   editor_.unlock();
-  cmb_program_sel->setEnabled(subjsel_mode == EditMode::adding);
+  cmb_program_sel->setEnabled(subjsel_mode_ == EditMode::adding);
 }
 
 void GroupScreen::show_candidates(bool shown) {
@@ -238,7 +239,7 @@ void GroupScreen::load_subjsel(const QString& id) {
   list_subj_nm->clear();
   const std::optional<GroupDetail> g = store_.find(scope(), id);
   if (!g) {
-    subjsel_found = false;  // the editor keeps its texts
+    subjsel_found_ = false;  // the editor keeps its texts
   } else {
     shown_program_ = g->program_id + ":" + g->program_name;
     set_field_text(cmb_program_sel, shown_program_);
@@ -247,13 +248,13 @@ void GroupScreen::load_subjsel(const QString& id) {
     e_subjsel_m->setText(g->subject_m);
     e_subjsel_credit->setText(g->least_credit);
     list_subj_nm->addItems(g->members);
-    subjsel_found = true;
+    subjsel_found_ = true;
   }
   // The highlighted grid row is the group the editor shows.
   adg_subjsel->select_row_with(3, id);
   view_look();
   editor_.browse();
-  subjsel_mode = EditMode::idle;
+  subjsel_mode_ = EditMode::idle;
 }
 
 void GroupScreen::clear_groups() {
@@ -262,15 +263,15 @@ void GroupScreen::clear_groups() {
   set_field_text(cmb_program_sel, QString());
   list_subj_nm->clear();
   list_subj->clear();
-  subjsel_found = false;
-  subjsel_mode = EditMode::idle;
+  subjsel_found_ = false;
+  subjsel_mode_ = EditMode::idle;
   view_look();
   editor_.browse();
   show_candidates(false);
 }
 
 void GroupScreen::program_list_reloaded() {
-  if (subjsel_found && subjsel_mode != EditMode::adding)
+  if (subjsel_found_ && subjsel_mode_ != EditMode::adding)
     set_field_text(cmb_program_sel, shown_program_);
 }
 
@@ -287,7 +288,7 @@ void GroupScreen::adg_subjselClickCell(int row, int) {
 }
 
 void GroupScreen::sel_btn_addClick() {
-  subjsel_mode = EditMode::adding;
+  subjsel_mode_ = EditMode::adding;
   show_candidates(true);
   btn_getsubjClick();
   for (QLineEdit* e : {e_sel_no, e_subjsel_n, e_subjsel_m, e_subjsel_credit, e_subjnm}) e->clear();
@@ -299,7 +300,7 @@ void GroupScreen::sel_btn_addClick() {
 
 void GroupScreen::sel_btn_updClick() {
   if (!editor_.may_change(ctx_.dialogs)) return;
-  subjsel_mode = EditMode::changing;
+  subjsel_mode_ = EditMode::changing;
   btn_getsubjClick();
   show_candidates(true);
   subjsel_keep_id = e_sel_no->text();
@@ -311,7 +312,7 @@ void GroupScreen::sel_btn_updClick() {
 
 void GroupScreen::sel_btn_delClick() {
   if (!editor_.may_delete(ctx_.dialogs)) return;
-  subjsel_mode = EditMode::deleting;
+  subjsel_mode_ = EditMode::deleting;
   subjsel_keep_id = e_sel_no->text();
   editor_.edit();
 }
@@ -353,7 +354,7 @@ void GroupScreen::sel_btn_sureClick() {
   QStringList members;
   for (int i = 0; i < list_subj_nm->count(); ++i) members << list_subj_nm->item(i)->text();
 
-  if (subjsel_mode == EditMode::adding) {
+  if (subjsel_mode_ == EditMode::adding) {
     // A group without a program would be listed nowhere and could not be reached again.
     if (program_id.isEmpty()) {
       ctx_.dialogs.message(choose_program);
@@ -363,17 +364,17 @@ void GroupScreen::sel_btn_sureClick() {
     load_subjsel_grid();
     load_subjsel(max_subjsel_id());
     ctx_.dialogs.message("新增完成!!");
-  } else if (subjsel_mode == EditMode::changing) {
+  } else if (subjsel_mode_ == EditMode::changing) {
     store_.change(scope(), program_id, e_sel_no->text(), *figures, members);
     load_subjsel_grid();
     load_subjsel(e_sel_no->text());
     ctx_.dialogs.message("修改完成!!");
-  } else if (subjsel_mode == EditMode::deleting) {
+  } else if (subjsel_mode_ == EditMode::deleting) {
     if (!ctx_.dialogs.question("確定要刪除『系統編號:" + e_sel_no->text() +
                                cmb_program_sel->currentText() + e_subjsel_n->text() + "選" +
                                e_subjsel_m->text() + "組合及此組合下所有的科目』資料嗎??")) {
       editor_.browse();
-      subjsel_mode = EditMode::idle;
+      subjsel_mode_ = EditMode::idle;
       return;
     }
     if (store_.remove(scope(), program_id, e_sel_no->text(), members))
@@ -390,15 +391,15 @@ void GroupScreen::closing_steps(const QString& program_id) {
   view_look();
   editor_.browse();
   show_candidates(false);
-  subjsel_mode = EditMode::idle;
+  subjsel_mode_ = EditMode::idle;
   emit group_stored(program_id);
 }
 
 void GroupScreen::sel_btn_clsClick() {
-  if (subjsel_mode == EditMode::adding) {
+  if (subjsel_mode_ == EditMode::adding) {
     for (QLineEdit* e : {e_sel_no, e_subjsel_n, e_subjsel_m, e_subjsel_credit}) e->clear();
     list_subj_nm->clear();
-  } else if (subjsel_mode == EditMode::changing) {
+  } else if (subjsel_mode_ == EditMode::changing) {
     editor_.restore();
     e_sel_no->setText(subjsel_keep_id);
     load_subjsel(subjsel_keep_id);
@@ -407,7 +408,7 @@ void GroupScreen::sel_btn_clsClick() {
   editor_.browse();
   show_candidates(false);
   e_subjnm->clear();
-  subjsel_mode = EditMode::idle;
+  subjsel_mode_ = EditMode::idle;
 }
 
 // --- Members -------------------------------------------------------------------
@@ -467,11 +468,11 @@ void GroupScreen::list_subjDblClick() {
 }
 
 void GroupScreen::list_subj_nmKeyDown(int key) {
-  if (subjsel_mode == EditMode::idle) {
+  if (subjsel_mode_ == EditMode::idle) {
     ctx_.dialogs.message(start_editing);
     return;
   }
-  if (key != Qt::Key_Delete || subjsel_mode != EditMode::changing) return;
+  if (key != Qt::Key_Delete || subjsel_mode_ != EditMode::changing) return;
   const QList<QListWidgetItem*> picked = list_subj_nm->selectedItems();
   if (picked.isEmpty()) return;
   const QString entry = picked.first()->text();
@@ -483,7 +484,7 @@ void GroupScreen::list_subj_nmKeyDown(int key) {
 }
 
 void GroupScreen::btn_del_nmClick() {
-  if (subjsel_mode == EditMode::idle) {
+  if (subjsel_mode_ == EditMode::idle) {
     ctx_.dialogs.message(start_editing);
     return;
   }
@@ -492,16 +493,20 @@ void GroupScreen::btn_del_nmClick() {
     return;
   }
   const QString sysno = entry_sysno(trim_spaces(e_subjnm->text()));
-  if (subjsel_mode == EditMode::changing) {
+  if (subjsel_mode_ == EditMode::changing) {
     if (!ctx_.dialogs.question("確定於修改中刪除『" + e_subjnm->text() + "』之科目?")) return;
     store_.remove_member(e_sel_no->text(), sysno);
     remove_entry(sysno);
     count_members();
     if (!members_still_fit()) return;
-  } else if (subjsel_mode == EditMode::adding) {
+  } else if (subjsel_mode_ == EditMode::adding) {
     remove_entry(sysno);
     count_members();
   }
   sel_btn_sureClick();
   e_subjnm->clear();
+}
+
+void GroupScreen::show_programs(ProgramList& programs) {
+  programs.bind(cmb_program_sel);
 }

@@ -5,6 +5,7 @@
 
 #include "groups/group_store.h"
 #include "ui/editor_mode.h"
+#include "ui/scope_screen.h"
 #include "ui/screen_context.h"
 
 class QComboBox;
@@ -16,15 +17,23 @@ class QListWidget;
 class QWidget;
 class ColorButton;
 class Grid;
+class ProgramList;
 
 // The choose-M-of-N groups of the scope on the page "科目N選M": the list of
 // groups, the editor of one group and its members, and the candidates from
 // which members are picked while a group is added or changed. The program
 // chooser shows the shared program list, which the main window binds to it.
-class GroupScreen : public QObject {
+class GroupScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   GroupScreen(ScreenContext ctx, QWidget* tab);
+
+  // The scope's groups are fetched whatever the access (btn_getsele).
+  void reset_for_scope() override { clear_groups(); }
+  void load_scope(const ScopeAccess&) override { btn_getseleClick(); }
+  void sign_out() override { clear_groups(); }
+  // The chooser shows the scope's programs from the shared list.
+  void show_programs(ProgramList& programs);
 
   void load_subjsel_grid();
   // The highest group id of the scope; empty when it has none.
@@ -50,9 +59,21 @@ class GroupScreen : public QObject {
   void list_subj_nmKeyDown(int key);
   void btn_del_nmClick();
 
+  // The editor's mode and whether it shows a stored group.
+  EditMode subjsel_mode() const { return subjsel_mode_; }
+  bool subjsel_found() const { return subjsel_found_; }
+
+ signals:
+  // After every store: the subject lines of the group's program are shown again.
+  void group_stored(const QString& program_id);
+
+ protected:
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
   // Editor state (the shared pattern's mode and found flag).
-  EditMode& subjsel_mode;
-  bool& subjsel_found;
+  EditMode& subjsel_mode_;
+  bool& subjsel_found_;
   QString subjsel_keep_id;
 
   // Controls.
@@ -82,14 +103,6 @@ class GroupScreen : public QObject {
   QGroupBox* group_subj;
   QListWidget* list_subj;
 
- signals:
-  // After every store: the subject lines of the group's program are shown again.
-  void group_stored(const QString& program_id);
-
- protected:
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   Scope scope() const;
   // The chooser's program id: its text before the first ":".
   QString chosen_program() const;

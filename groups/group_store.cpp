@@ -169,7 +169,7 @@ qlonglong GroupStore::add(const Scope& scope, const QString& program_id,
   // The key is committed on its own before the save: a rolled-back save only
   // leaves a gap, and the save's transaction holds no lock on the counter.
   const qlonglong group_id =
-      year * key_series::year_factor +
+      year * DataModule::year_factor +
       dm_.unique_key_for_year(key_series::group.series, key_series::group.kind, year);
   dm_.run_transaction([&](Transaction& t) {
     t.exec(

@@ -5,33 +5,35 @@
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPlainTextEdit>
+#include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
-#include <QTreeWidget>
 #include <QVBoxLayout>
 
 #include "datamodule/data_module.h"
 #include "groups/group_screen.h"
-#include "mainform/department_tree.h"
-#include "mainform/scope_fetch.h"
-#include "mainform/screen_hooks.h"
-#include "mainform/sign_in_flow.h"
-#include "mainform/sign_in_panel.h"
 #include "prerequisites/prerequisite_screen.h"
 #include "programs/program_screen.h"
 #include "programs/rule_header_screen.h"
 #include "report/rule_summary_screen.h"
+#include "scope/department_tree.h"
+#include "scope/scope_access.h"
+#include "signin/sign_in_check.h"
+#include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/named.h"
+#include "ui/scope_screen.h"
 #include "ui/screen_context.h"
 #include "ui/window_state.h"
 #include "yearcopy/year_copy_dialog.h"
 
 namespace {
+// The year list of the year box ends here.
+constexpr int first_rule_year = 96;
+
 QWidget* add_page(QTabWidget* tabs, const QString& name, const QString& caption) {
   auto* page = named(new QWidget(tabs), name);
   tabs->addTab(page, caption);
@@ -44,10 +46,15 @@ QComboBox* display_box(const QString& name, QWidget* parent) {
   box->setMinimumWidth(160);
   return box;
 }
+
+void set_display_text(QComboBox* box, const QString& text) {
+  box->clear();
+  box->addItem(text);
+}
 }  // namespace
 
-Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_, QWidget* parent)
-    : QMainWindow(parent), dm(dm_), dialogs(dialogs_), session(session_) {
+Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QWidget* parent)
+    : QMainWindow(parent), dm_(dm), dialogs_(dialogs), session_(session) {
   setObjectName("f_mirado");
   setWindowTitle("翠籬_asta");
   resize(1280, 700);  // fits a 1366×768 screen
@@ -71,8 +78,7 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   btn_supper = new ColorButton("btn_supper", "年度查詢", p_tr);
   year_row->addWidget(btn_supper);
   side->addLayout(year_row);
-  tr_ = named(new QTreeWidget(p_tr), "tr");
-  tr_->setHeaderHidden(true);
+  tr_ = new DepartmentTree({dm_, dialogs_, session_}, p_tr);
   side->addWidget(tr_, 1);
   btn_copy_year = new ColorButton("btn_copy_year", "由前一年度複製課規", p_tr);
   btn_copy_year->setVisible(false);  // the sign-in shows it to the office
@@ -111,8 +117,8 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
 
   auto* login_layout = new QVBoxLayout(Tab_login);
   login_layout->addStretch();
-  sign_in = new SignInPanel(dm.settings().mail_domain, Tab_login);
-  login_layout->addWidget(sign_in);
+  sign_in_panel_ = new SignInPanel(dm_.settings().mail_domain, Tab_login);
+  login_layout->addWidget(sign_in_panel_);
   login_layout->addStretch(2);
 
   auto* bs_layout = new QVBoxLayout(Tab_bs);
@@ -143,99 +149,250 @@ Tf_mirado::Tf_mirado(DataModule& dm_, Dialogs& dialogs_, SessionState& session_,
   p_tr->setVisible(false);
   p_get->setVisible(false);
 
-  screen_hooks = new ScreenHooks(*this);
-  sign_in_flow = new SignInFlow(*this);
-  scope_fetch = new ScopeFetch(*this);
-  department_tree = new DepartmentTree(*this);  // watches clicks and keys in the tree itself
-
-  connect(sign_in->ColorButton9, &QPushButton::clicked, this,
-          guarded(dialogs, [this] { sign_in_flow->ColorButton9Click(); }));
-  // Enter in the picture-code box signs in, as "確定&S" does.
-  connect(sign_in->edVerifyCode, &QLineEdit::returnPressed, this,
-          guarded(dialogs, [this] { sign_in_flow->ColorButton9Click(); }));
-  connect(sign_in->tbNewCaptchar, &QPushButton::clicked, this,
-          guarded(dialogs, [this] { sign_in_flow->tbNewCaptcharClick(); }));
-  connect(sign_in->ColorButton10, &QPushButton::clicked, this, &QWidget::close);
+  connect(sign_in_panel_, &SignInPanel::sign_in_requested, this,
+          guarded(dialogs_, [this] { ColorButton9Click(); }));
+  connect(sign_in_panel_, &SignInPanel::new_code_requested, this,
+          guarded(dialogs_, [this] { tbNewCaptcharClick(); }));
+  connect(sign_in_panel_, &SignInPanel::cancel_requested, this, &QWidget::close);
   connect(btn_supper, &QPushButton::clicked, this,
-          guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
+          guarded(dialogs_, [this] { btn_supperClick(); }));
   connect(btn_copy_year, &QPushButton::clicked, this,
-          guarded(dialogs, [this] { btn_copy_yearClick(); }));
+          guarded(dialogs_, [this] { btn_copy_yearClick(); }));
   connect(e_rule_year->lineEdit(), &QLineEdit::returnPressed, this,
-          guarded(dialogs, [this] { department_tree->btn_supperClick(); }));
-  // Unguarded on purpose: the tree click runs inside a guarded handler already,
-  // and a fetch that fails must end the click before it writes the status line.
-  connect(department_tree, &DepartmentTree::department_chosen, scope_fetch,
-          &ScopeFetch::btn_getClick);
-  connect(btn_get, &QPushButton::clicked, this,
-          guarded(dialogs, [this] { scope_fetch->btn_getClick(); }));
-  connect(btn_out, &QPushButton::clicked, this,
-          guarded(dialogs, [this] { scope_fetch->btn_outClick(); }));
+          guarded(dialogs_, [this] { btn_supperClick(); }));
+  // The tree's click is guarded where the tree takes it; these run inside it, so
+  // that a fetch that fails ends the click before it writes the status line.
+  connect(tr_, &DepartmentTree::click_started, this, [this] {
+    build_screens();
+    for (ScopeScreen* screen : scope_screens_) screen->reset_for_scope();
+  });
+  connect(tr_, &DepartmentTree::other_unit_chosen, this, [this] {
+    session_.cur_depyr_code.clear();
+    Page_bs->setVisible(false);
+  });
+  connect(tr_, &DepartmentTree::department_chosen, this, &Tf_mirado::open_department);
+  connect(btn_get, &QPushButton::clicked, this, guarded(dialogs_, [this] { btn_getClick(); }));
+  connect(btn_out, &QPushButton::clicked, this, guarded(dialogs_, [this] { btn_outClick(); }));
 
   FormCreate();
 }
 
 void Tf_mirado::FormCreate() {
-  set_tab_visible(Tab_login, true);
-  set_tab_visible(Tab_program, false);
-  set_tab_visible(Tab_bs, false);
-  set_tab_visible(Tab_prt, false);
-  sign_in->e_account->clear();
-  sign_in->e_pwd->clear();
-  set_status_text(0, "版本:" + session.app_version);
+  set_mode(Mode::signed_out);
+  sign_in_panel_->clear_credentials();
+  set_status_text(0, "版本:" + session_.app_version);
 }
 
 void Tf_mirado::build_screens() {
-  if (screens_built_) return;
-  screens_built_ = true;
-  const ScreenContext ctx{dm, dialogs, session};
-  prerequisites.p_ = new PrerequisiteScreen(ctx, Tab_bs_pre_subj);
-  subject_lines.p_ = new SubjectLineScreen(ctx, tab_bs_det, *prerequisites);
-  programs.p_ = new ProgramScreen(ctx, Tab_program);
-  groups.p_ = new GroupScreen(ctx, TabSheet1);
-  cmb_program_sel.p_ = groups.p_->cmb_program_sel;
-  programs->program_list().bind(subject_lines->cmb_program_id);
-  programs->program_list().bind(cmb_program_sel);
-  connect(&programs->program_list(), &QAbstractItemModel::modelReset, groups,
+  if (prerequisites_) return;
+  const ScreenContext ctx{dm_, dialogs_, session_};
+  prerequisites_ = new PrerequisiteScreen(ctx, Tab_bs_pre_subj);
+  subject_lines_ = new SubjectLineScreen(ctx, tab_bs_det, *prerequisites_);
+  programs_ = new ProgramScreen(ctx, Tab_program);
+  groups_ = new GroupScreen(ctx, TabSheet1);
+  subject_lines_->show_programs(programs_->program_list());
+  groups_->show_programs(programs_->program_list());
+  connect(&programs_->program_list(), &QAbstractItemModel::modelReset, groups_,
           &GroupScreen::program_list_reloaded);
-  rule_header.p_ = new RuleHeaderScreen(ctx, tab_bs_mas);
+  rule_header_ = new RuleHeaderScreen(ctx, tab_bs_mas);
+  scope_screens_ = {rule_header_, programs_, subject_lines_, prerequisites_, groups_};
   // After every group store the subject-line grid shows the group's program.
-  connect(groups, &GroupScreen::group_stored, this, [this](const QString& program_id) {
-    guarded(dialogs, [this, program_id] { subject_lines->load_subject_lines(program_id); })();
+  connect(groups_, &GroupScreen::group_stored, this, [this](const QString& program_id) {
+    guarded(dialogs_, [this, program_id] { subject_lines_->load_subject_lines(program_id); })();
   });
   // The prerequisite page works on the line open in the subject-line editor.
-  connect(subject_lines, &SubjectLineScreen::pre_subj_requested, this, guarded(dialogs, [this] {
-            prerequisites->btn_pre_subjClick(subject_lines->editor_subject_sysno());
+  connect(subject_lines_, &SubjectLineScreen::pre_subj_requested, this, guarded(dialogs_, [this] {
+            prerequisites_->btn_pre_subjClick(subject_lines_->editor_subject_sysno());
           }));
-  connect(prerequisites, &PrerequisiteScreen::tab_opened, this, [this] {
+  connect(prerequisites_, &PrerequisiteScreen::tab_opened, this, [this] {
     set_tab_visible(Tab_bs_pre_subj, true);
     desg_bs_page->setCurrentWidget(Tab_bs_pre_subj);
   });
-  connect(prerequisites, &PrerequisiteScreen::entries_stored, subject_lines,
+  connect(prerequisites_, &PrerequisiteScreen::entries_stored, subject_lines_,
           &SubjectLineScreen::prerequisites_stored);
-  connect(prerequisites, &PrerequisiteScreen::tab_closed, this, [this](const QString& program) {
+  connect(prerequisites_, &PrerequisiteScreen::tab_closed, this, [this](const QString& program) {
     set_tab_visible(Tab_bs_pre_subj, false);
     desg_bs_page->setCurrentWidget(tab_bs_det);
-    guarded(dialogs, [this, program] { subject_lines->load_subject_lines(program); })();
+    guarded(dialogs_, [this, program] { subject_lines_->load_subject_lines(program); })();
   });
 
   auto* prt_layout = static_cast<QVBoxLayout*>(Tab_prt->layout());
-  show1.p_ = named(new QLineEdit(Tab_prt), "show1");
-  show1.p_->setReadOnly(true);
-  prt_layout->addWidget(show1.p_);
-  rule_summary.p_ = new RuleSummaryScreen(
+  show1_ = named(new QLineEdit(Tab_prt), "show1");
+  show1_->setReadOnly(true);
+  prt_layout->addWidget(show1_);
+  rule_summary_ = new RuleSummaryScreen(
       ctx, Tab_prt, [this] { return login_class->currentText(); },
-      [this] { return rule_header->e_rule_memo->toPlainText(); });
-  prt_layout->addWidget(rule_summary.p_->ColorButton14, 0, Qt::AlignLeft);
-  prt_layout->addWidget(rule_summary.p_->comparison->btn_compare, 0, Qt::AlignLeft);
+      [this] { return rule_header_->shown_memo(); });
   prt_layout->addStretch();
 
   // Their splitters where the user left them, when the window's state was restored.
   window_state::restore_splitters(*this);
 }
 
+void Tf_mirado::set_mode(Mode mode, const QString& banner) {
+  const bool signed_in = mode != Mode::signed_out;
+  const bool scope = mode == Mode::maintaining || mode == Mode::reading;
+  set_tab_visible(Tab_login, !signed_in);
+  set_tab_visible(Tab_program, mode == Mode::maintaining);
+  set_tab_visible(Tab_bs, mode == Mode::maintaining);
+  set_tab_visible(Tab_prt, scope);
+  p_get->setVisible(signed_in);
+  p_tr->setVisible(signed_in);
+  btn_copy_year->setVisible(signed_in && session_.is_admin());
+  if (!signed_in) {
+    Page_bs->setVisible(true);
+    Page_bs->setCurrentWidget(Tab_login);
+  }
+  if (scope) {
+    set_tab_visible(Tab_bs_pre_subj, false);
+    // A maintainer's report page keeps what it showed.
+    if (mode == Mode::reading && show1_) {
+      show1_->setText(banner);
+      show1_->setVisible(!banner.isEmpty());
+    }
+    desg_bs_page->setCurrentWidget(tab_bs_mas);
+    Page_bs->setCurrentWidget(mode == Mode::maintaining ? Tab_program : Tab_prt);
+  }
+}
+
+void Tf_mirado::ColorButton9Click() {
+  if (signing_in_) return;
+  signing_in_ = true;
+  const auto done = qScopeGuard([this] { signing_in_ = false; });
+  try_sign_in();
+}
+
+void Tf_mirado::tbNewCaptcharClick() {
+  sign_in_panel_->show_new_code();
+}
+
+void Tf_mirado::try_sign_in() {
+  SignInPanel& panel = *sign_in_panel_;
+  if (!panel.code_matches()) {
+    dialogs_.message("驗證碼有誤");
+    panel.focus_code();
+    return;
+  }
+  setWindowTitle("[正式版]翠籬_asta");
+  // Read once: the boxes stay editable while the connect step waits, and the
+  // person looked up must be the one whose credentials were accepted.
+  const QString account = panel.typed_account();
+  const QString password = panel.typed_password();
+  session_.user_is_admin.reset();  // a failing role query leaves no earlier user's flag
+  SignInOutcome outcome;
+  {
+    // The open connection needs the password no more: the box keeps no copy,
+    // also when a later step refuses or fails.
+    const auto forget = qScopeGuard([&] {
+      if (dm_.is_connected()) panel.forget_password();
+    });
+    outcome = check_sign_in(dm_, account, password, session_.app_version);
+  }
+  const auto* refusal = std::get_if<SignInRefusal>(&outcome);
+  const std::optional<int> plan_year =
+      refusal ? refusal->plan_year : std::get<SignedIn>(outcome).plan_year;
+  if (plan_year) {
+    session_.plan_year = *plan_year;
+    e_rule_year->clear();
+    for (int year = session_.plan_year; year >= first_rule_year; --year)
+      e_rule_year->addItem(QString::number(year));
+    if (e_rule_year->count() > 0) e_rule_year->setCurrentIndex(0);
+  }
+  if (refusal) {
+    dialogs_.with_details(refusal->reason == SignInRefusal::Reason::no_server
+                              ? Dialogs::Kind::error
+                              : Dialogs::Kind::message,
+                          refusal->text, refusal->detail);
+    if (refusal->reason == SignInRefusal::Reason::wrong_credentials) panel.select_password();
+    return;
+  }
+  const SignedIn& user = std::get<SignedIn>(outcome);
+  session_.user_ident = user.person.ident;
+  session_.user_cname = user.person.cname;
+  session_.user_is_admin = user.is_admin;
+  session_.plan_control = user.plan_control;
+
+  // No scope is chosen yet: the top panel and the status line show none,
+  // whoever signed in before.
+  for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
+  set_status_text(1, QString());
+  build_screens();
+  set_mode(Mode::signed_in);
+}
+
+void Tf_mirado::btn_supperClick() {
+  const QString year = e_rule_year->currentText();
+  if (year != session_.cur_rule_year) {
+    // The open screens hold the last fetch's scope, yet every save and the
+    // report take this year now: nothing may be written or printed under a
+    // year that was never fetched, nor outside a department user's rights.
+    session_.cur_rule_year = year;
+    set_mode(Mode::signed_in);
+  }
+  tr_->load_year(year);
+}
+
+void Tf_mirado::open_department(const ChosenDepartment& chosen) {
+  session_.cur_dep_id = chosen.dep_id;
+  session_.cur_depyr_code = chosen.depyr_code;
+  Page_bs->setVisible(true);
+  set_display_text(login_college, chosen.college);
+  set_display_text(login_dep, chosen.department);
+  set_display_text(login_class, chosen.class_text);
+  btn_getClick();
+  set_status_text(1,
+                  session_.cur_dep_id + ":" + session_.cur_depyr_code + ":" + session_.user_cname);
+}
+
+void Tf_mirado::btn_getClick() {
+  if (e_rule_year->currentText().isEmpty()) {
+    dialogs_.message("請填寫『課規年度』!!");
+    return;
+  }
+  if (login_dep->currentText().isEmpty()) {
+    dialogs_.message("院系別不可空白，請確認!!");
+    return;
+  }
+  build_screens();
+  session_.cur_rule_year = e_rule_year->currentText();
+  const ScopeAccess access = scope_access(session_, session_.cur_rule_year);
+
+  // The scope's pages load with every tab shown; the access then hides what
+  // the user may not maintain.
+  set_mode(Mode::maintaining);
+  try {
+    programs_->load_scope(access);
+    rule_header_->load_scope(access);
+  } catch (...) {
+    // A failed load must not leave the maintenance tabs to a user who may
+    // only read this scope's report.
+    if (!access.maintain) set_mode(Mode::reading, access.banner);
+    throw;
+  }
+  if (!access.notice.isEmpty()) dialogs_.message(access.notice);
+  set_mode(access.maintain ? Mode::maintaining : Mode::reading, access.banner);
+  // Whatever the access: the choose-M-of-N groups of the scope.
+  groups_->load_scope(access);
+}
+
+void Tf_mirado::btn_outClick() {
+  build_screens();
+  set_mode(Mode::signed_out);
+  for (ScopeScreen* screen : scope_screens_) screen->sign_out();
+  DepartmentTree::clear_nodes(tr_);
+  for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
+  sign_in_panel_->forget_password();
+  // Nothing of this user stays on show for the next one: not the scope line,
+  // not the picture code that was used.
+  set_status_text(1, QString());
+  sign_in_panel_->forget_code();
+  sign_in_panel_->show_new_code();
+  dm_.close_connection();
+}
+
 void Tf_mirado::btn_copy_yearClick() {
-  if (!session.is_admin()) return;  // the store refuses everyone else as well
-  auto* dialog = new YearCopyDialog(dm, dialogs, session, this);
+  if (!session_.is_admin()) return;  // the store refuses everyone else as well
+  auto* dialog = new YearCopyDialog(dm_, dialogs_, session_, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <QMainWindow>
+#include <vector>
 
 #include "datamodule/session_state.h"
 
@@ -10,71 +11,75 @@ class QLabel;
 class QLineEdit;
 class QStatusBar;
 class QTabWidget;
-class QTreeWidget;
 class ColorButton;
 class DataModule;
 class Dialogs;
-class SignInPanel;
+class DepartmentTree;
+class GroupScreen;
+class PrerequisiteScreen;
 class ProgramScreen;
 class RuleHeaderScreen;
 class RuleSummaryScreen;
-class GroupScreen;
+class ScopeScreen;
+class SignInPanel;
 class SubjectLineScreen;
-class PrerequisiteScreen;
-class ScreenHooks;
-class SignInFlow;
-class DepartmentTree;
-class ScopeFetch;
-class Tf_mirado;
+struct ChosenDepartment;
 
-// A screen of the window's tab pages, or a control of one. Reaching any of
-// them builds them all (Tf_mirado::build_screens), so the sign-in panel is on
-// screen without waiting for pages that only a signed-in user sees.
-template <class T>
-class OnFirstUse {
- public:
-  explicit OnFirstUse(Tf_mirado& w) : w_(w) {}
-  OnFirstUse(const OnFirstUse&) = delete;
-  OnFirstUse& operator=(const OnFirstUse&) = delete;
-
-  T* get() const;
-  T* operator->() const { return get(); }
-  T& operator*() const { return *get(); }
-  operator T*() const { return get(); }
-
- private:
-  friend class Tf_mirado;
-  Tf_mirado& w_;
-  T* p_ = nullptr;
-};
-
-// The main window: every screen is a tab of it. Controls carry the names the
-// screens and tests know them by (objectName and member alike).
+// The main window: a shell around the screens, one per tab page. It alone
+// writes its own controls, through set_mode() for what the user may see, and
+// it owns the order in which the screens hear of a new scope, a fetch and a
+// logout. Controls carry the names the screens and tests know them by.
 class Tf_mirado : public QMainWindow {
   Q_OBJECT
  public:
   Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QWidget* parent = nullptr);
 
-  // Shows or hides a tab of Page_bs or an inner page of desg_bs_page.
-  void set_tab_visible(QWidget* tab, bool visible);
-  bool is_tab_visible(QWidget* tab) const;
+  // Handlers; the buttons call them, and so may code that presses a button.
+  // "確定&S". Ignored while a sign-in is already running (the connect step keeps
+  // the window responsive, so the button can be pressed again meanwhile).
+  void ColorButton9Click();
+  // "重新產生".
+  void tbNewCaptcharClick();
+  // "年度查詢".
+  void btn_supperClick();
+  // The working scope's fetch (the hidden "取出資料&G", run when the tree
+  // chooses a department) with the access decision.
+  void btn_getClick();
+  // "登出系統".
+  void btn_outClick();
   // Opens the year copy dialog, for the office only.
   void btn_copy_yearClick();
+
+  bool signing_in() const { return signing_in_; }
+  bool is_tab_visible(QWidget* tab) const;
   QString status_text(int panel) const;
-  void set_status_text(int panel, const QString& text);
-  // Builds the screens of the tab pages once; a successful sign-in does, and
-  // so does the first use of any of them.
+  // Builds the screens of the tab pages once. A successful sign-in does, and
+  // so does every flow that reaches the screens; until then the sign-in panel
+  // is on screen without waiting for pages that only a signed-in user sees.
   void build_screens();
 
-  DataModule& dm;
-  Dialogs& dialogs;
-  SessionState& session;
+ private:
+  // What the user sees: the sign-in page; the scope panels before a fetch;
+  // a fetched scope to maintain; or only its report (with the banner, if any).
+  enum class Mode { signed_out, signed_in, maintaining, reading };
+  void set_mode(Mode mode, const QString& banner = {});
+
+  void FormCreate();
+  void try_sign_in();
+  void open_department(const ChosenDepartment& chosen);
+  void set_tab_visible(QWidget* tab, bool visible);
+  QTabWidget* tabs_of(QWidget* tab) const;
+  void set_status_text(int panel, const QString& text);
+
+  DataModule& dm_;
+  Dialogs& dialogs_;
+  SessionState& session_;
 
   // Side panel: year box, year query and the department tree.
   QFrame* p_tr;
   QComboBox* e_rule_year;
   ColorButton* btn_supper;
-  QTreeWidget* tr_;            // the tree "tr" (QObject::tr takes the plain name)
+  DepartmentTree* tr_;         // the tree "tr" (QObject::tr takes the plain name)
   ColorButton* btn_copy_year;  // the office's "由前一年度複製課規"
   // Top panel: the working scope and logout.
   QFrame* p_get;
@@ -94,36 +99,20 @@ class Tf_mirado : public QMainWindow {
   QWidget* Tab_bs_pre_subj;
   QWidget* TabSheet1;
   QWidget* Tab_prt;
-  SignInPanel* sign_in;
+  SignInPanel* sign_in_panel_;
+  QLineEdit* show1_ = nullptr;  // the report page's banner
   QStatusBar* sb1;
-
-  // The screens, one per tab page, and the controls of the pages.
-  OnFirstUse<PrerequisiteScreen> prerequisites{*this};
-  OnFirstUse<SubjectLineScreen> subject_lines{*this};
-  OnFirstUse<ProgramScreen> programs{*this};
-  OnFirstUse<RuleHeaderScreen> rule_header{*this};
-  OnFirstUse<RuleSummaryScreen> rule_summary{*this};
-  OnFirstUse<GroupScreen> groups{*this};
-  OnFirstUse<QComboBox> cmb_program_sel{*this};  // program chooser of the groups page
-  OnFirstUse<QLineEdit> show1{*this};
-
-  // The flows between the screens: sign-in, the tree, the fetch and logout;
-  // screen_hooks is where they call into the screens.
-  ScreenHooks* screen_hooks;
-  SignInFlow* sign_in_flow;
-  DepartmentTree* department_tree;
-  ScopeFetch* scope_fetch;
-
- private:
-  void FormCreate();
-  QTabWidget* tabs_of(QWidget* tab) const;
-
   QLabel* sb1_panels_[2];
-  bool screens_built_ = false;
-};
 
-template <class T>
-T* OnFirstUse<T>::get() const {
-  w_.build_screens();
-  return p_;
-}
+  // The screens, once built.
+  PrerequisiteScreen* prerequisites_ = nullptr;
+  SubjectLineScreen* subject_lines_ = nullptr;
+  ProgramScreen* programs_ = nullptr;
+  RuleHeaderScreen* rule_header_ = nullptr;
+  RuleSummaryScreen* rule_summary_ = nullptr;
+  GroupScreen* groups_ = nullptr;
+  // The screens that follow the scope, in the order they hear of it.
+  std::vector<ScopeScreen*> scope_screens_;
+
+  bool signing_in_ = false;
+};

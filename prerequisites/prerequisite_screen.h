@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "prerequisites/prerequisite_store.h"
+#include "ui/scope_screen.h"
 #include "ui/screen_context.h"
 
 class QGroupBox;
@@ -16,10 +17,12 @@ class QWidget;
 class ColorButton;
 
 // The page "先修科目或背景科目": a subject line's prerequisite and background subjects.
-class PrerequisiteScreen : public QObject {
+class PrerequisiteScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   PrerequisiteScreen(ScreenContext ctx, QWidget* page);
+
+  void reset_for_scope() override { clear_lists(); }
 
   // Empties list_pre_subj, list_pre_subj2 and list_pre_subj3.
   void clear_lists();
@@ -45,19 +48,6 @@ class PrerequisiteScreen : public QObject {
   void ColorButton1Click();
   void ColorButton2Click();
 
-  QLineEdit* Edit2;
-  ColorButton* btn_qpre_subj;
-  QLineEdit* e_subjsysno;  // hidden: the line whose entries the lists hold
-  QLineEdit* e_programid;  // hidden: set_program()'s program
-  QGroupBox* rg_pre_subj;
-  QRadioButton* rg_pre_subj_pre;         // "*：先修科目"
-  QRadioButton* rg_pre_subj_background;  // "#：背景科目"
-  QListWidget* list_pre_subj;
-  QListWidget* list_pre_subj2;
-  QListWidget* list_pre_subj3;
-  ColorButton* ColorButton1;
-  ColorButton* ColorButton2;
-
  signals:
   // The page is to be shown as the active page.
   void tab_opened();
@@ -71,6 +61,20 @@ class PrerequisiteScreen : public QObject {
   bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
+  // Controls.
+  QLineEdit* Edit2;
+  ColorButton* btn_qpre_subj;
+  QLineEdit* e_subjsysno;  // hidden: the line whose entries the lists hold
+  QLineEdit* e_programid;  // hidden: set_program()'s program
+  QGroupBox* rg_pre_subj;
+  QRadioButton* rg_pre_subj_pre;         // "*：先修科目"
+  QRadioButton* rg_pre_subj_background;  // "#：背景科目"
+  QListWidget* list_pre_subj;
+  QListWidget* list_pre_subj2;
+  QListWidget* list_pre_subj3;
+  ColorButton* ColorButton1;
+  ColorButton* ColorButton2;
+
   PrerequisiteStore store() const;
   void remove_entry(QListWidget* list, const QString& pre_type);
   // False with a message when the entry lists no longer hold the entries of

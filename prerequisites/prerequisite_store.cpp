@@ -53,37 +53,15 @@ QString block_rows(const DataModule& dm) {
              "dpre.rule_year = ? AND dpre.program_id = ? AND dpre.subject_sysno = v.sysno");
 }
 
-// The scope's uses of its programs (of one program with `one_program`) as the
-// table a: one row per use, as many as the scope has, each with the name of
-// the program row of its own department and year, which a class using another
-// department's program does not have. The names come with the uses, so no
-// plan can look them up again for every stored row.
-QString uses_with_names(bool one_program) {
-  const QString program = one_program ? QStringLiteral(" AND program_id = ?") : QString();
-  return QStringLiteral(
-             "(SELECT rule_year, program_id, dep_id, depyr_code, program_credit, program_name "
-             " FROM vesk_dbase.rule_program_basic "
-             " WHERE rule_year = ? AND dep_id = ? AND depyr_code = ?") +
-         program +
-         QStringLiteral(
-             " UNION SELECT u.rule_year, u.program_id, u.class_id, u.depyr_code, "
-             "   u.program_credit, b.program_name FROM vesk_dbase.rule_college_use u "
-             " LEFT JOIN vesk_dbase.rule_program_basic b ON b.program_id = u.program_id "
-             "   AND b.rule_year = u.rule_year AND b.dep_id = u.class_id "
-             "   AND b.depyr_code = u.depyr_code "
-             " WHERE u.rule_year = ? AND u.class_id = ? AND u.depyr_code = ?") +
-         (one_program ? QStringLiteral(" AND u.program_id = ?") : QString()) +
-         QStringLiteral(") a ");
-}
-
-// The program's uses and the stored rows: for one line only while the scope
+// The uses come with their program names, so no plan looks a name up again
+// for every stored row. The program's uses and the stored rows: for one line only while the scope
 // has that line; for the whole program keyed by the line's subject. Either
 // way, no statement reads beyond the year and the program.
 const QString uses_and_name =
     QStringLiteral(
         "SELECT f.subject_sysno, a.program_name, f.pre_subject_sysno, f.pre_type, "
         "f.pre_subject_name FROM ") +
-    uses_with_names(true);
+    program_uses_table(true, true);
 
 // Within one type the stored row order (pre_seq) keeps the text stable, and the
 // same for a line whether it is read alone or with its whole program.
@@ -107,7 +85,7 @@ const QString whole_scope =
     QStringLiteral(
         "SELECT a.program_id, f.subject_sysno, a.program_name, f.pre_subject_sysno, f.pre_type, "
         "f.pre_subject_name FROM ") +
-    uses_with_names(false) +
+    program_uses_table(false, true) +
     "JOIN (SELECT dpre.ident AS pre_seq, dpre.rule_year, dpre.program_id, dpre.subject_sysno, "
     "             dpre.pre_type, dpre.pre_subject_sysno, sb2.subject_name AS pre_subject_name "
     "      FROM vesk_dbase.rule_subject_previous dpre "

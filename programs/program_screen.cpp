@@ -43,8 +43,8 @@ QString in_use_message(ProgramStore::Use use, const QString& n) {
 
 ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab)
     : QObject(tab),
-      program_edit_mode(editor_.mode),
-      program_found(editor_.found),
+      program_edit_mode_(editor_.mode),
+      program_found_(editor_.found),
       ctx_(ctx),
       store_(ctx.dm),
       program_list_(new ProgramList(this)) {
@@ -163,18 +163,18 @@ QString ProgramScreen::load_newest_program_id() {
 void ProgramScreen::show_program(const QString& program_id) {
   shown_ = store_.find(scope(), program_id);
   if (!shown_) {
-    program_found = false;  // the fields keep their texts
+    program_found_ = false;  // the fields keep their texts
   } else {
     e_program_id->setText(shown_->program_id);
     e_program_must_sele->setEditText(shown_->program_must_sele);
     e_program_name->setText(shown_->program_name);
     e_program_note->setText(shown_->program_note);
-    program_found = true;
+    program_found_ = true;
   }
   adg_program->select_row_with(1, program_id);
   disable_program_editor();
   set_program_buttons_idle();
-  program_edit_mode = EditMode::idle;
+  program_edit_mode_ = EditMode::idle;
 }
 
 void ProgramScreen::clear_program_grid() {
@@ -206,7 +206,7 @@ void ProgramScreen::set_program_buttons_idle() {
 }
 
 void ProgramScreen::btn_addClick() {
-  program_edit_mode = EditMode::adding;
+  program_edit_mode_ = EditMode::adding;
   clear_program_editor();
   enable_program_editor();
   set_program_buttons_editing();
@@ -215,7 +215,7 @@ void ProgramScreen::btn_addClick() {
 
 void ProgramScreen::btn_updClick() {
   if (!editor_.may_change(ctx_.dialogs)) return;
-  program_edit_mode = EditMode::changing;
+  program_edit_mode_ = EditMode::changing;
   kept_program_id = e_program_id->text();
   enable_program_editor();
   set_program_buttons_editing();
@@ -235,11 +235,11 @@ void ProgramScreen::btn_delClick() {
   kept_program_id = shown_ ? shown_->program_id : QString();
   kept_program_name = shown_ ? shown_->program_name : QString();
   if (program_in_use()) {
-    program_edit_mode = EditMode::idle;
+    program_edit_mode_ = EditMode::idle;
     set_program_buttons_idle();
     return;
   }
-  program_edit_mode = EditMode::deleting;
+  program_edit_mode_ = EditMode::deleting;
   set_program_buttons_editing();
 }
 
@@ -256,20 +256,20 @@ void ProgramScreen::btn_sureClick() {
                                     trim_spaces(e_program_name->text()),
                                     trim_spaces(e_program_note->text())};
 
-  if (program_edit_mode == EditMode::adding) {
+  if (program_edit_mode_ == EditMode::adding) {
     store_.add(scope(), fields);
     load_program_list();
     show_program(load_newest_program_id());
     ctx_.dialogs.information("新增完成!!");
-  } else if (program_edit_mode == EditMode::changing) {
+  } else if (program_edit_mode_ == EditMode::changing) {
     store_.change(scope(), kept_program_id, fields);
     ctx_.dialogs.information("修改完成!!");
     load_program_list();
     show_program(kept_program_id);
-  } else if (program_edit_mode == EditMode::deleting) {
+  } else if (program_edit_mode_ == EditMode::deleting) {
     if (!ctx_.dialogs.question("確定要刪除『" + kept_program_name + "』資料嗎??")) {
       set_program_buttons_idle();
-      program_edit_mode = EditMode::idle;
+      program_edit_mode_ = EditMode::idle;
       return;
     }
     // Another user may have added a line meanwhile: the deletion checks again.
@@ -277,7 +277,7 @@ void ProgramScreen::btn_sureClick() {
     if (use != ProgramStore::Use::none) {
       ctx_.dialogs.message(in_use_message(use, kept_program_name));
       set_program_buttons_idle();
-      program_edit_mode = EditMode::idle;
+      program_edit_mode_ = EditMode::idle;
       return;
     }
     ctx_.dialogs.information("刪除完成");
@@ -286,16 +286,16 @@ void ProgramScreen::btn_sureClick() {
   }
   disable_program_editor();
   set_program_buttons_idle();
-  program_edit_mode = EditMode::idle;
+  program_edit_mode_ = EditMode::idle;
 }
 
 void ProgramScreen::btn_clsClick() {
   // The edit ends before anything is read again: a reload that fails must not
   // leave the editor open in the mode being cancelled.
-  const EditMode cancelled = program_edit_mode;
+  const EditMode cancelled = program_edit_mode_;
   disable_program_editor();
   set_program_buttons_idle();
-  program_edit_mode = EditMode::idle;
+  program_edit_mode_ = EditMode::idle;
   if (cancelled == EditMode::adding) {
     clear_program_editor();
     show_program(load_newest_program_id());
@@ -328,4 +328,19 @@ void ProgramScreen::btn_saveClick() {
   OrderStore(ctx_.dm).save_program_order(grid_order::keys(*adg_program, 1));
   ctx_.dialogs.information(grid_order::saved);
   load_program_list();
+}
+
+void ProgramScreen::reset_for_scope() {
+  clear_program_editor();
+  clear_program_grid();
+}
+
+void ProgramScreen::load_scope(const ScopeAccess&) {
+  load_program_list();
+  clear_program_editor();
+  show_program(load_newest_program_id());
+}
+
+void ProgramScreen::sign_out() {
+  clear_program_editor();
 }

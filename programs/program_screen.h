@@ -6,6 +6,7 @@
 #include "programs/program_list.h"
 #include "programs/program_store.h"
 #include "ui/editor_mode.h"
+#include "ui/scope_screen.h"
 #include "ui/screen_context.h"
 
 class QComboBox;
@@ -19,12 +20,17 @@ class Grid;
 // The program list and editor of the tab "學程資料維護", with the ordering
 // buttons above its grid. Its load also refills the list of programs that the
 // program choosers of the other pages show.
-class ProgramScreen : public QObject {
+class ProgramScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   ProgramScreen(ScreenContext ctx, QWidget* tab);
 
   ProgramList& program_list() { return *program_list_; }
+
+  // The scope's programs, the newest of them in the editor.
+  void reset_for_scope() override;
+  void load_scope(const ScopeAccess& access) override;
+  void sign_out() override;
 
   // Loaders and resets the fetch, the tree click and the logout call.
   void load_program_list();
@@ -53,9 +59,14 @@ class ProgramScreen : public QObject {
   void btn_program_downClick();
   void btn_saveClick();
 
+  // The editor's mode and whether it shows a stored program.
+  EditMode program_edit_mode() const { return program_edit_mode_; }
+  bool program_found() const { return program_found_; }
+
+ private:
   // Editor state (the shared pattern's mode and found flag).
-  EditMode& program_edit_mode;
-  bool& program_found;
+  EditMode& program_edit_mode_;
+  bool& program_found_;
   QString kept_program_id;
   QString kept_program_name;
 
@@ -80,7 +91,6 @@ class ProgramScreen : public QObject {
   ColorButton* btn_save;
   Grid* adg_program;
 
- private:
   // Refuses a delete while the program still has dependent rows; true when
   // one of the guards found some (its message has been shown).
   bool program_in_use();

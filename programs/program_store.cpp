@@ -72,7 +72,7 @@ void ProgramStore::add(const Scope& scope, const Fields& fields) {
   // leaves a gap, and the save's transaction holds no lock on the counter.
   const qint64 key =
       dm_.unique_key_for_year(key_series::program.series, key_series::program.kind, year);
-  const qint64 program_id = year * key_series::year_factor + key;
+  const qint64 program_id = year * DataModule::year_factor + key;
   // The sequence (the scope's largest + 10) is taken in the insert itself.
   dm_.run_transaction([&](Transaction& t) {
     t.exec(

@@ -178,3 +178,7 @@ void RuleHeaderScreen::ColorButton17Click() {
       store_.save(ctx_.session.scope(), {numbers[0], numbers[1], numbers[2]}, memo_text());
   dialogs.information(saved == RuleHeaderStore::Saved::updated ? "修改成功" : "新增成功!!");
 }
+
+QString RuleHeaderScreen::shown_memo() const {
+  return e_rule_memo->toPlainText();
+}

@@ -4,6 +4,7 @@
 #include <QString>
 
 #include "programs/rule_header_store.h"
+#include "ui/scope_screen.h"
 #include "ui/screen_context.h"
 
 class QEvent;
@@ -15,22 +16,33 @@ class QWidget;
 class ColorButton;
 
 // The rule header (credit totals and memo) on the page "基本資料維護".
-class RuleHeaderScreen : public QObject {
+class RuleHeaderScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   RuleHeaderScreen(ScreenContext ctx, QWidget* page);
+
+  void reset_for_scope() override { reset_rule_header(); }
+  void load_scope(const ScopeAccess&) override { show_rule_header(); }
+  void sign_out() override { reset_rule_header(); }
 
   void reset_rule_header();
   // The scope's header row; empty when the scope has none.
   std::optional<RuleHeader> load_rule_header();
   void show_rule_header();
-  void save_rule_header() { ColorButton17Click(); }
+  // The memo as the editor shows it, saved or not.
+  QString shown_memo() const;
 
   // Handlers.
   void e_ep_must_creditExit() { update_graduate_credit(); }
   void e_ep_sele_creditExit() { update_graduate_credit(); }
   void ColorButton17Click();
 
+ protected:
+  // Leaving a credit edit recomputes the total; Enter in it moves on like Tab.
+  bool eventFilter(QObject* watched, QEvent* event) override;
+
+ private:
+  // Controls.
   QFrame* Panel4;
   QLabel* Label5;
   QLineEdit* e_ep_must_credit;
@@ -44,11 +56,6 @@ class RuleHeaderScreen : public QObject {
   ColorButton* ColorButton17;
   QPlainTextEdit* e_rule_memo;
 
- protected:
-  // Leaving a credit edit recomputes the total; Enter in it moves on like Tab.
-  bool eventFilter(QObject* watched, QEvent* event) override;
-
- private:
   void update_graduate_credit();
   void set_memo(const QString& memo);
   QString memo_text() const;

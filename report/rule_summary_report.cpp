@@ -1,6 +1,7 @@
 #include "report/rule_summary_report.h"
 
 #include <QFont>
+#include <stdexcept>
 
 // Outside any namespace, as the resource initialiser is declared there.
 static void init_report_resources() {
@@ -21,17 +22,29 @@ class SummaryData : public report::DataSource {
   const RuleSummary& s_;
 };
 
+// An object a hook writes or reads: a template that lacks it is refused by
+// name instead of printing without it.
+template <class Object>
+Object& needed(Object* object, const char* name) {
+  if (!object)
+    throw std::runtime_error(
+        QString("報表樣板缺少物件『%1』").arg(QLatin1String(name)).toStdString());
+  return *object;
+}
+
 void bind_hooks(report::Engine& engine, const RuleSummary& summary) {
   // The signature captions print on the last page only.
   engine.on_before_print("PageFooter1", [](report::PrintContext& ctx) {
     const bool last = ctx.is_last_page();
-    ctx.object("Memo16")->text = last ? ctx.template_object("Memo9")->text : QString();
-    ctx.object("Memo17")->text = last ? ctx.template_object("Memo18")->text : QString();
+    needed(ctx.object("Memo16"), "Memo16").text =
+        last ? needed(ctx.template_object("Memo9"), "Memo9").text : QString();
+    needed(ctx.object("Memo17"), "Memo17").text =
+        last ? needed(ctx.template_object("Memo18"), "Memo18").text : QString();
   });
   engine.on_before_print("Memo_c1", [](report::PrintContext& ctx) {
-    ctx.object("Memo_c1")->text = ctx.value("program_must_sele") == QStringLiteral("必")
-                                      ? QStringLiteral("二、專業必修科目")
-                                      : QStringLiteral("三、專業選修科目");
+    needed(ctx.object("Memo_c1"), "Memo_c1").text =
+        ctx.value("program_must_sele") == QStringLiteral("必") ? QStringLiteral("二、專業必修科目")
+                                                               : QStringLiteral("三、專業選修科目");
   });
   // Lines outside any choose-M-of-N group have no group line.
   engine.on_before_print("GroupHeader3", [](report::PrintContext& ctx) {
@@ -39,9 +52,9 @@ void bind_hooks(report::Engine& engine, const RuleSummary& summary) {
   });
   // Each record's own prerequisite and background subjects.
   engine.on_before_print("MasterData1", [&summary](report::PrintContext& ctx) {
-    report::TextObject* pre = ctx.object("Memo13");
-    pre->text = summary.prerequisites.value(ctx.row);
-    pre->literal = true;
+    report::TextObject& pre = needed(ctx.object("Memo13"), "Memo13");
+    pre.text = summary.prerequisites.value(ctx.row);
+    pre.literal = true;
   });
 }
 
@@ -60,8 +73,13 @@ void install_fonts() {
 
 std::optional<report::PreparedReport> prepare(const RuleSummary& summary,
                                               const report::Progress& progress) {
+  return prepare(summary, load_template(), progress);
+}
+
+std::optional<report::PreparedReport> prepare(const RuleSummary& summary, report::Template layout,
+                                              const report::Progress& progress) {
   install_fonts();
-  report::Engine engine(load_template());
+  report::Engine engine(std::move(layout));
   for (const auto& [name, text] : summary.texts)
     if (report::TextObject* o = engine.report_template().find_object(name)) {
       o->text = text;

@@ -18,6 +18,10 @@ void install_fonts();
 // nullopt when the progress callback cancelled.
 std::optional<report::PreparedReport> prepare(const RuleSummary& summary,
                                               const report::Progress& progress = {});
+// The same with another layout; one that lacks an object the hooks name is
+// refused with its name (std::runtime_error).
+std::optional<report::PreparedReport> prepare(const RuleSummary& summary, report::Template layout,
+                                              const report::Progress& progress = {});
 // The document's name, as offered for exports: year, class and kind.
 QString title(const RuleSummary& summary);
 

@@ -22,10 +22,17 @@ RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
       class_text_(std::move(class_text)),
       memo_text_(std::move(memo_text)) {
   ColorButton14 = new ColorButton("ColorButton14", "列印學程總表", page);
+  // Below what the page shows already.
+  if (auto* column = qobject_cast<QBoxLayout*>(page->layout()))
+    column->addWidget(ColorButton14, 0, Qt::AlignLeft);
   connect(ColorButton14, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { ColorButton14Click(); }));
-  comparison = new RuleComparisonScreen(ctx, page);
   btn_all_summaries = new ColorButton("btn_all_summaries", "全部系所總表", page);
+  comparison_ = new RuleComparisonScreen(ctx, page);
+  if (auto* column = qobject_cast<QBoxLayout*>(page->layout())) {
+    column->addWidget(btn_all_summaries, 0, Qt::AlignLeft);
+    column->addWidget(comparison_->button(), 0, Qt::AlignLeft);
+  }
   btn_all_summaries->setVisible(ctx_.session.is_admin());
   connect(btn_all_summaries, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { btn_all_summariesClick(); }));
@@ -34,13 +41,8 @@ RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
 }
 
 bool RuleSummaryScreen::eventFilter(QObject* watched, QEvent* event) {
-  if (watched == page_ && event->type() == QEvent::Show) {
-    // Beside the print button, once the page has laid that out.
-    auto* layout = qobject_cast<QBoxLayout*>(page_->layout());
-    if (layout && layout->indexOf(btn_all_summaries) < 0)
-      layout->insertWidget(layout->indexOf(ColorButton14) + 1, btn_all_summaries, 0, Qt::AlignLeft);
+  if (watched == page_ && event->type() == QEvent::Show)
     btn_all_summaries->setVisible(ctx_.session.is_admin());
-  }
   return QObject::eventFilter(watched, event);
 }
 

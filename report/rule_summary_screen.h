@@ -17,28 +17,31 @@ class ColorButton;
 class RuleSummaryScreen : public QObject {
   Q_OBJECT
  public:
-  // `class_text` reads the class box of the scope panel, `memo_text` the rule
-  // memo as the rule-header screen shows it, saved or not.
+  // The print button joins the page's column of controls. `class_text` reads
+  // the class box of the scope panel, `memo_text` the rule memo as the
+  // rule-header screen shows it, saved or not.
   RuleSummaryScreen(ScreenContext ctx, QWidget* page, std::function<QString()> class_text,
                     std::function<QString()> memo_text);
 
   void ColorButton14Click();
   // 全部系所總表 (the office only): opens the dialog that writes every scope of the year.
   void btn_all_summariesClick();
+  // "新舊課規對照表" beside the print button.
+  RuleComparisonScreen* comparison() const { return comparison_; }
   // The preview of the last run; null before the first or after it was closed.
   report::PreviewWindow* preview() const { return preview_; }
 
-  ColorButton* ColorButton14;
-  // "新舊課規對照表" beside it.
-  RuleComparisonScreen* comparison;
-  ColorButton* btn_all_summaries;
-
  private:
+  // Controls.
+  ColorButton* ColorButton14;
+  ColorButton* btn_all_summaries;
+  RuleComparisonScreen* comparison_;
+
   ScreenContext ctx_;
   QWidget* page_;
   RuleSummaryStore store_;
   std::function<QString()> class_text_;
   std::function<QString()> memo_text_;
-  bool eventFilter(QObject* watched, QEvent* event) override;
   QPointer<report::PreviewWindow> preview_;
+  bool eventFilter(QObject* watched, QEvent* event) override;
 };

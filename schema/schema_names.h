@@ -26,6 +26,4 @@ struct Series {
 inline constexpr Series subject{700, 0};
 inline constexpr Series program{710, 4};
 inline constexpr Series group{710, 7};
-// An identifier is the rule year times this plus an issued key.
-inline constexpr long long year_factor = 10000000;
 }  // namespace key_series

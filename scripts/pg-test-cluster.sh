@@ -20,8 +20,6 @@ case "$action" in
 start)
   mkdir -p "$dir"
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir"
-  port=${PG_TEST_PORT:-55432}
-  while (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
   as_owner "$bin/initdb" -D "$dir/data" -U postgres -E UTF8 --locale=C.UTF-8 \
     --auth-local=trust --auth-host=scram-sha-256 >"$dir/initdb.log" 2>&1
   cat >"$dir/pg_hba.conf" <<HBA
@@ -31,7 +29,7 @@ host all all 127.0.0.1/32 scram-sha-256
 HBA
   [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/pg_hba.conf"
   as_owner cp "$dir/pg_hba.conf" "$dir/data/pg_hba.conf"
-  options="-p $port -k $dir -c listen_addresses=127.0.0.1 -c max_connections=${PG_TEST_MAX_CONNECTIONS:-200} -c fsync=${PG_TEST_FSYNC:-off}"
+  options="-k $dir -c listen_addresses=127.0.0.1 -c max_connections=${PG_TEST_MAX_CONNECTIONS:-200} -c fsync=${PG_TEST_FSYNC:-off}"
   if [ -n "${PG_TEST_TLS:-}" ]; then
     # The server reads its key only when it is its own and private.
     install -m 600 "$PG_TEST_TLS/server.key" "$dir/server.key"
@@ -39,8 +37,20 @@ HBA
     [ "$(id -u)" -eq 0 ] && chown postgres: "$dir/server.key" "$dir/server.crt"
     options="$options -c ssl=on -c ssl_cert_file=$dir/server.crt -c ssl_key_file=$dir/server.key"
   fi
-  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$options" start >/dev/null
-  echo "$port"
+  # Servers started at the same moment may pick the same free port: the one
+  # that loses the race tries the next.
+  port=${PG_TEST_PORT:-55432}
+  for try in $(seq 1 20); do
+    while (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
+    if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "-p $port $options" \
+      start >/dev/null 2>&1; then
+      echo "$port"
+      exit 0
+    fi
+    port=$((port + 1))
+  done
+  echo "pg-test-cluster: no port to start on (see $dir/server.log)" >&2
+  exit 1
   ;;
 stop)
   [ -d "$dir/data" ] && as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true

@@ -19,6 +19,7 @@
 #include "prerequisites/prerequisite_screen.h"
 #include "prerequisites/prerequisite_store.h"
 #include "programs/order_store.h"
+#include "programs/program_list.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -350,7 +351,7 @@ void SubjectLineScreen::load_line(const QString& rel_ident) {
 void SubjectLineScreen::show_line(const SubjectLineStore::Line* line, const QString& pre_text,
                                   const QString& rel_ident) {
   if (!line) {
-    det_loaded = false;
+    det_loaded_ = false;
     for (QString* f :
          {&loaded_ident_, &loaded_dep_, &loaded_subj_dep_, &loaded_sysno_, &loaded_name_})
       f->clear();
@@ -379,13 +380,13 @@ void SubjectLineScreen::show_line(const SubjectLineStore::Line* line, const QStr
     if (category < 0) e_subject_eptype->setEditText(category_text);
     e_subject_note->setText(note_text);
     e_subject_eptype->setEnabled(e_subject_must->currentText() != codes::select);
-    det_loaded = true;
+    det_loaded_ = true;
   }
   // The highlighted grid row is the line the editor shows.
   adg_bs_det->select_row_with(rel, rel_ident);
   lock_line_editor();
   det_buttons_idle();
-  det_mode = EditMode::idle;
+  det_mode_ = EditMode::idle;
 }
 
 void SubjectLineScreen::clear_line_editor() {
@@ -402,7 +403,7 @@ void SubjectLineScreen::clear_line_editor() {
 void SubjectLineScreen::clear_line_grid() {
   adg_bs_det->clear_cells();
   // Nothing of the previous scope is left to change, delete or move.
-  det_loaded = false;
+  det_loaded_ = false;
 }
 
 void SubjectLineScreen::unlock_line_editor() {
@@ -444,7 +445,7 @@ void SubjectLineScreen::prerequisites_stored(const QString& pre_text) {
 
 void SubjectLineScreen::e_subject_mustExit() {
   // A locked subject keeps its category locked, whatever the must/select.
-  if (subject_locked_ || det_mode == EditMode::idle) return;
+  if (subject_locked_ || det_mode_ == EditMode::idle) return;
   // Coloured as well as disabled, so that a category that cannot be chosen looks it.
   editor_colors::apply(e_subject_eptype, e_subject_must->currentText() != codes::select);
 }
@@ -465,11 +466,11 @@ void SubjectLineScreen::cmb_program_idChange() {
   if (load.has_lines) {
     show_loaded_line(load);
     // The grid has lines to move even when the newest one cannot be shown.
-    det_loaded = true;
+    det_loaded_ = true;
   } else {
     adg_bs_det->set_row_count(2);
     ctx_.dialogs.message("目前『" + text + "』無科目資料!!");
-    det_loaded = false;
+    det_loaded_ = false;
   }
   prerequisites_.set_program(program_id);
 }
@@ -481,9 +482,9 @@ void SubjectLineScreen::adg_bs_detClickCell(int row) {
 }
 
 void SubjectLineScreen::det_btn_addClick() {
-  det_mode = EditMode::adding;
+  det_mode_ = EditMode::adding;
   btn_pre_subj->setVisible(!e_rel_ident->text().isEmpty());
-  edit_start_ident_ = det_loaded ? loaded_ident_ : QString();
+  edit_start_ident_ = det_loaded_ ? loaded_ident_ : QString();
   clear_line_editor();
   unlock_line_editor();
   det_buttons_editing();
@@ -491,7 +492,7 @@ void SubjectLineScreen::det_btn_addClick() {
 }
 
 void SubjectLineScreen::set_maintainer_from_loaded_line() {
-  if (is_department_user()) det_maintainer = loaded_dep_ == loaded_subj_dep_;
+  if (is_department_user()) det_maintainer_ = loaded_dep_ == loaded_subj_dep_;
 }
 
 void SubjectLineScreen::lock_subject_fields() {
@@ -503,22 +504,14 @@ void SubjectLineScreen::lock_subject_fields() {
   subject_locked_ = true;
 }
 
-QList<QWidget*> SubjectLineScreen::snapshot_fields() const {
-  return {e_subject_sysno, e_subject_name,   e_subject_engname, e_subject_credit,
-          e_subject_must,  e_subject_eptype, e_pre_name,        e_subject_note};
-}
-
 void SubjectLineScreen::det_btn_updClick() {
   if (!det_editor_.may_change(ctx_.dialogs)) return;
-  det_mode = EditMode::changing;
+  det_mode_ = EditMode::changing;
   det_rel_ident = e_rel_ident->text();
   det_sysno = e_subject_sysno->text();
   unlock_line_editor();
   det_buttons_editing();
-  det_snapshot = {
-      e_subject_sysno->text(),  e_subject_name->text(),        e_subject_engname->text(),
-      e_subject_credit->text(), e_subject_must->currentText(), e_subject_eptype->currentText(),
-      e_pre_name->text(),       e_subject_note->text()};
+  det_editor_.snapshot();
   btn_pre_subj->setVisible(true);
   set_maintainer_from_loaded_line();
   const bool department_user = is_department_user();
@@ -529,7 +522,7 @@ void SubjectLineScreen::det_btn_updClick() {
       editor_colors::apply(e_subject_id, false);
       editor_colors::apply(e_subject_credit, false);
       // Another department's subject: the save writes none of its fields.
-      if (!det_maintainer) lock_subject_fields();
+      if (!det_maintainer_) lock_subject_fields();
     } else {
       editor_colors::apply(e_subject_id, true);
       editor_colors::apply(e_subject_credit, true);
@@ -537,7 +530,7 @@ void SubjectLineScreen::det_btn_updClick() {
       e_subject_engname->setReadOnly(false);
     }
   } else if (department_user) {
-    if (!det_maintainer) {
+    if (!det_maintainer_) {
       ctx_.dialogs.message(
           "此科目有多系所共同使用(overlap)，科目代碼、科目名稱、科目英文名稱、學分四欄位由『" +
           department_short_name(loaded_subj_dep_) +
@@ -568,7 +561,7 @@ void SubjectLineScreen::focus_first_editable_field() {
 
 void SubjectLineScreen::det_btn_delClick() {
   if (!det_editor_.may_delete(ctx_.dialogs)) return;
-  det_mode = EditMode::deleting;
+  det_mode_ = EditMode::deleting;
   det_sysno = loaded_sysno_;
   det_subject_name = loaded_name_;
   set_maintainer_from_loaded_line();
@@ -580,28 +573,20 @@ void SubjectLineScreen::det_btn_delClick() {
   const QString& n = det_subject_name;
   ctx_.dialogs.message("課規科目先修明細已維護『" + n + "』資料，不可刪除!!\n\r若想刪除『" + n +
                        "』，\n\r請先刪除『" + n + "』先修科目相關資料!!");
-  det_mode = EditMode::idle;
+  det_mode_ = EditMode::idle;
 }
 
 void SubjectLineScreen::det_btn_clsClick() {
-  const EditMode mode = det_mode;
+  const EditMode mode = det_mode_;
   if (mode == EditMode::adding) {
     clear_line_editor();
   } else if (mode == EditMode::changing) {
-    const QList<QWidget*> fields = snapshot_fields();
-    for (int i = 0; i < fields.size() && i < det_snapshot.size(); ++i) {
-      if (auto* e = qobject_cast<QLineEdit*>(fields[i])) {
-        e->setText(det_snapshot[i]);
-      } else if (auto* c = qobject_cast<QComboBox*>(fields[i])) {
-        c->setCurrentIndex(c->findText(det_snapshot[i]));
-        if (c->isEditable() && c->currentIndex() < 0) c->setEditText(det_snapshot[i]);
-      }
-    }
+    det_editor_.restore();
   }
   lock_line_editor();
   det_buttons_idle();
   // Idle before reading again: a failed reload must not keep the edit open.
-  det_mode = EditMode::idle;
+  det_mode_ = EditMode::idle;
   // A cancelled change shows its line again; a cancelled addition or deletion
   // shows the line that was loaded when it started.
   load_line(mode == EditMode::changing ? det_rel_ident : edit_start_ident_);
@@ -636,7 +621,7 @@ void SubjectLineScreen::det_btn_sureClick() {
       return;
     }
   }
-  switch (det_mode) {
+  switch (det_mode_) {
     case EditMode::adding:
       add_line();
       return;
@@ -680,8 +665,8 @@ void SubjectLineScreen::change_line() {
   const QString program_id = combo_program_id(true);
   SubjectLineStore::SubjectWrite write = SubjectLineStore::SubjectWrite::everything;
   if (is_department_user())
-    write = det_maintainer ? SubjectLineStore::SubjectWrite::all_but_code
-                           : SubjectLineStore::SubjectWrite::nothing;
+    write = det_maintainer_ ? SubjectLineStore::SubjectWrite::all_but_code
+                            : SubjectLineStore::SubjectWrite::nothing;
   store().change(program_id, det_rel_ident, det_sysno, trim_spaces(e_subj_ident->text()), write,
                  entry());
   show_loaded_line(load_grid(program_id, [this] { return det_rel_ident; }));
@@ -693,10 +678,10 @@ void SubjectLineScreen::delete_line() {
   const QString program_id = combo_program_id(true);
   if (!ctx_.dialogs.question("確定要刪除『" + det_subject_name + "』資料嗎??")) {
     det_buttons_idle();
-    det_mode = EditMode::idle;
+    det_mode_ = EditMode::idle;
     return;
   }
-  const bool may_delete_subject = !(is_department_user() && !det_maintainer);
+  const bool may_delete_subject = !(is_department_user() && !det_maintainer_);
   store().delete_line(program_id, det_sysno, trim_spaces(e_rel_ident->text()),
                       trim_spaces(e_subj_ident->text()), may_delete_subject);
   ctx_.dialogs.information("刪除完成!!");
@@ -711,7 +696,7 @@ void SubjectLineScreen::delete_line() {
 void SubjectLineScreen::common_end() {
   lock_line_editor();
   det_buttons_idle();
-  det_mode = EditMode::idle;
+  det_mode_ = EditMode::idle;
 }
 
 // --- Order -------------------------------------------------------------------
@@ -732,4 +717,14 @@ void SubjectLineScreen::btn_det_saveClick() {
   OrderStore(ctx_.dm).save_line_order(grid_order::keys(*adg_bs_det, rel));
   ctx_.dialogs.information(grid_order::saved);
   load_subject_lines(program_id);
+}
+
+void SubjectLineScreen::reset_for_scope() {
+  clear_line_editor();
+  clear_line_grid();
+  det_maintainer_ = true;
+}
+
+void SubjectLineScreen::show_programs(ProgramList& programs) {
+  programs.bind(cmb_program_id);
 }

@@ -10,6 +10,7 @@
 #include "prerequisites/prerequisite_store.h"
 #include "subjects/subject_line_store.h"
 #include "ui/editor_mode.h"
+#include "ui/scope_screen.h"
 #include "ui/screen_context.h"
 
 class QComboBox;
@@ -21,13 +22,27 @@ class QWidget;
 class ColorButton;
 class Grid;
 class PrerequisiteScreen;
+class ProgramList;
 
 // The subject lines of one program on the page "科目明細維護": chooser, grid,
 // editor and the ordering buttons above the grid.
-class SubjectLineScreen : public QObject {
+class SubjectLineScreen : public QObject, public ScopeScreen {
   Q_OBJECT
  public:
   SubjectLineScreen(ScreenContext ctx, QWidget* page, PrerequisiteScreen& prerequisites);
+
+  // A new scope empties the editor and the grid; the lines load when a
+  // program is chosen.
+  void reset_for_scope() override;
+  void sign_out() override { clear_line_editor(); }
+  // The chooser shows the scope's programs from the shared list.
+  void show_programs(ProgramList& programs);
+
+  // The editor's mode, whether it shows a stored line, and whether the
+  // signed-in user maintains that line's subject.
+  EditMode det_mode() const { return det_mode_; }
+  bool det_loaded() const { return det_loaded_; }
+  bool det_maintainer() const { return det_maintainer_; }
 
   // Fills the grid with the lines of one program of the working scope;
   // answers whether the program has lines.
@@ -69,6 +84,8 @@ class SubjectLineScreen : public QObject {
   QString combo_program_id(bool trimmed = false) const;
   QString combo_program_name(bool trimmed = false) const;
 
+ private:
+  // Controls.
   QFrame* Panel13;
   QLabel* Label20;
   QComboBox* cmb_program_id;
@@ -98,20 +115,18 @@ class SubjectLineScreen : public QObject {
   QLineEdit* e_rel_ident;   // hidden
   QLineEdit* e_subj_ident;  // hidden
 
- private:
   // Mode, found flag, button sets and the fields locked between edits; its
-  // mode and found flag are det_mode and det_loaded.
+  // mode and found flag are det_mode_ and det_loaded_.
   EditorPattern det_editor_;
-
- public:
-  EditMode& det_mode = det_editor_.mode;
-  bool& det_loaded = det_editor_.found;
+  EditMode& det_mode_ = det_editor_.mode;
+  bool& det_loaded_ = det_editor_.found;
   // While the signed-in user maintains the line's subject.
-  bool det_maintainer = true;
+  bool det_maintainer_ = true;
   QString det_rel_ident;
   QString det_sysno;
   QString det_subject_name;
-  QStringList det_snapshot;
+  // Sets the editor's state directly, for tests of what resets it.
+  friend struct SubjectLineProbe;
 
  signals:
   // "先修科目維護": the prerequisite editor takes over the loaded line.
@@ -149,7 +164,6 @@ class SubjectLineScreen : public QObject {
   void lock_subject_fields();
   // After 修改 the cursor goes to the first field the user may change.
   void focus_first_editable_field();
-  QList<QWidget*> snapshot_fields() const;
   SubjectLineStore::Entry entry() const;
   void add_line();
   void change_line();

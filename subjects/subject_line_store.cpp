@@ -237,7 +237,7 @@ qint64 SubjectLineStore::add_subject_and_line(const QString& program_id, const E
       dm_.unique_key_for_year(key_series::subject.series, key_series::subject.kind, rule_year);
   dm_.run_transaction([&](Transaction& t) {
     lock_program(t, program);
-    const qlonglong sysno = rule_year * key_series::year_factor + key;
+    const qlonglong sysno = rule_year * DataModule::year_factor + key;
     t.exec(
         "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, depyr_code, "
         "subject_id, subject_name, subject_engname, subject_credit, subject_eptype, create_date, "

@@ -20,6 +20,7 @@
 #include "support/screen_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_database.h"
+#include "support/window_controls.h"
 #include "tools/admin_commands.h"
 
 namespace {
@@ -257,7 +258,7 @@ class TestBackup : public QObject {
     Client client(restored, dialogs);
     fixture::sign_in(client.f_mirado, "deptuser", fixture::dept_pw);
     QCOMPARE(dialogs.texts(), QStringList());
-    QVERIFY(!client.f_mirado.is_tab_visible(client.f_mirado.Tab_login));
+    QVERIFY(!client.f_mirado.is_tab_visible(ui(client.f_mirado).Tab_login));
     QCOMPARE(client.session.user_cname, QString("林志明"));
     try {
       client.dm.execute(

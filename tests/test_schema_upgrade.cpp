@@ -19,6 +19,7 @@
 #include "support/screen_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_database.h"
+#include "support/window_controls.h"
 #include "tools/admin_commands.h"
 #include "yearcopy/year_copy_store.h"
 
@@ -205,7 +206,7 @@ class TestSchemaUpgrade : public QObject {
       QCOMPARE(dialogs.texts(), QStringList{text});
       QCOMPARE(dialogs.shown.value(0).kind, Dialogs::Kind::error);
       QVERIFY(!client.dm.is_connected());
-      QVERIFY(w.is_tab_visible(w.Tab_login));
+      QVERIFY(w.is_tab_visible(ui(w).Tab_login));
       QVERIFY(client.session.user_ident.isEmpty());
     } else {
       const Run run = admin(db.settings(), who == Who::tool_upgrade
@@ -233,7 +234,7 @@ class TestSchemaUpgrade : public QObject {
     Tf_mirado& w = client.f_mirado;
     fixture::sign_in(w, "curric", fixture::curric_pw);
     QCOMPARE(dialogs.texts(), QStringList());
-    QVERIFY(!w.is_tab_visible(w.Tab_login));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
     QCOMPARE(client.session.user_cname, QString("陳美玲"));
   }
 };

@@ -3,8 +3,9 @@
 
 #include "mainform/client.h"
 #include "mainform/main_window.h"
-#include "mainform/picture_code.h"
-#include "mainform/sign_in_panel.h"
+#include "signin/picture_code.h"
+#include "signin/sign_in_panel.h"
+#include "support/window_controls.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_database.h"
 #include "ui/color_button.h"
@@ -43,11 +44,11 @@ class TestSignInMessages : public QObject {
     Tf_mirado& w = client.f_mirado;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    SignInPanel& panel = *w.sign_in;
-    panel.e_account->setText("curric");
-    panel.e_pwd->setText(password);
-    panel.edVerifyCode->setText(panel.Captchar->code());
-    panel.ColorButton9->click();
+    auto panel = ui(w).sign_in;
+    panel->e_account->setText("curric");
+    panel->e_pwd->setText(password);
+    panel->edVerifyCode->setText(panel->Captchar->code());
+    panel->ColorButton9->click();
 
     QCOMPARE(dialogs.shown.size(), 1);
     const ScriptedDialogs::Shown& box = dialogs.shown.first();
@@ -56,7 +57,7 @@ class TestSignInMessages : public QObject {
     QVERIFY2(details.isEmpty() ? box.details.isEmpty() : box.details.contains(details),
              qPrintable(box.details));
     QVERIFY(!box.details.contains(password));
-    QVERIFY(w.is_tab_visible(w.Tab_login));
+    QVERIFY(w.is_tab_visible(ui(w).Tab_login));
     QVERIFY(!client.dm.is_connected());
   }
 };

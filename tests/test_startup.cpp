@@ -11,8 +11,9 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "mainform/sign_in_panel.h"
+#include "signin/sign_in_panel.h"
 #include "support/scripted_dialogs.h"
+#include "support/window_controls.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/window_state.h"
@@ -35,19 +36,19 @@ class TestStartup : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     QCOMPARE(w.windowTitle(), QString("翠籬_asta"));
-    QVERIFY(w.is_tab_visible(w.Tab_login));
-    QVERIFY(!w.is_tab_visible(w.Tab_program));
-    QVERIFY(!w.is_tab_visible(w.Tab_bs));
-    QVERIFY(!w.is_tab_visible(w.Tab_prt));
-    QVERIFY(w.Page_bs->isVisible());
-    QVERIFY(!w.p_get->isVisible());
-    QVERIFY(!w.p_tr->isVisible());
-    QVERIFY(!w.btn_get->isVisible());
+    QVERIFY(w.is_tab_visible(ui(w).Tab_login));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_program));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_bs));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_prt));
+    QVERIFY(ui(w).Page_bs->isVisible());
+    QVERIFY(!ui(w).p_get->isVisible());
+    QVERIFY(!ui(w).p_tr->isVisible());
+    QVERIFY(!ui(w).btn_get->isVisible());
     QCOMPARE(w.status_text(0), QString("版本:1.0.2.6"));
-    QCOMPARE(w.sign_in->e_account->text(), QString());
-    QCOMPARE(w.sign_in->e_pwd->echoMode(), QLineEdit::Password);
-    QCOMPARE(w.sign_in->Label27->text(), QString("@mail.example.edu.tw"));
-    QVERIFY(!w.login_college->isEnabled());
+    QCOMPARE(ui(w).sign_in->e_account->text(), QString());
+    QCOMPARE(ui(w).sign_in->e_pwd->echoMode(), QLineEdit::Password);
+    QCOMPARE(ui(w).sign_in->Label27->text(), QString("@mail.example.edu.tw"));
+    QVERIFY(!ui(w).login_college->isEnabled());
     QVERIFY(dialogs.shown.isEmpty());
     QVERIFY(!client.dm.is_connected());
     QVERIFY(client.dm.login_verified);
@@ -57,16 +58,16 @@ class TestStartup : public QObject {
     ScriptedDialogs dialogs;
     Client client(settings(), dialogs);
     Tf_mirado& w = client.f_mirado;
-    const QList<QPair<QWidget*, QString>> tabs{{w.Tab_login, "登入&L"},
-                                               {w.Tab_program, "學程資料維護"},
-                                               {w.Tab_bs, "課規資料維護"},
-                                               {w.Tab_prt, "報表"},
-                                               {w.tab_bs_mas, "基本資料維護"},
-                                               {w.tab_bs_det, "科目明細維護"},
-                                               {w.Tab_bs_pre_subj, "先修科目或背景科目"},
-                                               {w.TabSheet1, "科目N選M"}};
+    const QList<QPair<QWidget*, QString>> tabs{{ui(w).Tab_login, "登入&L"},
+                                               {ui(w).Tab_program, "學程資料維護"},
+                                               {ui(w).Tab_bs, "課規資料維護"},
+                                               {ui(w).Tab_prt, "報表"},
+                                               {ui(w).tab_bs_mas, "基本資料維護"},
+                                               {ui(w).tab_bs_det, "科目明細維護"},
+                                               {ui(w).Tab_bs_pre_subj, "先修科目或背景科目"},
+                                               {ui(w).TabSheet1, "科目N選M"}};
     for (const auto& [tab, caption] : tabs) {
-      auto* owner = w.Page_bs->indexOf(tab) >= 0 ? w.Page_bs : w.desg_bs_page;
+      auto* owner = ui(w).Page_bs->indexOf(tab) >= 0 ? ui(w).Page_bs : ui(w).desg_bs_page;
       QCOMPARE(owner->tabText(owner->indexOf(tab)), caption);
     }
   }
@@ -99,7 +100,7 @@ class TestStartup : public QObject {
     Client client(settings(), dialogs);
     client.f_mirado.show();
     QVERIFY(QTest::qWaitForWindowExposed(&client.f_mirado));
-    QTest::mouseClick(client.f_mirado.sign_in->ColorButton10, Qt::LeftButton);
+    QTest::mouseClick(ui(client.f_mirado).sign_in->ColorButton10, Qt::LeftButton);
     QVERIFY(!client.f_mirado.isVisible());
     QVERIFY(!client.dm.is_connected());
     QVERIFY(QDir(dir_.path()).isEmpty());
@@ -136,9 +137,9 @@ class TestStartup : public QObject {
       QVERIFY(client.f_mirado.width() <= 1366 && client.f_mirado.height() <= 768);
       client.f_mirado.resize(1000, 650);
       client.f_mirado.build_screens();  // as a sign-in does
-      client.f_mirado.set_tab_visible(client.f_mirado.Tab_bs, true);
-      client.f_mirado.Page_bs->setCurrentWidget(client.f_mirado.Tab_bs);
-      client.f_mirado.desg_bs_page->setCurrentWidget(client.f_mirado.tab_bs_det);
+      ui(client.f_mirado).set_tab_visible(ui(client.f_mirado).Tab_bs, true);
+      ui(client.f_mirado).Page_bs->setCurrentWidget(ui(client.f_mirado).Tab_bs);
+      ui(client.f_mirado).desg_bs_page->setCurrentWidget(ui(client.f_mirado).tab_bs_det);
       client.f_mirado.show();
       QVERIFY(QTest::qWaitForWindowExposed(&client.f_mirado));
       auto* split = client.f_mirado.findChild<QSplitter*>("split_bs_det");
@@ -152,9 +153,9 @@ class TestStartup : public QObject {
     // The pages are built after the window's state is restored.
     QVERIFY(!client.f_mirado.findChild<QSplitter*>("split_bs_det"));
     client.f_mirado.build_screens();
-    client.f_mirado.set_tab_visible(client.f_mirado.Tab_bs, true);
-    client.f_mirado.Page_bs->setCurrentWidget(client.f_mirado.Tab_bs);
-    client.f_mirado.desg_bs_page->setCurrentWidget(client.f_mirado.tab_bs_det);
+    ui(client.f_mirado).set_tab_visible(ui(client.f_mirado).Tab_bs, true);
+    ui(client.f_mirado).Page_bs->setCurrentWidget(ui(client.f_mirado).Tab_bs);
+    ui(client.f_mirado).desg_bs_page->setCurrentWidget(ui(client.f_mirado).tab_bs_det);
     client.f_mirado.show();
     QVERIFY(QTest::qWaitForWindowExposed(&client.f_mirado));
     QCOMPARE(client.f_mirado.size(), QSize(1000, 650));

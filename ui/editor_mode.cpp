@@ -34,9 +34,12 @@ QString field_text(const QWidget* field) {
 void set_field_text(QWidget* field, const QString& text) {
   if (auto* edit = qobject_cast<QLineEdit*>(field))
     edit->setText(text);
-  else if (auto* combo = qobject_cast<QComboBox*>(field))
-    combo->setEditText(text);
-  else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
+  else if (auto* combo = qobject_cast<QComboBox*>(field)) {
+    // The item of that text; a combo that takes typed text takes it as typed
+    // when no item has it.
+    combo->setCurrentIndex(combo->findText(text));
+    if (combo->isEditable() && combo->currentIndex() < 0) combo->setEditText(text);
+  } else if (auto* plain = qobject_cast<QPlainTextEdit*>(field))
     plain->setPlainText(text);
 }
 

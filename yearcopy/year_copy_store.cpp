@@ -138,7 +138,7 @@ qint64 key_block(DataModule& dm, const key_series::Series& series, qint64 count,
   if (count == 0) return 0;
   const qint64 last =
       dm.unique_key_for_year(series.series, series.kind, year, static_cast<int>(count));
-  return year * key_series::year_factor + last - count;
+  return year * DataModule::year_factor + last - count;
 }
 
 QString kind_text(const QString& kind) {
@@ -250,12 +250,16 @@ YearCopyPlan YearCopyStore::plan(const QString& from_year, const QString& to_yea
   require_office();
   if (const QString problem = year_problem(from_year, to_year); !problem.isEmpty())
     throw DbError(problem);
-  YearCopyPlan plan;
-  plan.from_year = year_of(from_year);
-  plan.to_year = year_of(to_year);
-  const QString y1 = QString::number(plan.from_year), y2 = QString::number(plan.to_year);
+  const int y1 = year_of(from_year), y2 = year_of(to_year);
+  YearCopyReads reads;
+  reads.held = read_held(y1);
+  reads.units = read_units(y1, y2);
+  reads.filled_targets = read_filled_targets(y2);
+  reads.uncopied_uses = read_uncopied_uses(y1, y2);
+  return plan_year_copy(y1, y2, depyr_code, reads);
+}
 
-  // What each scope of the source year holds.
+QList<YearCopyReads::Held> YearCopyStore::read_held(int from_year) {
   dm_.run_select(
       DS::q_tmp,
       "SELECT dep_id, depyr_code, kind, count(*) AS n FROM ("
@@ -278,45 +282,29 @@ YearCopyPlan YearCopyStore::plan(const QString& from_year, const QString& to_yea
       "  UNION ALL SELECT dep_id, depyr_code, 'group_details' "
       "  FROM vesk_dbase.rule_program_seldet WHERE rule_year = ?) x "
       "GROUP BY dep_id, depyr_code, kind ORDER BY dep_id, depyr_code",
-      QVariantList(8, plan.from_year));
-  QList<YearCopyScope> scopes;
-  QHash<QString, int> index;
-  for (dm_.first_row(DS::q_tmp); !dm_.at_end(DS::q_tmp); dm_.next_row(DS::q_tmp)) {
-    const QString dep = dm_.field_text(DS::q_tmp, "dep_id");
-    const QString code = dm_.field_text(DS::q_tmp, "depyr_code");
-    if (!depyr_code.isEmpty() && code != depyr_code) continue;
-    const QString key = scope_key(dep, code);
-    if (!index.contains(key)) {
-      index.insert(key, static_cast<int>(scopes.size()));
-      YearCopyScope s;
-      s.dep_id = dep;
-      s.from_code = code;
-      s.to_code = code_in_year(code, plan.from_year, plan.to_year);
-      scopes << s;
-    }
-    if (int* n = count_of(scopes[index.value(key)].counts, dm_.field_text(DS::q_tmp, "kind")))
-      *n = static_cast<int>(dm_.field_int(DS::q_tmp, "n"));
-  }
-  if (!depyr_code.isEmpty() && scopes.isEmpty())
-    throw DbError(y1 + "年度沒有單位代碼 " + depyr_code + " 的課規");
+      QVariantList(8, from_year));
+  QList<YearCopyReads::Held> held;
+  for (dm_.first_row(DS::q_tmp); !dm_.at_end(DS::q_tmp); dm_.next_row(DS::q_tmp))
+    held << YearCopyReads::Held{
+        dm_.field_text(DS::q_tmp, "dep_id"), dm_.field_text(DS::q_tmp, "depyr_code"),
+        dm_.field_text(DS::q_tmp, "kind"), static_cast<int>(dm_.field_int(DS::q_tmp, "n"))};
+  return held;
+}
 
-  // The units of both years: names of the source's, the matches of the target's.
+QList<YearCopyReads::Unit> YearCopyStore::read_units(int from_year, int to_year) {
   dm_.run_select(DS::q_tmp,
                  "SELECT year, dep_code, depyr_code, dep_name FROM academic.tbZT_DEPYEAR "
                  "WHERE year = ? OR year = ?",
-                 {plan.from_year, plan.to_year});
-  QHash<QString, QString> source_names;
-  QSet<QString> target_units;
-  for (dm_.first_row(DS::q_tmp); !dm_.at_end(DS::q_tmp); dm_.next_row(DS::q_tmp)) {
-    const QString key =
-        scope_key(dm_.field_text(DS::q_tmp, "dep_code"), dm_.field_text(DS::q_tmp, "depyr_code"));
-    if (dm_.field_int(DS::q_tmp, "year") == plan.from_year)
-      source_names.insert(key, dm_.field_text(DS::q_tmp, "dep_name"));
-    else
-      target_units.insert(key);
-  }
+                 {from_year, to_year});
+  QList<YearCopyReads::Unit> units;
+  for (dm_.first_row(DS::q_tmp); !dm_.at_end(DS::q_tmp); dm_.next_row(DS::q_tmp))
+    units << YearCopyReads::Unit{
+        static_cast<int>(dm_.field_int(DS::q_tmp, "year")), dm_.field_text(DS::q_tmp, "dep_code"),
+        dm_.field_text(DS::q_tmp, "depyr_code"), dm_.field_text(DS::q_tmp, "dep_name")};
+  return units;
+}
 
-  // Target scopes that hold rows already are never written over.
+QList<YearCopyReads::ScopeId> YearCopyStore::read_filled_targets(int to_year) {
   dm_.run_select(DS::q_tmp,
                  "SELECT DISTINCT dep_id, depyr_code FROM ("
                  "  SELECT dep_id, depyr_code FROM vesk_dbase.rule_basic_definition "
@@ -329,14 +317,15 @@ YearCopyPlan YearCopyStore::plan(const QString& from_year, const QString& to_yea
                  "  WHERE rule_year = ? "
                  "  UNION SELECT dep_id, depyr_code FROM vesk_dbase.rule_subject_selmas "
                  "  WHERE rule_year = ?) t",
-                 QVariantList(5, plan.to_year));
-  QSet<QString> filled_targets;
+                 QVariantList(5, to_year));
+  QList<YearCopyReads::ScopeId> filled;
   for (dm_.first_row(DS::q_tmp); !dm_.at_end(DS::q_tmp); dm_.next_row(DS::q_tmp))
-    filled_targets.insert(
-        scope_key(dm_.field_text(DS::q_tmp, "dep_id"), dm_.field_text(DS::q_tmp, "depyr_code")));
+    filled << YearCopyReads::ScopeId{dm_.field_text(DS::q_tmp, "dep_id"),
+                                     dm_.field_text(DS::q_tmp, "depyr_code")};
+  return filled;
+}
 
-  // Programs of other scopes that a scope's rows use (a class's lines in a
-  // program it shares): their copy must exist before the scope's.
+QList<YearCopyReads::SharedUse> YearCopyStore::read_uncopied_uses(int from_year, int to_year) {
   dm_.run_select(
       DS::q_tmp,
       "SELECT DISTINCT x.dep_id, x.depyr_code, p.program_name, p.dep_id AS owner_dep, "
@@ -354,19 +343,69 @@ YearCopyPlan YearCopyStore::plan(const QString& from_year, const QString& to_yea
       "LEFT JOIN vesk_dbase.rule_program_basic c ON c.rule_year = ? "
       "  AND c.copied_from = p.program_id "
       "WHERE p.dep_id <> x.dep_id OR p.depyr_code <> x.depyr_code",
-      {plan.from_year, plan.from_year, plan.from_year, plan.from_year, plan.from_year,
-       plan.to_year});
+      {from_year, from_year, from_year, from_year, from_year, to_year});
+  QList<YearCopyReads::SharedUse> uses;
+  for (dm_.first_row(DS::q_tmp); !dm_.at_end(DS::q_tmp); dm_.next_row(DS::q_tmp)) {
+    if (!dm_.field_text(DS::q_tmp, "copy_id").isEmpty()) continue;
+    uses << YearCopyReads::SharedUse{
+        dm_.field_text(DS::q_tmp, "dep_id"), dm_.field_text(DS::q_tmp, "depyr_code"),
+        dm_.field_text(DS::q_tmp, "program_name"), dm_.field_text(DS::q_tmp, "owner_dep"),
+        dm_.field_text(DS::q_tmp, "owner_code")};
+  }
+  return uses;
+}
+
+YearCopyPlan plan_year_copy(int from_year, int to_year, const QString& depyr_code,
+                            const YearCopyReads& reads) {
+  YearCopyPlan plan;
+  plan.from_year = from_year;
+  plan.to_year = to_year;
+  const QString y1 = QString::number(plan.from_year), y2 = QString::number(plan.to_year);
+
+  // What each scope of the source year holds.
+  QList<YearCopyScope> scopes;
+  QHash<QString, int> index;
+  for (const YearCopyReads::Held& h : reads.held) {
+    if (!depyr_code.isEmpty() && h.depyr_code != depyr_code) continue;
+    const QString key = scope_key(h.dep_id, h.depyr_code);
+    if (!index.contains(key)) {
+      index.insert(key, static_cast<int>(scopes.size()));
+      YearCopyScope s;
+      s.dep_id = h.dep_id;
+      s.from_code = h.depyr_code;
+      s.to_code = code_in_year(h.depyr_code, plan.from_year, plan.to_year);
+      scopes << s;
+    }
+    if (int* n = count_of(scopes[index.value(key)].counts, h.kind)) *n = h.n;
+  }
+  if (!depyr_code.isEmpty() && scopes.isEmpty())
+    throw DbError(y1 + "年度沒有單位代碼 " + depyr_code + " 的課規");
+
+  // The units of both years: names of the source's, the matches of the target's.
+  QHash<QString, QString> source_names;
+  QSet<QString> target_units;
+  for (const YearCopyReads::Unit& u : reads.units) {
+    const QString key = scope_key(u.dep_code, u.depyr_code);
+    if (u.year == plan.from_year)
+      source_names.insert(key, u.dep_name);
+    else
+      target_units.insert(key);
+  }
+
+  // Target scopes that hold rows already are never written over.
+  QSet<QString> filled_targets;
+  for (const YearCopyReads::ScopeId& t : reads.filled_targets)
+    filled_targets.insert(scope_key(t.dep_id, t.depyr_code));
+
+  // Programs of other scopes that a scope's rows use (a class's lines in a
+  // program it shares): their copy must exist before the scope's.
   struct Foreign {
     QString program_name, owner;
   };
   QHash<QString, QList<Foreign>> foreign;  // programs not yet copied, by user scope
-  for (dm_.first_row(DS::q_tmp); !dm_.at_end(DS::q_tmp); dm_.next_row(DS::q_tmp)) {
-    if (!dm_.field_text(DS::q_tmp, "copy_id").isEmpty()) continue;
-    foreign[scope_key(dm_.field_text(DS::q_tmp, "dep_id"), dm_.field_text(DS::q_tmp, "depyr_code"))]
-        << Foreign{dm_.field_text(DS::q_tmp, "program_name"),
-                   scope_key(dm_.field_text(DS::q_tmp, "owner_dep"),
-                             dm_.field_text(DS::q_tmp, "owner_code"))};
-  }
+  for (const YearCopyReads::SharedUse& u : reads.uncopied_uses)
+    foreign[scope_key(u.dep_id, u.depyr_code)]
+        << Foreign{u.program_name, scope_key(u.owner_dep, u.owner_code)};
 
   for (YearCopyScope& s : scopes) {
     const QString key = scope_key(s.dep_id, s.from_code);

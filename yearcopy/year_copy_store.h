@@ -63,6 +63,40 @@ struct YearCopyResult {
   QStringList lines() const;
 };
 
+// What the planning of a copy reads of the source and the target year.
+struct YearCopyReads {
+  // Rows of one kind ("header", "programs", "college_uses", "lines",
+  // "prerequisites", "groups", "members", "group_details") a source scope
+  // holds, by department and code.
+  struct Held {
+    QString dep_id, depyr_code, kind;
+    int n = 0;
+  };
+  // A unit of either year.
+  struct Unit {
+    int year = 0;
+    QString dep_code, depyr_code, dep_name;
+  };
+  struct ScopeId {
+    QString dep_id, depyr_code;
+  };
+  // A source scope's rows use a program of another scope that has no copy in
+  // the target year yet.
+  struct SharedUse {
+    QString dep_id, depyr_code, program_name, owner_dep, owner_code;
+  };
+  QList<Held> held;               // ordered by department and code
+  QList<Unit> units;              // of both years
+  QList<ScopeId> filled_targets;  // target scopes that hold rows already
+  QList<SharedUse> uncopied_uses;
+};
+
+// The planning step on what was read: which scopes are copied, which are
+// skipped and why, and the order of the copies. All scopes, or those of one
+// department-year code (DbError when the source year has none).
+YearCopyPlan plan_year_copy(int from_year, int to_year, const QString& depyr_code,
+                            const YearCopyReads& reads);
+
 // Opens a rule year from an earlier one. A run is one transaction in which
 // each scope is a part that fails alone, copied with set-based statements, so
 // its cost does not grow with its number of lines. New keys come from the key issuer in the series
@@ -103,6 +137,11 @@ class YearCopyStore {
   QList<ScopeKeys> reserve_keys(const YearCopyPlan& plan, const QList<YearCopyScope>& scopes);
   YearCopyCounts copy_with_keys(const YearCopyPlan& plan, const YearCopyScope& scope,
                                 const ScopeKeys& keys, Transaction& t);
+  // The four reads of a plan, one statement each.
+  QList<YearCopyReads::Held> read_held(int from_year);
+  QList<YearCopyReads::Unit> read_units(int from_year, int to_year);
+  QList<YearCopyReads::ScopeId> read_filled_targets(int to_year);
+  QList<YearCopyReads::SharedUse> read_uncopied_uses(int from_year, int to_year);
 
   DataModule& dm_;
   const SessionState& session_;

@@ -8,7 +8,6 @@
 #include <QFontInfo>
 #include <QPainter>
 #include <QPdfWriter>
-#include <QPrinter>
 #include <QSaveFile>
 #include <QTemporaryFile>
 #include <QTextBlock>
@@ -315,30 +314,6 @@ void paint_page(QPainter& painter, const PreparedReport& report, int page, Glyph
   painter.setRenderHint(QPainter::TextAntialiasing);
   for (const PageItem& item : report.pages.at(page).items)
     draw_item(painter, item, report.page.frame_width, record);
-}
-
-bool print_report(const PreparedReport& report, QPrinter& printer, const Progress& progress,
-                  int from, int to) {
-  if (report.pages.empty()) return true;
-  from = from > 0 ? from : 1;
-  to = to > 0 ? std::min(to, report.page_count()) : report.page_count();
-  printer.setFullPage(true);
-  QPainter painter;
-  if (!painter.begin(&printer)) throw std::runtime_error("無法開啟印表機");
-  const double scale = printer.resolution() / 25.4;
-  for (int p = from; p <= to; ++p) {
-    if (!report_progress(progress, p - from, to - from + 1)) {
-      printer.abort();
-      return false;
-    }
-    if (p > from) printer.newPage();
-    painter.save();
-    painter.scale(scale, scale);
-    paint_page(painter, report, p - 1);
-    painter.restore();
-  }
-  painter.end();
-  return true;
 }
 
 std::optional<QByteArray> pdf_document(const PreparedReport& report, const QString& title,

@@ -5,6 +5,7 @@
 #include "compare/rule_comparison_screen.h"
 #include "report/rule_summary_screen.h"
 #include "support/screen_fixture.h"
+#include "support/window_controls.h"
 #include "ui/color_button.h"
 
 Q_DECLARE_METATYPE(Scope)
@@ -14,7 +15,7 @@ Q_DECLARE_METATYPE(Scope)
 class TestRuleComparisonScreen : public QObject {
   Q_OBJECT
 
-  static RuleComparisonScreen& screen(ScreenFixture& f) { return *f.w.rule_summary->comparison; }
+  static RuleComparisonScreen& screen(ScreenFixture& f) { return *ui(f.w).rule_summary->comparison(); }
 
  private slots:
   void compares_with_the_previous_years_scope_data() {
@@ -33,10 +34,10 @@ class TestRuleComparisonScreen : public QObject {
     ScreenFixture f;
     f.enter_scope(account, {"115", "EP__", "115EP01"});
     RuleComparisonScreen& s = screen(f);
-    QCOMPARE(s.btn_compare->parentWidget(), f.w.Tab_prt);
-    QCOMPARE(s.btn_compare->text(), QString("新舊課規對照表"));
+    QCOMPARE(s.button()->parentWidget(), ui(f.w).Tab_prt);
+    QCOMPARE(s.button()->text(), QString("新舊課規對照表"));
 
-    s.btn_compare->click();
+    s.button()->click();
     QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.last_text()));
     RuleComparisonDialog* d = s.dialog();
     QVERIFY(d && d->isVisible());
@@ -65,7 +66,7 @@ class TestRuleComparisonScreen : public QObject {
         "ep_must_credit, ep_sele_credit, graduate_credit, rule_memo) "
         "VALUES (115, 'EP__', '115EP03', 10, 10, 20, '')");
     f.enter_scope("curric", {"115", "EP__", "115EP03"});
-    screen(f).btn_compare->click();
+    screen(f).button()->click();
     RuleComparisonDialog* d = screen(f).dialog();
     QVERIFY(d);
     QCOMPARE(d->lbl_compare_note->text(),
@@ -93,7 +94,7 @@ class TestRuleComparisonScreen : public QObject {
     QFETCH(QString, message);
     ScreenFixture f;
     f.enter_scope("curric", scope);
-    screen(f).btn_compare->click();
+    screen(f).button()->click();
     QCOMPARE(f.dialogs.texts(), QStringList{message});
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::message);
     QVERIFY(!screen(f).dialog());

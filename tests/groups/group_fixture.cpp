@@ -5,7 +5,6 @@
 #include <QListWidget>
 #include <QtTest>
 
-#include "mainform/scope_fetch.h"
 #include "ui/color_button.h"
 
 namespace fixture {
@@ -14,16 +13,16 @@ void GroupEnv::open(const QString& account, const QString& depyr_code) {
   enter_scope(account, {"115", "EP__", depyr_code});
   client.session.plan_year = 115;
   client.session.plan_control = "ON";
-  w.e_rule_year->setEditText("115");
-  w.login_dep->addItem("教育學程中心");
-  w.scope_fetch->btn_getClick();
+  ui(w).e_rule_year->setEditText("115");
+  ui(w).login_dep->addItem("教育學程中心");
+  w.btn_getClick();
 }
 
 void GroupEnv::choose(qlonglong program_id) {
   const QString prefix = QString::number(program_id) + ":";
-  for (int i = 0; i < g.cmb_program_sel->count(); ++i) {
-    if (g.cmb_program_sel->itemText(i).startsWith(prefix)) {
-      g.cmb_program_sel->setCurrentIndex(i);
+  for (int i = 0; i < ui(g).cmb_program_sel->count(); ++i) {
+    if (ui(g).cmb_program_sel->itemText(i).startsWith(prefix)) {
+      ui(g).cmb_program_sel->setCurrentIndex(i);
       return;
     }
   }
@@ -32,7 +31,7 @@ void GroupEnv::choose(qlonglong program_id) {
 
 void GroupEnv::start_adding(qlonglong program_id) {
   choose(program_id);
-  QTest::mouseClick(g.sel_btn_add, Qt::LeftButton);
+  QTest::mouseClick(ui(g).sel_btn_add, Qt::LeftButton);
 }
 
 bool GroupEnv::select(QListWidget* list, qlonglong sysno) {
@@ -47,14 +46,14 @@ bool GroupEnv::select(QListWidget* list, qlonglong sysno) {
 }
 
 void GroupEnv::pick(qlonglong sysno) {
-  if (!select(g.list_subj, sysno)) QFAIL(qPrintable(QString("no candidate %1").arg(sysno)));
+  if (!select(ui(g).list_subj, sysno)) QFAIL(qPrintable(QString("no candidate %1").arg(sysno)));
   g.list_subjDblClick();
 }
 
 void GroupEnv::type_figures(const QString& n, const QString& m, const QString& credit) {
-  g.e_subjsel_n->setText(n);
-  g.e_subjsel_m->setText(m);
-  g.e_subjsel_credit->setText(credit);
+  ui(g).e_subjsel_n->setText(n);
+  ui(g).e_subjsel_m->setText(m);
+  ui(g).e_subjsel_credit->setText(credit);
 }
 
 qlonglong GroupEnv::groups_of(qlonglong program_id) {

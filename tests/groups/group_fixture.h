@@ -20,7 +20,7 @@ inline constexpr qlonglong methods = 1150000003;    // 教育方法課程, no gr
 inline constexpr qlonglong first_new_group = 1150000101;  // 115 and the next key of the demo
 
 struct GroupEnv : ScreenFixture {
-  GroupScreen& g = *w.groups;
+  GroupScreen& g = *ui(w).groups;
 
   // Enters a scope of 115 / EP__ with a demo account and fetches it as a tree click does.
   void open(const QString& account = "curric", const QString& depyr_code = "115EP01");

@@ -30,14 +30,14 @@ class TestGroupMembers : public QObject {
     env.open();
     GroupScreen& g = env.g;
     env.start_adding(basics);
-    QVERIFY(!g.p_subj_nm->isHidden());
-    QVERIFY(g.grp_subjsel_all->isHidden());
-    QCOMPARE(entries(g.list_subj),
+    QVERIFY(!ui(g).p_subj_nm->isHidden());
+    QVERIFY(ui(g).grp_subjsel_all->isHidden());
+    QCOMPARE(entries(ui(g).list_subj),
              (QStringList{"1150000001:教育概論[EP1001]", "1150000002:教育心理學[EP1002]",
                           "1150000003:教育社會學", "1150000004:教育哲學"}));
-    QTest::mouseClick(g.sel_btn_cls, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_cls, Qt::LeftButton);
     env.start_adding(1150000099);
-    QCOMPARE(g.list_subj->count(), 0);
+    QCOMPARE(ui(g).list_subj->count(), 0);
     QVERIFY(env.dialogs.shown.isEmpty());
   }
 
@@ -64,15 +64,15 @@ class TestGroupMembers : public QObject {
     env.start_adding(electives);
     env.pick(sysno);
     QCOMPARE(env.dialogs.texts(), accepted ? QStringList() : QStringList{one_group});
-    QCOMPARE(g.list_subj_nm->count(), accepted ? 1 : 0);
+    QCOMPARE(ui(g).list_subj_nm->count(), accepted ? 1 : 0);
     // Changing the demo group checks its own members too.
-    QTest::mouseClick(g.sel_btn_cls, Qt::LeftButton);
-    emit g.adg_subjsel->click_cell(1, 0);
+    QTest::mouseClick(ui(g).sel_btn_cls, Qt::LeftButton);
+    emit ui(g).adg_subjsel->click_cell(1, 0);
     env.dialogs.clear();
-    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
     env.pick(1150000006);
     QCOMPARE(env.dialogs.texts(), QStringList{one_group});
-    QCOMPARE(g.list_subj_nm->count(), 3);
+    QCOMPARE(ui(g).list_subj_nm->count(), 3);
   }
 
   void a_second_pick_is_refused_and_n_follows_the_count() {
@@ -80,20 +80,20 @@ class TestGroupMembers : public QObject {
     env.open();
     GroupScreen& g = env.g;
     env.start_adding(basics);
-    g.e_subjsel_n->setText("9");
-    g.e_subjnm->setText("1150000004:教育哲學");
+    ui(g).e_subjsel_n->setText("9");
+    ui(g).e_subjnm->setText("1150000004:教育哲學");
     env.pick(1150000001);
-    QCOMPARE(g.e_subjsel_n->text(), QString("1"));
-    QCOMPARE(g.e_subjnm->text(), QString());
+    QCOMPARE(ui(g).e_subjsel_n->text(), QString("1"));
+    QCOMPARE(ui(g).e_subjnm->text(), QString());
     env.pick(1150000001);
     QCOMPARE(env.dialogs.texts(), QStringList{"1150000001:教育概論[EP1001]重複選項，請確認!!"});
-    QCOMPARE(g.e_subjsel_n->text(), QString("1"));
+    QCOMPARE(ui(g).e_subjsel_n->text(), QString("1"));
     // Enter picks as a double click does.
-    QVERIFY(env.select(g.list_subj, 1150000003));
-    QTest::keyClick(g.list_subj, Qt::Key_Return);
-    QCOMPARE(entries(g.list_subj_nm),
+    QVERIFY(env.select(ui(g).list_subj, 1150000003));
+    QTest::keyClick(ui(g).list_subj, Qt::Key_Return);
+    QCOMPARE(entries(ui(g).list_subj_nm),
              (QStringList{"1150000001:教育概論[EP1001]", "1150000003:教育社會學"}));
-    QCOMPARE(g.e_subjsel_n->text(), QString("2"));
+    QCOMPARE(ui(g).e_subjsel_n->text(), QString("2"));
   }
 
   void keys_in_the_member_list_data() {
@@ -127,21 +127,22 @@ class TestGroupMembers : public QObject {
       env.start_adding(electives);
       env.pick(1150000021);
       env.pick(1150000021);  // refused, so only one entry
-      for (const char* e : {"1150000005:教育史", "1150000006:比較教育"}) g.list_subj_nm->addItem(e);
+      for (const char* e : {"1150000005:教育史", "1150000006:比較教育"})
+        ui(g).list_subj_nm->addItem(e);
       env.dialogs.clear();
     } else if (mode == "change") {
-      QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+      QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
     } else if (mode == "delete") {
-      QTest::mouseClick(g.sel_btn_del, Qt::LeftButton);
+      QTest::mouseClick(ui(g).sel_btn_del, Qt::LeftButton);
     }
-    QVERIFY(env.select(g.list_subj_nm, 1150000006));
+    QVERIFY(env.select(ui(g).list_subj_nm, 1150000006));
     env.dialogs.answers = {true};
-    QTest::keyClick(g.list_subj_nm, Qt::Key(key));
+    QTest::keyClick(ui(g).list_subj_nm, Qt::Key(key));
     QCOMPARE(env.dialogs.texts(), messages);
-    QCOMPARE(g.list_subj_nm->count(), listed);
+    QCOMPARE(ui(g).list_subj_nm->count(), listed);
     QCOMPARE(env.stored_members(demo_group).size(), stored);
-    if (mode == "browse") QCOMPARE(g.list_subj_nm->currentRow(), 1);  // the key did nothing
-    if (mode == "change") QCOMPARE(g.e_subjsel_n->text(), QString("2"));
+    if (mode == "browse") QCOMPARE(ui(g).list_subj_nm->currentRow(), 1);  // the key did nothing
+    if (mode == "change") QCOMPARE(ui(g).e_subjsel_n->text(), QString("2"));
   }
 
   // A removal while changing deletes the stored member at once: cancelling
@@ -150,17 +151,18 @@ class TestGroupMembers : public QObject {
     GroupEnv env;
     env.open();
     GroupScreen& g = env.g;
-    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
-    g.e_subjsel_m->setText("1");
-    QVERIFY(env.select(g.list_subj_nm, 1150000007));
+    QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
+    ui(g).e_subjsel_m->setText("1");
+    QVERIFY(env.select(ui(g).list_subj_nm, 1150000007));
     env.dialogs.answers = {true};
-    QTest::keyClick(g.list_subj_nm, Qt::Key_Delete);
+    QTest::keyClick(ui(g).list_subj_nm, Qt::Key_Delete);
     QCOMPARE(env.dialogs.texts(), QStringList{"確定於修改中刪除『1150000007:教育人類學』之科目?"});
-    QTest::mouseClick(g.sel_btn_cls, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_cls, Qt::LeftButton);
     QCOMPARE(env.stored_members(demo_group), (QStringList{"1150000005", "1150000006"}));
-    QCOMPARE(entries(g.list_subj_nm), (QStringList{"1150000005:教育史", "1150000006:比較教育"}));
-    QCOMPARE(g.e_subjsel_n->text(), QString("3"));
-    QCOMPARE(g.e_subjsel_m->text(), QString("2"));
+    QCOMPARE(entries(ui(g).list_subj_nm),
+             (QStringList{"1150000005:教育史", "1150000006:比較教育"}));
+    QCOMPARE(ui(g).e_subjsel_n->text(), QString("3"));
+    QCOMPARE(ui(g).e_subjsel_m->text(), QString("2"));
   }
 
   // The button "刪除" removes the member that "科目名稱" names, its stored row
@@ -181,11 +183,11 @@ class TestGroupMembers : public QObject {
     qlonglong group = demo_group;
     QStringList kept;
     if (mode == "change") {
-      QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
-      g.e_subjsel_m->setText("1");
-      QVERIFY(env.select(g.list_subj_nm, 1150000006));
-      QCOMPARE(g.e_subjnm->text(), QString("1150000006:比較教育"));
-      if (retyped) g.e_subjnm->setText("1150000007:教育人類學");
+      QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
+      ui(g).e_subjsel_m->setText("1");
+      QVERIFY(env.select(ui(g).list_subj_nm, 1150000006));
+      QCOMPARE(ui(g).e_subjnm->text(), QString("1150000006:比較教育"));
+      if (retyped) ui(g).e_subjnm->setText("1150000007:教育人類學");
       env.dialogs.answers = {true};
       kept = retyped ? QStringList{"1150000005", "1150000006"}
                      : QStringList{"1150000005", "1150000007"};
@@ -194,10 +196,10 @@ class TestGroupMembers : public QObject {
       env.start_adding(basics);
       for (qlonglong s : {1150000001, 1150000002, 1150000003}) env.pick(s);
       env.type_figures("3", "1", "2");
-      QVERIFY(env.select(g.list_subj_nm, 1150000002));
+      QVERIFY(env.select(ui(g).list_subj_nm, 1150000002));
       kept = QStringList{"1150000001", "1150000003"};
     }
-    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    QTest::mouseClick(ui(g).btn_del_nm, Qt::LeftButton);
     QStringList expected;
     if (mode == "change")
       expected << QString("確定於修改中刪除『%1』之科目?")
@@ -205,52 +207,53 @@ class TestGroupMembers : public QObject {
     expected << (mode == "change" ? "修改完成!!" : "新增完成!!");
     QCOMPARE(env.dialogs.texts(), expected);
     QCOMPARE(env.stored_members(group), kept);
-    QCOMPARE(g.list_subj_nm->count(), 2);
-    for (int i = 0; i < 2; ++i) QVERIFY(g.list_subj_nm->item(i)->text().startsWith(kept[i] + ":"));
+    QCOMPARE(ui(g).list_subj_nm->count(), 2);
+    for (int i = 0; i < 2; ++i)
+      QVERIFY(ui(g).list_subj_nm->item(i)->text().startsWith(kept[i] + ":"));
     QCOMPARE(env.count("SELECT subject_n FROM vesk_dbase.rule_subject_selmas "
                        "WHERE subject_selmas_id = ?",
                        {group}),
              2);
-    QCOMPARE(g.e_subjnm->text(), QString());
-    QCOMPARE(g.subjsel_mode, EditMode::idle);
+    QCOMPARE(ui(g).e_subjnm->text(), QString());
+    QCOMPARE(g.subjsel_mode(), EditMode::idle);
   }
 
   void button_refusals() {
     GroupEnv env;
     env.open();
     GroupScreen& g = env.g;
-    g.e_subjnm->setText("1150000006:比較教育");
-    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    ui(g).e_subjnm->setText("1150000006:比較教育");
+    QTest::mouseClick(ui(g).btn_del_nm, Qt::LeftButton);
     QCOMPARE(env.dialogs.texts(), QStringList{start_editing});
     env.dialogs.clear();
     // Changing a 2-of-3 group: one member less leaves M not below N, so the
     // member goes but nothing is stored.
-    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
-    g.e_subjnm->clear();
-    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
+    ui(g).e_subjnm->clear();
+    QTest::mouseClick(ui(g).btn_del_nm, Qt::LeftButton);
     QCOMPARE(env.dialogs.texts(), QStringList{"請點選欲刪除之科目!!"});
     env.dialogs.clear();
-    QVERIFY(env.select(g.list_subj_nm, 1150000006));
+    QVERIFY(env.select(ui(g).list_subj_nm, 1150000006));
     env.dialogs.answers = {true};
-    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    QTest::mouseClick(ui(g).btn_del_nm, Qt::LeftButton);
     QCOMPARE(env.dialogs.texts(),
              (QStringList{"確定於修改中刪除『1150000006:比較教育』之科目?", m_below_n}));
     QCOMPARE(env.stored_members(demo_group), (QStringList{"1150000005", "1150000007"}));
     // "科目名稱" names the entry the list selects now.
-    QVERIFY(g.list_subj_nm->currentItem());
-    QCOMPARE(g.e_subjnm->text(), g.list_subj_nm->currentItem()->text());
-    QCOMPARE(g.subjsel_mode, EditMode::changing);
+    QVERIFY(ui(g).list_subj_nm->currentItem());
+    QCOMPARE(ui(g).e_subjnm->text(), ui(g).list_subj_nm->currentItem()->text());
+    QCOMPARE(g.subjsel_mode(), EditMode::changing);
     QCOMPARE(env.count("SELECT subject_n FROM vesk_dbase.rule_subject_selmas"), 3);
     // While deleting the group the button leads to the group's confirmation.
-    QTest::mouseClick(g.sel_btn_cls, Qt::LeftButton);
-    QTest::mouseClick(g.sel_btn_del, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_cls, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_del, Qt::LeftButton);
     env.dialogs.clear();
-    g.e_subjnm->setText("1150000005:教育史");
-    QTest::mouseClick(g.btn_del_nm, Qt::LeftButton);
+    ui(g).e_subjnm->setText("1150000005:教育史");
+    QTest::mouseClick(ui(g).btn_del_nm, Qt::LeftButton);
     QCOMPARE(env.dialogs.shown.size(), 1);
     QVERIFY(env.dialogs.texts()[0].startsWith("確定要刪除『系統編號:1150000001"));
     QCOMPARE(env.stored_members(demo_group).size(), 2);
-    QCOMPARE(g.list_subj_nm->count(), 2);
+    QCOMPARE(ui(g).list_subj_nm->count(), 2);
   }
 };
 

@@ -24,16 +24,16 @@ QStringList grid_row(const Grid* grid, int row) {
 }
 
 QStringList editor(const GroupScreen& g) {
-  return {g.cmb_program_sel->currentText(), g.e_sel_no->text(), g.e_subjsel_n->text(),
-          g.e_subjsel_m->text(), g.e_subjsel_credit->text()};
+  return {ui(g).cmb_program_sel->currentText(), ui(g).e_sel_no->text(), ui(g).e_subjsel_n->text(),
+          ui(g).e_subjsel_m->text(), ui(g).e_subjsel_credit->text()};
 }
 
 bool browsing(const GroupScreen& g) {
-  return g.subjsel_mode == EditMode::idle && g.sel_btn_add->isEnabled() &&
-         g.sel_btn_upd->isEnabled() && g.sel_btn_del->isEnabled() && !g.sel_btn_sure->isEnabled() &&
-         !g.sel_btn_cls->isEnabled() && g.e_subjsel_n->isReadOnly() &&
-         !g.cmb_program_sel->isEnabled() && g.p_subj_nm->isHidden() &&
-         !g.grp_subjsel_all->isHidden();
+  return g.subjsel_mode() == EditMode::idle && ui(g).sel_btn_add->isEnabled() &&
+         ui(g).sel_btn_upd->isEnabled() && ui(g).sel_btn_del->isEnabled() &&
+         !ui(g).sel_btn_sure->isEnabled() && !ui(g).sel_btn_cls->isEnabled() &&
+         ui(g).e_subjsel_n->isReadOnly() && !ui(g).cmb_program_sel->isEnabled() &&
+         ui(g).p_subj_nm->isHidden() && !ui(g).grp_subjsel_all->isHidden();
 }
 }  // namespace
 
@@ -54,42 +54,42 @@ class TestGroups : public QObject {
     env.open();
     GroupScreen& g = env.g;
     QVERIFY2(env.dialogs.shown.isEmpty(), qPrintable(env.dialogs.texts().join("|")));
-    QCOMPARE(g.adg_subjsel->row_count(), 2);
-    QCOMPARE(grid_row(g.adg_subjsel, 0),
+    QCOMPARE(ui(g).adg_subjsel->row_count(), 2);
+    QCOMPARE(grid_row(ui(g).adg_subjsel, 0),
              (QStringList{"學程名稱", "科目n選m", "至少需修習學分", "系統碼", "學程代碼"}));
-    QCOMPARE(grid_row(g.adg_subjsel, 1),
+    QCOMPARE(grid_row(ui(g).adg_subjsel, 1),
              (QStringList{"教育基礎選修課程", "3選2", "4", "1150000001", "1150000002"}));
     QCOMPARE(editor(g), (QStringList{"1150000002:教育基礎選修課程", "1150000001", "3", "2", "4"}));
-    QCOMPARE(entries(g.list_subj_nm), demo_members);
-    QCOMPARE(g.subjsel_found, true);
+    QCOMPARE(entries(ui(g).list_subj_nm), demo_members);
+    QCOMPARE(g.subjsel_found(), true);
     QVERIFY(browsing(g));
-    QCOMPARE(g.e_subjsel_m->palette().color(QPalette::Base), editor_colors::read_only);
-    QVERIFY(g.e_sel_no->isHidden());
-    QVERIFY(g.btn_getsele->isHidden());
+    QCOMPARE(ui(g).e_subjsel_m->palette().color(QPalette::Base), editor_colors::read_only);
+    QVERIFY(ui(g).e_sel_no->isHidden());
+    QVERIFY(ui(g).btn_getsele->isHidden());
 
     // A click on a row shows that group; the header row does nothing.
-    g.e_subjsel_n->setText("9");
-    emit g.adg_subjsel->click_cell(0, 0);
-    QCOMPARE(g.e_subjsel_n->text(), QString("9"));
-    emit g.adg_subjsel->click_cell(1, 0);
-    QCOMPARE(g.e_subjsel_n->text(), QString("3"));
+    ui(g).e_subjsel_n->setText("9");
+    emit ui(g).adg_subjsel->click_cell(0, 0);
+    QCOMPARE(ui(g).e_subjsel_n->text(), QString("9"));
+    emit ui(g).adg_subjsel->click_cell(1, 0);
+    QCOMPARE(ui(g).e_subjsel_n->text(), QString("3"));
     QVERIFY(env.dialogs.shown.isEmpty());
   }
 
   void a_scope_without_groups_refuses_change_and_delete() {
     GroupEnv env;
     GroupScreen& g = env.g;
-    g.e_subjsel_n->setText("7");
-    g.e_subjsel_credit->setText("5");
+    ui(g).e_subjsel_n->setText("7");
+    ui(g).e_subjsel_credit->setText("5");
     env.open("curric", "115EP02");
-    QCOMPARE(g.adg_subjsel->row_count(), 1);
-    QCOMPARE(g.adg_subjsel->cell(0, 0), QString("學程名稱"));
-    QCOMPARE(g.list_subj_nm->count(), 0);
-    QCOMPARE(g.subjsel_found, false);
-    QCOMPARE(g.e_subjsel_n->text(), QString("7"));
-    QCOMPARE(g.e_subjsel_credit->text(), QString("5"));
-    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
-    QTest::mouseClick(g.sel_btn_del, Qt::LeftButton);
+    QCOMPARE(ui(g).adg_subjsel->row_count(), 1);
+    QCOMPARE(ui(g).adg_subjsel->cell(0, 0), QString("學程名稱"));
+    QCOMPARE(ui(g).list_subj_nm->count(), 0);
+    QCOMPARE(g.subjsel_found(), false);
+    QCOMPARE(ui(g).e_subjsel_n->text(), QString("7"));
+    QCOMPARE(ui(g).e_subjsel_credit->text(), QString("5"));
+    QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_del, Qt::LeftButton);
     QCOMPARE(env.dialogs.texts(), (QStringList{"目前無修改資料!!", "目前無刪除資料!!"}));
     QVERIFY(browsing(g));
   }
@@ -151,10 +151,10 @@ class TestGroups : public QObject {
     GroupScreen& g = env.g;
     env.start_adding(methods);
     env.type_figures(n, m, credit);
-    QTest::mouseClick(g.sel_btn_sure, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
     QCOMPARE(env.dialogs.texts(), QStringList{message});
     if (stored_credit == 0) {
-      QCOMPARE(g.subjsel_mode, EditMode::adding);
+      QCOMPARE(g.subjsel_mode(), EditMode::adding);
       QCOMPARE(env.groups_of(methods), 0);
       return;
     }
@@ -166,11 +166,11 @@ class TestGroups : public QObject {
                        {first_new_group, methods, n.toInt(), m.toInt(), stored_credit}),
              1);
     QCOMPARE(env.stored_members(first_new_group), QStringList());
-    QCOMPARE(g.e_sel_no->text(), QString::number(first_new_group));
-    QCOMPARE(g.subjsel_found, true);
+    QCOMPARE(ui(g).e_sel_no->text(), QString::number(first_new_group));
+    QCOMPARE(g.subjsel_found(), true);
     QVERIFY(browsing(g));
-    QCOMPARE(g.adg_subjsel->row_count(), 3);
-    QCOMPARE(g.adg_subjsel->cell(3, 2), QString::number(first_new_group));
+    QCOMPARE(ui(g).adg_subjsel->row_count(), 3);
+    QCOMPARE(ui(g).adg_subjsel->cell(3, 2), QString::number(first_new_group));
   }
 
   // Nothing is written for a group without a program: no list would show it.
@@ -178,14 +178,14 @@ class TestGroups : public QObject {
     GroupEnv env;
     env.open("curric", "115EP02");
     GroupScreen& g = env.g;
-    QCOMPARE(g.cmb_program_sel->count(), 0);
-    QTest::mouseClick(g.sel_btn_add, Qt::LeftButton);
+    QCOMPARE(ui(g).cmb_program_sel->count(), 0);
+    QTest::mouseClick(ui(g).sel_btn_add, Qt::LeftButton);
     env.type_figures("2", "1", "2");
-    QTest::mouseClick(g.sel_btn_sure, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
     QCOMPARE(env.dialogs.texts(), (QStringList{"請點選『學程分類』!!", "請點選『學程分類』!!"}));
     QCOMPARE(env.count("SELECT count(*) FROM vesk_dbase.rule_subject_selmas"), 1);
-    QCOMPARE(g.subjsel_mode, EditMode::adding);
-    QCOMPARE(g.adg_subjsel->row_count(), 1);
+    QCOMPARE(g.subjsel_mode(), EditMode::adding);
+    QCOMPARE(ui(g).adg_subjsel->row_count(), 1);
   }
 
   void after_adding_the_editor_shows_the_highest_group_id_data() {
@@ -205,10 +205,10 @@ class TestGroups : public QObject {
     env.pick(1150000008);
     env.pick(1150000009);
     env.type_figures("2", "1", "2");
-    QTest::mouseClick(env.g.sel_btn_sure, Qt::LeftButton);
+    QTest::mouseClick(ui(env.g).sel_btn_sure, Qt::LeftButton);
     QCOMPARE(env.dialogs.texts(), QStringList{"新增完成!!"});
     QCOMPARE(env.stored_members(first_new_group), (QStringList{"1150000008", "1150000009"}));
-    QCOMPARE(env.g.e_sel_no->text(), QString::number(shown));
+    QCOMPARE(ui(env.g).e_sel_no->text(), QString::number(shown));
   }
 
   // Adding writes the group and its members together: a member refused by the
@@ -219,16 +219,17 @@ class TestGroups : public QObject {
     GroupScreen& g = env.g;
     env.start_adding(methods);
     env.pick(1150000008);
-    g.list_subj_nm->addItem(g.list_subj_nm->item(0)->text());  // a second row of the same member
+    ui(g).list_subj_nm->addItem(
+        ui(g).list_subj_nm->item(0)->text());  // a second row of the same member
     env.type_figures("2", "1", "2");
-    QTest::mouseClick(g.sel_btn_sure, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
     QCOMPARE(env.dialogs.shown.size(), 1);
     QCOMPARE(env.dialogs.shown[0].kind, Dialogs::Kind::error);
     QCOMPARE(env.groups_of(methods), 0);
     QCOMPARE(env.count("SELECT count(*) FROM vesk_dbase.rule_subject_seldet "
                        "WHERE subject_sysno = 1150000008"),
              0);
-    QCOMPARE(g.subjsel_mode, EditMode::adding);
+    QCOMPARE(g.subjsel_mode(), EditMode::adding);
   }
 
   // Changing writes the figures and the members not yet stored together;
@@ -246,18 +247,18 @@ class TestGroups : public QObject {
     GroupEnv env;
     env.open(account);
     GroupScreen& g = env.g;
-    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
-    QCOMPARE(g.subjsel_mode, EditMode::changing);
-    QVERIFY(!g.cmb_program_sel->isEnabled());
-    QVERIFY(!g.e_subjsel_n->isReadOnly());
-    QCOMPARE(g.e_subjsel_n->palette().color(QPalette::Base), editor_colors::editable);
-    QVERIFY(!g.p_subj_nm->isHidden());
-    QVERIFY(g.grp_subjsel_all->isHidden());
+    QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
+    QCOMPARE(g.subjsel_mode(), EditMode::changing);
+    QVERIFY(!ui(g).cmb_program_sel->isEnabled());
+    QVERIFY(!ui(g).e_subjsel_n->isReadOnly());
+    QCOMPARE(ui(g).e_subjsel_n->palette().color(QPalette::Base), editor_colors::editable);
+    QVERIFY(!ui(g).p_subj_nm->isHidden());
+    QVERIFY(ui(g).grp_subjsel_all->isHidden());
     env.pick(1150000021);
-    if (failing_member) g.list_subj_nm->addItem("x:不存在的科目");
-    g.e_subjsel_m->setText("3");
-    g.e_subjsel_credit->setText("６");
-    QTest::mouseClick(g.sel_btn_sure, Qt::LeftButton);
+    if (failing_member) ui(g).list_subj_nm->addItem("x:不存在的科目");
+    ui(g).e_subjsel_m->setText("3");
+    ui(g).e_subjsel_credit->setText("６");
+    QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
     const QString figures =
         "SELECT subject_n || '/' || subject_m || '/' || CAST(least_credit AS integer) "
         "FROM vesk_dbase.rule_subject_selmas WHERE subject_selmas_id = ?";
@@ -266,15 +267,15 @@ class TestGroups : public QObject {
       QCOMPARE(env.dialogs.shown[0].kind, Dialogs::Kind::error);
       QCOMPARE(env.db.value(figures, {demo_group}).toString(), QString("3/2/4"));
       QCOMPARE(env.stored_members(demo_group).size(), 3);
-      QCOMPARE(g.subjsel_mode, EditMode::changing);
+      QCOMPARE(g.subjsel_mode(), EditMode::changing);
       return;
     }
     QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
     QCOMPARE(env.db.value(figures, {demo_group}).toString(), QString("4/3/6"));
     QCOMPARE(env.stored_members(demo_group),
              (QStringList{"1150000005", "1150000006", "1150000007", "1150000021"}));
-    QCOMPARE(entries(g.list_subj_nm), demo_members + QStringList{"1150000021:教育研究法"});
-    QCOMPARE(g.adg_subjsel->cell(1, 1), QString("4選3"));
+    QCOMPARE(entries(ui(g).list_subj_nm), demo_members + QStringList{"1150000021:教育研究法"});
+    QCOMPARE(ui(g).adg_subjsel->cell(1, 1), QString("4選3"));
     QVERIFY(browsing(g));
   }
 
@@ -284,16 +285,16 @@ class TestGroups : public QObject {
     GroupEnv env;
     env.open();
     GroupScreen& g = env.g;
-    env.client.f_mirado.programs->load_program_list();
-    QCOMPARE(g.cmb_program_sel->currentText(), QString("1150000002:教育基礎選修課程"));
-    QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
-    QCOMPARE(g.list_subj->count(), 4);
-    QTest::mouseClick(g.sel_btn_sure, Qt::LeftButton);
+    ui(env.client.f_mirado).programs->load_program_list();
+    QCOMPARE(ui(g).cmb_program_sel->currentText(), QString("1150000002:教育基礎選修課程"));
+    QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
+    QCOMPARE(ui(g).list_subj->count(), 4);
+    QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
     QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
     // While adding, the user picks the program again.
     env.start_adding(methods);
-    env.client.f_mirado.programs->load_program_list();
-    QCOMPARE(g.cmb_program_sel->currentText(), QString());
+    ui(env.client.f_mirado).programs->load_program_list();
+    QCOMPARE(ui(g).cmb_program_sel->currentText(), QString());
   }
 
   void deleting_data() {
@@ -309,14 +310,14 @@ class TestGroups : public QObject {
     GroupEnv env;
     env.open();
     GroupScreen& g = env.g;
-    QTest::mouseClick(g.sel_btn_del, Qt::LeftButton);
-    QCOMPARE(g.subjsel_mode, EditMode::deleting);
-    QVERIFY(g.e_subjsel_n->isReadOnly());
-    QVERIFY(g.sel_btn_sure->isEnabled());
+    QTest::mouseClick(ui(g).sel_btn_del, Qt::LeftButton);
+    QCOMPARE(g.subjsel_mode(), EditMode::deleting);
+    QVERIFY(ui(g).e_subjsel_n->isReadOnly());
+    QVERIFY(ui(g).sel_btn_sure->isEnabled());
     if (member_gone_meanwhile)
       env.db.exec("DELETE FROM vesk_dbase.rule_subject_seldet WHERE subject_sysno = 1150000006");
     env.dialogs.answers = {answer};
-    QTest::mouseClick(g.sel_btn_sure, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
     QStringList expected{
         "確定要刪除『系統編號:11500000011150000002:教育基礎選修課程3選2"
         "組合及此組合下所有的科目』資料嗎??"};
@@ -333,17 +334,17 @@ class TestGroups : public QObject {
       QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::warning);
       QCOMPARE(stored_groups, 1);
       QCOMPARE(stored_members, 2);
-      QCOMPARE(g.adg_subjsel->row_count(), 2);
-      QCOMPARE(g.list_subj_nm->count(), 2);
+      QCOMPARE(ui(g).adg_subjsel->row_count(), 2);
+      QCOMPARE(ui(g).list_subj_nm->count(), 2);
     } else {
       expected << "刪除完成!!";
       QCOMPARE(env.dialogs.texts(), expected);
       QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::information);
       QCOMPARE(stored_groups, 0);
       QCOMPARE(stored_members, 0);
-      QCOMPARE(g.adg_subjsel->row_count(), 1);
-      QCOMPARE(g.subjsel_found, false);
-      QCOMPARE(g.list_subj_nm->count(), 0);
+      QCOMPARE(ui(g).adg_subjsel->row_count(), 1);
+      QCOMPARE(g.subjsel_found(), false);
+      QCOMPARE(ui(g).list_subj_nm->count(), 0);
     }
     QVERIFY(browsing(g));
   }
@@ -361,19 +362,19 @@ class TestGroups : public QObject {
     GroupEnv env;
     env.open();
     GroupScreen& g = env.g;
-    Grid* lines = env.client.f_mirado.subject_lines->adg_bs_det;
+    Grid* lines = ui(*ui(env.client.f_mirado).subject_lines).adg_bs_det;
     qlonglong program = electives;
     if (action == "add") {
       program = methods;
       env.start_adding(methods);
       env.type_figures("2", "1", "2");
     } else if (action == "change") {
-      QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+      QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
     } else {
-      QTest::mouseClick(g.sel_btn_del, Qt::LeftButton);
+      QTest::mouseClick(ui(g).sel_btn_del, Qt::LeftButton);
       env.dialogs.answers = {true};
     }
-    QTest::mouseClick(g.sel_btn_sure, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
     const int expected = env.count(
         "SELECT count(*) FROM vesk_dbase.rule_program_relation WHERE program_id = ?", {program});
     QVERIFY(expected > 0);
@@ -394,26 +395,26 @@ class TestGroups : public QObject {
     GroupScreen& g = env.g;
     if (adding) {
       env.start_adding(methods);
-      QVERIFY(g.cmb_program_sel->isEnabled());
+      QVERIFY(ui(g).cmb_program_sel->isEnabled());
       env.pick(1150000008);
     } else {
-      QTest::mouseClick(g.sel_btn_upd, Qt::LeftButton);
+      QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
       env.pick(1150000021);
     }
     env.type_figures("8", "7", "6");
     // While editing, a row click is refused.
-    emit g.adg_subjsel->click_cell(1, 0);
+    emit ui(g).adg_subjsel->click_cell(1, 0);
     QCOMPARE(env.dialogs.texts(), QStringList{"目前正在編緝中，請按『確定』編緝或『取消』編緝"});
-    QTest::mouseClick(g.sel_btn_cls, Qt::LeftButton);
+    QTest::mouseClick(ui(g).sel_btn_cls, Qt::LeftButton);
     QVERIFY(browsing(g));
-    QCOMPARE(g.subjsel_found, true);
+    QCOMPARE(g.subjsel_found(), true);
     if (adding) {
       QCOMPARE(editor(g).mid(1), (QStringList{"", "", "", ""}));
-      QCOMPARE(g.list_subj_nm->count(), 0);
+      QCOMPARE(ui(g).list_subj_nm->count(), 0);
     } else {
       QCOMPARE(editor(g),
                (QStringList{"1150000002:教育基礎選修課程", "1150000001", "3", "2", "4"}));
-      QCOMPARE(entries(g.list_subj_nm), demo_members);
+      QCOMPARE(entries(ui(g).list_subj_nm), demo_members);
     }
     QCOMPARE(env.count("SELECT count(*) FROM vesk_dbase.rule_subject_selmas"), 1);
     QCOMPARE(env.stored_members(demo_group).size(), 3);
@@ -437,8 +438,8 @@ class TestGroups : public QObject {
     env.client.dm.reset_statement_count();
     env.g.btn_getseleClick();
     QCOMPARE(env.client.dm.statement_count(), 4);
-    QCOMPARE(env.g.adg_subjsel->row_count(), groups + 1);
-    QCOMPARE(entries(env.g.list_subj_nm),
+    QCOMPARE(ui(env.g).adg_subjsel->row_count(), groups + 1);
+    QCOMPARE(entries(ui(env.g).list_subj_nm),
              (QStringList{"1150000001:教育概論[EP1001]", "1150000002:教育心理學[EP1002]"}));
   }
 
@@ -452,21 +453,21 @@ class TestGroups : public QObject {
     env.query_year("115");
     env.fetch_unit("中等學校教育學程");
     QVERIFY2(env.dialogs.shown.isEmpty(), qPrintable(env.dialogs.texts().join("|")));
-    QCOMPARE(g.adg_subjsel->row_count(), 2);
-    QCOMPARE(entries(g.list_subj_nm).size(), 3);
-    QTest::mouseClick(g.sel_btn_add, Qt::LeftButton);  // an edit left open
+    QCOMPARE(ui(g).adg_subjsel->row_count(), 2);
+    QCOMPARE(entries(ui(g).list_subj_nm).size(), 3);
+    QTest::mouseClick(ui(g).sel_btn_add, Qt::LeftButton);  // an edit left open
     env.fetch_unit("國民小學教育學程");
     QVERIFY(env.dialogs.shown.isEmpty());
-    QCOMPARE(g.adg_subjsel->row_count(), 1);
+    QCOMPARE(ui(g).adg_subjsel->row_count(), 1);
     QCOMPARE(editor(g), (QStringList{"", "", "", "", ""}));
-    QCOMPARE(g.list_subj_nm->count(), 0);
-    QCOMPARE(g.subjsel_found, false);
+    QCOMPARE(ui(g).list_subj_nm->count(), 0);
+    QCOMPARE(g.subjsel_found(), false);
     QVERIFY(browsing(g));
     env.fetch_unit("中等學校教育學程");
-    QCOMPARE(g.e_sel_no->text(), QString("1150000001"));
-    w.btn_out->click();
+    QCOMPARE(ui(g).e_sel_no->text(), QString("1150000001"));
+    ui(w).btn_out->click();
     QCOMPARE(editor(g), (QStringList{"", "", "", "", ""}));
-    QCOMPARE(g.list_subj_nm->count(), 0);
+    QCOMPARE(ui(g).list_subj_nm->count(), 0);
   }
 
   void half_width_digits_changes_full_width_digits_only() {

@@ -7,8 +7,8 @@
 
 #include "datamodule/db_error.h"
 #include "mainform/client.h"
-#include "mainform/department_tree.h"
 #include "mainform_fixture.h"
+#include "scope/department_tree.h"
 #include "subjects/subject_line_screen.h"
 #include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
@@ -77,18 +77,19 @@ class TestDepartmentTree : public QObject {
     s.query(year);
     QCOMPARE(s.client.dm.statement_count(), 1);
     QVERIFY(s.dialogs.texts().isEmpty());
-    QCOMPARE(fixture::outline(s.w.tr_), outline);
+    QCOMPARE(fixture::outline(ui(s.w).tr_), outline);
     QCOMPARE(s.client.session.cur_rule_year, year);
-    QVERIFY(s.w.tr_->topLevelItem(0)->isExpanded());
-    for (int i = 1; i < s.w.tr_->topLevelItemCount(); ++i)
-      QVERIFY(!s.w.tr_->topLevelItem(i)->isExpanded());
+    QVERIFY(ui(s.w).tr_->topLevelItem(0)->isExpanded());
+    for (int i = 1; i < ui(s.w).tr_->topLevelItemCount(); ++i)
+      QVERIFY(!ui(s.w).tr_->topLevelItem(i)->isExpanded());
   }
 
   void node_data_comes_from_its_row() {
     Session s;
     s.sign_in("curric");
     s.query("115");
-    const auto unit = DepartmentTree::node_data(fixture::node_named(s.w.tr_, "中等學校教育學程"));
+    const auto unit =
+        DepartmentTree::node_data(fixture::node_named(ui(s.w).tr_, "中等學校教育學程"));
     QVERIFY(unit);
     QCOMPARE(unit->depyr_id, 1151001);
     QCOMPARE(unit->parent, 1150120);
@@ -111,7 +112,7 @@ class TestDepartmentTree : public QObject {
     s.sign_in("curric");
     s.query("120");
     // Rows arrive as 處一, 院一, 院二, 中心, 學程甲, 學程乙 (by type order, then dorder).
-    QCOMPARE(fixture::outline(s.w.tr_),
+    QCOMPARE(fixture::outline(ui(s.w).tr_),
              (QStringList{"總校", "  學程乙", "  學程甲", "  處一", "  院一", "  院二", "  中心"}));
   }
 
@@ -124,7 +125,8 @@ class TestDepartmentTree : public QObject {
     add_unit(s.db, 1200060, 120, "學程丁", "B", 4, 10, 1200020, "120EP02", "EP__");
     s.sign_in("curric");
     s.query("120");
-    QCOMPARE(fixture::outline(s.w.tr_), (QStringList{"學程丙", "總校", "  院丙", "    學程丁"}));
+    QCOMPARE(fixture::outline(ui(s.w).tr_),
+             (QStringList{"學程丙", "總校", "  院丙", "    學程丁"}));
   }
 
   void units_without_an_order_come_first() {
@@ -138,7 +140,7 @@ class TestDepartmentTree : public QObject {
     s.sign_in("curric");
     s.query("120");
     // Rows arrive as 院乙, 院甲, 學程乙, 學程甲 on either database.
-    QCOMPARE(fixture::outline(s.w.tr_),
+    QCOMPARE(fixture::outline(ui(s.w).tr_),
              (QStringList{"總校", "  學程甲", "  學程乙", "  院乙", "  院甲"}));
   }
 
@@ -158,10 +160,10 @@ class TestDepartmentTree : public QObject {
     Session s;
     s.sign_in(account);
     s.query("115");
-    QVERIFY(s.w.tr_->topLevelItemCount() > 0);
+    QVERIFY(ui(s.w).tr_->topLevelItemCount() > 0);
     s.query(year);
     QCOMPARE(s.dialogs.texts(), QStringList{"無助理權限資料!!請洽課務組!!"});
-    QCOMPARE(s.w.tr_->topLevelItemCount(), 0);
+    QCOMPARE(ui(s.w).tr_->topLevelItemCount(), 0);
     QCOMPARE(s.client.session.cur_rule_year, year);
   }
 
@@ -172,15 +174,15 @@ class TestDepartmentTree : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     s.sign_in("curric");
     for (const QString typed : {"abc", " 114", "114 "}) {
-      w.e_rule_year->lineEdit()->selectAll();
-      QTest::keyClicks(w.e_rule_year->lineEdit(), typed);
-      QTest::keyClick(w.e_rule_year->lineEdit(), Qt::Key_Return);
-      QCOMPARE(w.e_rule_year->currentText(), typed);
-      QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
+      ui(w).e_rule_year->lineEdit()->selectAll();
+      QTest::keyClicks(ui(w).e_rule_year->lineEdit(), typed);
+      QTest::keyClick(ui(w).e_rule_year->lineEdit(), Qt::Key_Return);
+      QCOMPARE(ui(w).e_rule_year->currentText(), typed);
+      QCOMPARE(fixture::items(ui(w).e_rule_year), fixture::years_down_from(115));
     }
     s.query(" 114");
-    QCOMPARE(fixture::outline(s.w.tr_), admin_114);
-    QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
+    QCOMPARE(fixture::outline(ui(s.w).tr_), admin_114);
+    QCOMPARE(fixture::items(ui(w).e_rule_year), fixture::years_down_from(115));
   }
 
   // The open screens work on the year of the last fetch; a query of another
@@ -205,20 +207,21 @@ class TestDepartmentTree : public QObject {
     s.sign_in(account);
     s.query("115");
     s.click("中等學校教育學程");
-    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt}) QVERIFY(w.is_tab_visible(tab));
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(w.is_tab_visible(tab));
 
     s.query(year);
     QVERIFY(s.dialogs.texts().isEmpty());
     QCOMPARE(s.client.session.cur_rule_year, year);
-    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt})
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
       QCOMPARE(w.is_tab_visible(tab), tabs_stay);
-    QVERIFY(!w.is_tab_visible(w.Tab_login));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
 
     s.click("中等學校教育學程");  // the unit of the new tree opens by the rights of its year
     const bool maintain = account == "curric" || year == "115";
     QCOMPARE(s.client.session.cur_depyr_code, year + "EP01");
-    QCOMPARE(w.is_tab_visible(w.Tab_program), maintain);
-    QVERIFY(w.is_tab_visible(w.Tab_prt));
+    QCOMPARE(w.is_tab_visible(ui(w).Tab_program), maintain);
+    QVERIFY(w.is_tab_visible(ui(w).Tab_prt));
   }
 
   void failing_query_keeps_the_tree() {
@@ -229,7 +232,7 @@ class TestDepartmentTree : public QObject {
     s.query("114");
     QCOMPARE(s.dialogs.shown.size(), 1);
     QCOMPARE(s.dialogs.shown[0].kind, Dialogs::Kind::error);
-    QCOMPARE(fixture::outline(s.w.tr_), admin_115);
+    QCOMPARE(fixture::outline(ui(s.w).tr_), admin_115);
     QCOMPARE(s.client.session.cur_rule_year, QString("114"));
   }
 
@@ -238,8 +241,8 @@ class TestDepartmentTree : public QObject {
     s.sign_in("curric");
     s.query("115");
     s.query("114");
-    QCOMPARE(fixture::outline(s.w.tr_), admin_114);
-    QVERIFY(!DepartmentTree::find_parent(s.w.tr_, 1150120));
+    QCOMPARE(fixture::outline(ui(s.w).tr_), admin_114);
+    QVERIFY(!DepartmentTree::find_parent(ui(s.w).tr_, 1150120));
   }
 
   void find_parent_takes_the_first_node_in_flat_order() {
@@ -313,19 +316,20 @@ class TestDepartmentTree : public QObject {
     s.click(caption);
     QVERIFY(s.dialogs.texts().isEmpty());
     Tf_mirado& w = s.w;
-    QCOMPARE((QStringList{w.login_college->currentText(), w.login_dep->currentText(),
-                          w.login_class->currentText()}),
+    QCOMPARE((QStringList{ui(w).login_college->currentText(), ui(w).login_dep->currentText(),
+                          ui(w).login_class->currentText()}),
              boxes);
-    QCOMPARE(w.login_dep->count(), 1);
+    QCOMPARE(ui(w).login_dep->count(), 1);
     const QStringList scope = status.split(':');
     QCOMPARE(s.client.session.cur_dep_id, scope[0]);
     QCOMPARE(s.client.session.cur_depyr_code, scope[1]);
     QCOMPARE(s.client.session.cur_rule_year, QString("115"));
     QCOMPARE(w.status_text(1), status);
-    QVERIFY(!w.Page_bs->isHidden());
-    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt}) QVERIFY(w.is_tab_visible(tab));
-    QCOMPARE(w.Page_bs->currentWidget(), w.Tab_program);
-    QCOMPARE(w.subject_lines->det_maintainer, true);
+    QVERIFY(!ui(w).Page_bs->isHidden());
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(w.is_tab_visible(tab));
+    QCOMPARE(ui(w).Page_bs->currentWidget(), ui(w).Tab_program);
+    QCOMPARE(ui(w).subject_lines->det_maintainer(), true);
   }
 
   void click_on_a_unit_that_is_not_a_department_hides_the_tabs() {
@@ -336,18 +340,18 @@ class TestDepartmentTree : public QObject {
     s.query("115");
     s.click("中等學校教育學程");
     QCoreApplication::processEvents();
-    const QRect top_panel = s.w.p_get->geometry();
-    s.w.subject_lines->det_maintainer = false;
+    const QRect top_panel = ui(s.w).p_get->geometry();
+    SubjectLineProbe::set_maintainer(*ui(s.w).subject_lines, false);
     s.click("教育學院");
-    QVERIFY(s.w.Page_bs->isHidden());
+    QVERIFY(ui(s.w).Page_bs->isHidden());
     QCoreApplication::processEvents();                       // the window lays itself out again
-    QCOMPARE(s.w.p_get->geometry(), top_panel);              // stays at the top, as high as before
+    QCOMPARE(ui(s.w).p_get->geometry(), top_panel);          // stays at the top, as high as before
     QCOMPARE(s.client.session.cur_dep_id, QString("EP__"));  // kept
     QCOMPARE(s.client.session.cur_depyr_code, QString(""));
-    QCOMPARE(s.w.subject_lines->det_maintainer, true);  // the resets ran
+    QCOMPARE(ui(s.w).subject_lines->det_maintainer(), true);  // the resets ran
     QCOMPARE(s.w.status_text(1), QString("EP__:115EP01:陳美玲"));
     s.click("特殊教育學程");
-    QVERIFY(!s.w.Page_bs->isHidden());
+    QVERIFY(!ui(s.w).Page_bs->isHidden());
     QCOMPARE(s.client.session.cur_depyr_code, QString("115TC01"));
     QVERIFY(s.dialogs.texts().isEmpty());
   }
@@ -359,8 +363,8 @@ class TestDepartmentTree : public QObject {
     s.query("115");
     s.click("中等學校教育學程");
     s.db.admin().execute_direct("DROP TABLE vesk_dbase.rule_basic_definition");
-    s.w.tr_->setCurrentItem(fixture::node_named(s.w.tr_, "國民小學教育學程"));
-    QVERIFY_THROWS_EXCEPTION(DbError, s.w.department_tree->trClick());
+    ui(s.w).tr_->setCurrentItem(fixture::node_named(ui(s.w).tr_, "國民小學教育學程"));
+    QVERIFY_THROWS_EXCEPTION(DbError, ui(s.w).tr_->trClick());
     QCOMPARE(s.client.session.cur_depyr_code, QString("115EP02"));
     QCOMPARE(s.w.status_text(1), QString("EP__:115EP01:陳美玲"));
   }
@@ -372,21 +376,21 @@ class TestDepartmentTree : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     s.sign_in("curric");
     // Enter in the year box runs the year query.
-    w.e_rule_year->setCurrentText("114");
-    QTest::keyClick(w.e_rule_year->lineEdit(), Qt::Key_Return);
-    QCOMPARE(fixture::outline(w.tr_), admin_114);
-    w.e_rule_year->setCurrentText("115");
-    QTest::keyClick(w.e_rule_year->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
-    QCOMPARE(fixture::outline(w.tr_), admin_115);
+    ui(w).e_rule_year->setCurrentText("114");
+    QTest::keyClick(ui(w).e_rule_year->lineEdit(), Qt::Key_Return);
+    QCOMPARE(fixture::outline(ui(w).tr_), admin_114);
+    ui(w).e_rule_year->setCurrentText("115");
+    QTest::keyClick(ui(w).e_rule_year->lineEdit(), Qt::Key_Enter, Qt::KeypadModifier);
+    QCOMPARE(fixture::outline(ui(w).tr_), admin_115);
     QVERIFY(s.dialogs.texts().isEmpty());
 
-    w.tr_->expandAll();
-    w.tr_->setFocus();
-    QSignalSpy fetched(w.department_tree, &DepartmentTree::department_chosen);
+    ui(w).tr_->expandAll();
+    ui(w).tr_->setFocus();
+    QSignalSpy fetched(ui(w).tr_, &DepartmentTree::department_chosen);
     // Arrow keys: the node they rest on is fetched, once.
-    w.tr_->setCurrentItem(fixture::node_named(w.tr_, "幼兒園教育學程"));
-    QTest::keyClick(w.tr_, Qt::Key_Down);
-    QTest::keyClick(w.tr_, Qt::Key_Down);
+    ui(w).tr_->setCurrentItem(fixture::node_named(ui(w).tr_, "幼兒園教育學程"));
+    QTest::keyClick(ui(w).tr_, Qt::Key_Down);
+    QTest::keyClick(ui(w).tr_, Qt::Key_Down);
     QCOMPARE(fetched.count(), 0);
     QTRY_COMPARE(fetched.count(), 1);
     QCOMPARE(s.client.session.cur_depyr_code, QString("115EP01"));
@@ -395,21 +399,21 @@ class TestDepartmentTree : public QObject {
     QCOMPARE(fetched.count(), 1);
 
     // Enter and Space fetch the node at once; a move still pending is dropped.
-    QTest::keyClick(w.tr_, Qt::Key_Up);
-    QTest::keyClick(w.tr_, Qt::Key_Return);
+    QTest::keyClick(ui(w).tr_, Qt::Key_Up);
+    QTest::keyClick(ui(w).tr_, Qt::Key_Return);
     QCOMPARE(fetched.count(), 2);
     QCOMPARE(s.client.session.cur_depyr_code, QString("115EP02"));
     QTest::qWait(400);
     QCOMPARE(fetched.count(), 2);
-    w.tr_->setCurrentItem(fixture::node_named(w.tr_, "特殊教育學程"));
-    QTest::keyClick(w.tr_, Qt::Key_Space);
+    ui(w).tr_->setCurrentItem(fixture::node_named(ui(w).tr_, "特殊教育學程"));
+    QTest::keyClick(ui(w).tr_, Qt::Key_Space);
     QCOMPARE(fetched.count(), 3);
     QCOMPARE(w.status_text(1), QString("TC__:115TC01:陳美玲"));
-    QVERIFY(w.is_tab_visible(w.Tab_program));
+    QVERIFY(w.is_tab_visible(ui(w).Tab_program));
 
     // Onto a unit that is not a department: the tab area goes, nothing is fetched.
-    QTest::keyClick(w.tr_, Qt::Key_Up);
-    QTRY_VERIFY(w.Page_bs->isHidden());
+    QTest::keyClick(ui(w).tr_, Qt::Key_Up);
+    QTRY_VERIFY(ui(w).Page_bs->isHidden());
     QCOMPARE(fetched.count(), 3);
     QVERIFY(s.dialogs.texts().isEmpty());
   }
@@ -421,22 +425,23 @@ class TestDepartmentTree : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     s.sign_in("curric");
     s.query("115");
-    w.tr_->expandAll();
-    QTreeWidgetItem* node = fixture::node_named(w.tr_, "特殊教育學程");
-    w.tr_->scrollToItem(node);
-    QTest::mouseClick(w.tr_->viewport(), Qt::LeftButton, {}, w.tr_->visualItemRect(node).center());
+    ui(w).tr_->expandAll();
+    QTreeWidgetItem* node = fixture::node_named(ui(w).tr_, "特殊教育學程");
+    ui(w).tr_->scrollToItem(node);
+    QTest::mouseClick(ui(w).tr_->viewport(), Qt::LeftButton, {},
+                      ui(w).tr_->visualItemRect(node).center());
     QCOMPARE(s.client.session.cur_depyr_code, QString("115TC01"));
     QCOMPARE(w.status_text(1), QString("TC__:115TC01:陳美玲"));
 
     // The expand button keeps the selection: the click fetches that node again.
     s.client.session.cur_depyr_code.clear();
-    w.set_status_text(1, "");
-    QTreeWidgetItem* college = fixture::node_named(w.tr_, "教育學院");
-    const QRect row = w.tr_->visualItemRect(college);
-    QTest::mouseClick(w.tr_->viewport(), Qt::LeftButton, {},
-                      QPoint(row.left() - w.tr_->indentation() / 2, row.center().y()));
+    ui(w).named<QLabel>("sb1_panel1")->clear();
+    QTreeWidgetItem* college = fixture::node_named(ui(w).tr_, "教育學院");
+    const QRect row = ui(w).tr_->visualItemRect(college);
+    QTest::mouseClick(ui(w).tr_->viewport(), Qt::LeftButton, {},
+                      QPoint(row.left() - ui(w).tr_->indentation() / 2, row.center().y()));
     QVERIFY(!college->isExpanded());
-    QCOMPARE(w.tr_->selectedItems(), QList<QTreeWidgetItem*>{node});
+    QCOMPARE(ui(w).tr_->selectedItems(), QList<QTreeWidgetItem*>{node});
     QCOMPARE(s.client.session.cur_depyr_code, QString("115TC01"));
     QCOMPARE(w.status_text(1), QString("TC__:115TC01:陳美玲"));
   }

@@ -3,7 +3,7 @@
 #include <QSignalSpy>
 #include <QtTest>
 
-#include "mainform/picture_code.h"
+#include "signin/picture_code.h"
 
 // The picture code of the sign-in: what it draws and when, and how it checks.
 class TestPictureCode : public QObject {

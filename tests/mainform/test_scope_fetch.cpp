@@ -7,9 +7,8 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "mainform/department_tree.h"
-#include "mainform/scope_fetch.h"
 #include "mainform_fixture.h"
+#include "scope/department_tree.h"
 #include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
 
@@ -25,11 +24,11 @@ class TestScopeFetch : public QObject {
       client.session.plan_year = 115;
       client.session.cur_dep_id = "EP__";
       client.session.cur_depyr_code = "115EP01";
-      w.login_dep->addItem("教育學程中心");
-      w.set_tab_visible(w.Tab_login, false);
-      w.set_tab_visible(w.Tab_bs_pre_subj, true);
-      w.Page_bs->setCurrentWidget(w.Tab_prt);
-      w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+      ui(w).login_dep->addItem("教育學程中心");
+      ui(w).set_tab_visible(ui(w).Tab_login, false);
+      ui(w).set_tab_visible(ui(w).Tab_bs_pre_subj, true);
+      ui(w).Page_bs->setCurrentWidget(ui(w).Tab_prt);
+      ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
     }
   };
 
@@ -94,25 +93,25 @@ class TestScopeFetch : public QObject {
     Tf_mirado& w = f.w;
     f.client.session.user_is_admin = admin_flag(user_is_admin);
     f.client.session.plan_control = plan_control;
-    w.show1->setText("(untouched)");
-    w.e_rule_year->setCurrentText(year);
+    ui(w).show1->setText("(untouched)");
+    ui(w).e_rule_year->setCurrentText(year);
 
-    w.scope_fetch->btn_getClick();
+    w.btn_getClick();
 
     QCOMPARE(f.dialogs.texts(), message.isEmpty() ? QStringList() : QStringList{message});
     QCOMPARE(f.client.session.cur_rule_year, year);
-    QCOMPARE(w.is_tab_visible(w.Tab_program), maintain);
-    QCOMPARE(w.is_tab_visible(w.Tab_bs), maintain);
-    QVERIFY(w.is_tab_visible(w.Tab_prt));
-    QVERIFY(!w.is_tab_visible(w.Tab_login));
-    QCOMPARE(w.Page_bs->currentWidget(), maintain ? w.Tab_program : w.Tab_prt);
-    QCOMPARE(w.show1->isVisibleTo(w.Tab_prt), show1_visible);
-    QCOMPARE(w.show1->text(), show1_text);
-    QVERIFY(!w.is_tab_visible(w.Tab_bs_pre_subj));
-    QVERIFY(w.is_tab_visible(w.tab_bs_mas));
-    QVERIFY(w.is_tab_visible(w.TabSheet1));
-    QCOMPARE(w.desg_bs_page->currentWidget(), w.tab_bs_mas);
-    QVERIFY(w.desg_bs_page->isVisibleTo(w.Tab_bs));
+    QCOMPARE(w.is_tab_visible(ui(w).Tab_program), maintain);
+    QCOMPARE(w.is_tab_visible(ui(w).Tab_bs), maintain);
+    QVERIFY(w.is_tab_visible(ui(w).Tab_prt));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
+    QCOMPARE(ui(w).Page_bs->currentWidget(), maintain ? ui(w).Tab_program : ui(w).Tab_prt);
+    QCOMPARE(ui(w).show1->isVisibleTo(ui(w).Tab_prt), show1_visible);
+    QCOMPARE(ui(w).show1->text(), show1_text);
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_bs_pre_subj));
+    QVERIFY(w.is_tab_visible(ui(w).tab_bs_mas));
+    QVERIFY(w.is_tab_visible(ui(w).TabSheet1));
+    QCOMPARE(ui(w).desg_bs_page->currentWidget(), ui(w).tab_bs_mas);
+    QVERIFY(ui(w).desg_bs_page->isVisibleTo(ui(w).Tab_bs));
   }
 
   // A load that fails ends the fetch; the maintenance tabs it opened early stay
@@ -146,18 +145,18 @@ class TestScopeFetch : public QObject {
     Tf_mirado& w = f.w;
     f.client.session.user_is_admin = admin_flag(user_is_admin);
     f.client.session.plan_control = "ON";
-    w.e_rule_year->setCurrentText(year);
+    ui(w).e_rule_year->setCurrentText(year);
     f.db.admin().execute_direct("DROP TABLE vesk_dbase." + table);
 
-    w.btn_get->click();
+    ui(w).btn_get->click();
 
     QCOMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.shown[0].kind, Dialogs::Kind::error);
     QCOMPARE(f.client.session.cur_rule_year, year);
-    QCOMPARE(w.is_tab_visible(w.Tab_program), maintain);
-    QCOMPARE(w.is_tab_visible(w.Tab_bs), maintain);
-    QVERIFY(w.is_tab_visible(w.Tab_prt));
-    QVERIFY(!w.is_tab_visible(w.Tab_bs_pre_subj));
+    QCOMPARE(w.is_tab_visible(ui(w).Tab_program), maintain);
+    QCOMPARE(w.is_tab_visible(ui(w).Tab_bs), maintain);
+    QVERIFY(w.is_tab_visible(ui(w).Tab_prt));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_bs_pre_subj));
   }
 
   void input_checks_data() {
@@ -182,15 +181,16 @@ class TestScopeFetch : public QObject {
     Tf_mirado& w = f.w;
     f.client.session.user_is_admin = true;
     f.client.session.cur_rule_year = "114";
-    w.login_dep->clear();
-    if (!department.isEmpty()) w.login_dep->addItem(department);
-    w.e_rule_year->setCurrentText(year);
-    w.scope_fetch->btn_getClick();
+    ui(w).login_dep->clear();
+    if (!department.isEmpty()) ui(w).login_dep->addItem(department);
+    ui(w).e_rule_year->setCurrentText(year);
+    w.btn_getClick();
     QCOMPARE(f.dialogs.texts(), QStringList{message});
     QCOMPARE(f.client.session.cur_rule_year, QString("114"));
     QCOMPARE(f.client.session.cur_depyr_code, QString("115EP01"));
-    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt}) QVERIFY(!w.is_tab_visible(tab));
-    QVERIFY(w.is_tab_visible(w.Tab_bs_pre_subj));
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(!w.is_tab_visible(tab));
+    QVERIFY(w.is_tab_visible(ui(w).Tab_bs_pre_subj));
   }
 
   void logout_returns_to_the_sign_in_tab() {
@@ -201,47 +201,48 @@ class TestScopeFetch : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     fixture::sign_in(w, "curric", fixture::curric_pw);
-    w.btn_supper->click();
-    w.tr_->setCurrentItem(fixture::node_named(w.tr_, "中等學校教育學程"));
-    w.department_tree->trClick();
-    QVERIFY(w.is_tab_visible(w.Tab_program));
-    w.tr_->setCurrentItem(fixture::node_named(w.tr_, "教育學院"));
-    w.department_tree->trClick();  // not a department: the tab area goes
-    QVERIFY(!w.Page_bs->isVisible());
+    ui(w).btn_supper->click();
+    ui(w).tr_->setCurrentItem(fixture::node_named(ui(w).tr_, "中等學校教育學程"));
+    ui(w).tr_->trClick();
+    QVERIFY(w.is_tab_visible(ui(w).Tab_program));
+    ui(w).tr_->setCurrentItem(fixture::node_named(ui(w).tr_, "教育學院"));
+    ui(w).tr_->trClick();  // not a department: the tab area goes
+    QVERIFY(!ui(w).Page_bs->isVisible());
     QCOMPARE(w.status_text(1), QString("EP__:115EP01:陳美玲"));
-    QSignalSpy redrawn(w.sign_in->Captchar, &PictureCode::code_changed);
+    QSignalSpy redrawn(ui(w).sign_in->Captchar, &PictureCode::code_changed);
 
-    w.btn_out->click();
+    ui(w).btn_out->click();
 
     QVERIFY(dialogs.texts().isEmpty());
-    QVERIFY(w.Page_bs->isVisible());
-    QVERIFY(w.is_tab_visible(w.Tab_login));
-    QCOMPARE(w.Page_bs->currentWidget(), w.Tab_login);
-    QVERIFY(w.sign_in->isVisible());
-    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt}) QVERIFY(!w.is_tab_visible(tab));
-    QVERIFY(!w.p_get->isVisible());
-    QVERIFY(!w.p_tr->isVisible());
-    QCOMPARE(w.tr_->topLevelItemCount(), 0);
-    for (QComboBox* box : {w.login_college, w.login_dep, w.login_class}) {
+    QVERIFY(ui(w).Page_bs->isVisible());
+    QVERIFY(w.is_tab_visible(ui(w).Tab_login));
+    QCOMPARE(ui(w).Page_bs->currentWidget(), ui(w).Tab_login);
+    QVERIFY(ui(w).sign_in->widget.isVisible());
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(!w.is_tab_visible(tab));
+    QVERIFY(!ui(w).p_get->isVisible());
+    QVERIFY(!ui(w).p_tr->isVisible());
+    QCOMPARE(ui(w).tr_->topLevelItemCount(), 0);
+    for (QComboBox* box : {ui(w).login_college, ui(w).login_dep, ui(w).login_class}) {
       QCOMPARE(box->count(), 0);
       QCOMPARE(box->currentText(), QString());
     }
-    QCOMPARE(w.sign_in->e_pwd->text(), QString());
-    QCOMPARE(w.sign_in->e_account->text(), QString("curric"));
-    QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
+    QCOMPARE(ui(w).sign_in->e_pwd->text(), QString());
+    QCOMPARE(ui(w).sign_in->e_account->text(), QString("curric"));
+    QCOMPARE(fixture::items(ui(w).e_rule_year), fixture::years_down_from(115));
     QVERIFY(!client.dm.is_connected());
     // Nothing of the user who left stays on show; the used code is gone.
     QCOMPARE(w.status_text(0), QString("版本:1.0.2.6"));
     QCOMPARE(w.status_text(1), QString());
-    QCOMPARE(w.sign_in->edVerifyCode->text(), QString());
+    QCOMPARE(ui(w).sign_in->edVerifyCode->text(), QString());
     QCOMPARE(redrawn.count(), 1);
 
     // The next user starts without a scope on show.
     fixture::sign_in(w, "deptuser", fixture::dept_pw);
     QVERIFY(dialogs.texts().isEmpty());
-    QVERIFY(w.p_get->isVisible());
+    QVERIFY(ui(w).p_get->isVisible());
     QCOMPARE(w.status_text(1), QString());
-    for (QComboBox* box : {w.login_college, w.login_dep, w.login_class})
+    for (QComboBox* box : {ui(w).login_college, ui(w).login_dep, ui(w).login_class})
       QCOMPARE(box->currentText(), QString());
   }
 
@@ -262,16 +263,18 @@ class TestScopeFetch : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     fixture::sign_in(w, account, password);
-    w.btn_supper->click();
-    QTreeWidgetItem* node = fixture::node_named(w.tr_, "中等學校教育學程");
+    ui(w).btn_supper->click();
+    QTreeWidgetItem* node = fixture::node_named(ui(w).tr_, "中等學校教育學程");
     QVERIFY(node);
-    w.tr_->scrollToItem(node);
-    QTest::mouseClick(w.tr_->viewport(), Qt::LeftButton, {}, w.tr_->visualItemRect(node).center());
+    ui(w).tr_->scrollToItem(node);
+    QTest::mouseClick(ui(w).tr_->viewport(), Qt::LeftButton, {},
+                      ui(w).tr_->visualItemRect(node).center());
     QVERIFY(dialogs.texts().isEmpty());
     QCOMPARE(client.session.cur_rule_year, QString("115"));
     QCOMPARE(client.session.cur_depyr_code, QString("115EP01"));
-    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt}) QVERIFY(w.is_tab_visible(tab));
-    QVERIFY(w.Tab_program->isVisible());
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(w.is_tab_visible(tab));
+    QVERIFY(ui(w).Tab_program->isVisible());
   }
 };
 

@@ -6,7 +6,6 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "mainform/sign_in_flow.h"
 #include "mainform_fixture.h"
 #include "support/scripted_dialogs.h"
 #include "ui/color_button.h"
@@ -227,7 +226,7 @@ class TestSignIn : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
 
-    SignInPanel& panel = *w.sign_in;
+    const SignInControls panel = ui(w).sign_in;
     while (panel.Captchar->code() == panel.Captchar->code().toUpper())
       panel.Captchar->new_code();  // a code with a letter, so that case matters
     const QString code = panel.Captchar->code();
@@ -245,12 +244,13 @@ class TestSignIn : public QObject {
     QCOMPARE(client.dm.is_connected(), outcome.connected);
     // Once connected the box keeps no copy of the password.
     QCOMPARE(panel.e_pwd->text(), outcome.connected ? QString() : setup.password);
-    QCOMPARE(w.is_tab_visible(w.Tab_login), !outcome.signed_in);
-    QCOMPARE(w.p_get->isVisible(), outcome.signed_in);
-    QCOMPARE(w.p_tr->isVisible(), outcome.signed_in);
-    for (QWidget* tab : {w.Tab_program, w.Tab_bs, w.Tab_prt}) QVERIFY(!w.is_tab_visible(tab));
-    QCOMPARE(fixture::items(w.e_rule_year), outcome.years);
-    QCOMPARE(w.e_rule_year->currentText(), outcome.years.value(0));
+    QCOMPARE(w.is_tab_visible(ui(w).Tab_login), !outcome.signed_in);
+    QCOMPARE(ui(w).p_get->isVisible(), outcome.signed_in);
+    QCOMPARE(ui(w).p_tr->isVisible(), outcome.signed_in);
+    for (QWidget* tab : {ui(w).Tab_program, ui(w).Tab_bs, ui(w).Tab_prt})
+      QVERIFY(!w.is_tab_visible(tab));
+    QCOMPARE(fixture::items(ui(w).e_rule_year), outcome.years);
+    QCOMPARE(ui(w).e_rule_year->currentText(), outcome.years.value(0));
     QCOMPARE(client.session.user_ident, outcome.user_ident);
     QCOMPARE(admin_text(client.session.user_is_admin), outcome.user_is_admin);
     QCOMPARE(client.session.plan_control, outcome.plan_control);
@@ -269,7 +269,7 @@ class TestSignIn : public QObject {
     ScriptedDialogs dialogs;
     Client client(db.settings(), dialogs);
     Tf_mirado& w = client.f_mirado;
-    SignInPanel& panel = *w.sign_in;
+    const SignInControls panel = ui(w).sign_in;
     const QString code = panel.Captchar->code();
     panel.e_account->setText("curric");
     panel.e_pwd->setText(fixture::curric_pw);
@@ -279,7 +279,7 @@ class TestSignIn : public QObject {
     panel.edVerifyCode->setText(code);
     panel.ColorButton9->click();
     QCOMPARE(dialogs.texts(), QStringList{"驗證碼有誤"});
-    QVERIFY(!w.is_tab_visible(w.Tab_login));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
     panel.tbNewCaptchar->click();
     QVERIFY(panel.Captchar->check(panel.Captchar->code()));
   }
@@ -297,11 +297,11 @@ class TestSignIn : public QObject {
     Tf_mirado& w = client.f_mirado;
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    SignInPanel& panel = *w.sign_in;
+    const SignInControls panel = ui(w).sign_in;
     panel.e_account->setText("curric");
     panel.e_pwd->setText(fixture::curric_pw);
     panel.edVerifyCode->setText(panel.Captchar->code().left(3));
-    auto* target = panel.findChild<QWidget*>(where);
+    auto* target = panel.widget.findChild<QWidget*>(where);
     QVERIFY(target);
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Return);  // the picture check runs first, as on a click
@@ -310,7 +310,7 @@ class TestSignIn : public QObject {
     target->setFocus();
     QTest::keyClick(target, Qt::Key_Enter, Qt::KeypadModifier);
     QCOMPARE(dialogs.texts(), QStringList{"驗證碼有誤"});
-    QVERIFY(!w.is_tab_visible(w.Tab_login));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
     QCOMPARE(client.session.user_cname, QString("陳美玲"));
   }
 
@@ -326,17 +326,17 @@ class TestSignIn : public QObject {
 
     fixture::sign_in(w, "curric", fixture::curric_pw);
     QCOMPARE(admin_text(client.session.user_is_admin), QString("true"));
-    w.btn_out->click();
-    QVERIFY(w.is_tab_visible(w.Tab_login));
-    QCOMPARE(w.sign_in->e_account->text(), QString("curric"));  // kept for the next sign-in
-    QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));  // kept too
+    ui(w).btn_out->click();
+    QVERIFY(w.is_tab_visible(ui(w).Tab_login));
+    QCOMPARE(ui(w).sign_in->e_account->text(), QString("curric"));  // kept for the next sign-in
+    QCOMPARE(fixture::items(ui(w).e_rule_year), fixture::years_down_from(115));  // kept too
 
     fixture::set_config(db, "學程課規規劃學年", "116");
     fixture::sign_in(w, "norole", "norole-pw-1");
     QVERIFY(dialogs.texts().isEmpty());
-    QVERIFY(!w.is_tab_visible(w.Tab_login));
-    QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(116));
-    QCOMPARE(w.e_rule_year->currentText(), QString("116"));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
+    QCOMPARE(fixture::items(ui(w).e_rule_year), fixture::years_down_from(116));
+    QCOMPARE(ui(w).e_rule_year->currentText(), QString("116"));
     QCOMPARE(client.session.plan_year, 116);
     QCOMPARE(client.session.user_ident, QString("1004"));
     QCOMPARE(admin_text(client.session.user_is_admin), QString(""));
@@ -350,14 +350,14 @@ class TestSignIn : public QObject {
     bool pressed_meanwhile = false;
     // Fires while the connect step waits for the database and keeps the window alive.
     QTimer::singleShot(0, &w, [&] {
-      pressed_meanwhile = client.f_mirado.sign_in_flow->running();
-      w.sign_in->ColorButton9->click();
+      pressed_meanwhile = client.f_mirado.signing_in();
+      ui(w).sign_in->ColorButton9->click();
     });
     client.dm.reset_statement_count();
     fixture::sign_in(w, "curric", fixture::curric_pw);
     QVERIFY(pressed_meanwhile);
     QVERIFY(dialogs.texts().isEmpty());
-    QVERIFY(!w.is_tab_visible(w.Tab_login));
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
     // One sign-in's statements: the schema version, then version, year,
     // person, roles, control; on the embedded database also the three ATTACHes,
     // the two pragmas of opening, the two selects that look for tables lacking
@@ -365,7 +365,7 @@ class TestSignIn : public QObject {
     // the probe connection.
     const int expected = TestDatabase::backend() == Backend::sqlite ? 6 + 8 : 6 + 1;
     QCOMPARE(client.dm.statement_count(), expected);
-    QCOMPARE(fixture::items(w.e_rule_year), fixture::years_down_from(115));
+    QCOMPARE(fixture::items(ui(w).e_rule_year), fixture::years_down_from(115));
   }
 };
 

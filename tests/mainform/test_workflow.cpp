@@ -3,8 +3,8 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "mainform/department_tree.h"
 #include "mainform_fixture.h"
+#include "scope/department_tree.h"
 #include "support/scripted_dialogs.h"
 #include "ui/grid.h"
 
@@ -14,10 +14,10 @@ class TestWorkflow : public QObject {
   Q_OBJECT
 
   static void click_node(Tf_mirado& w, const QString& caption) {
-    QTreeWidgetItem* node = fixture::node_named(w.tr_, caption);
+    QTreeWidgetItem* node = fixture::node_named(ui(w).tr_, caption);
     QVERIFY(node);
-    w.tr_->setCurrentItem(node);
-    w.department_tree->trClick();
+    ui(w).tr_->setCurrentItem(node);
+    ui(w).tr_->trClick();
   }
 
  private slots:
@@ -29,7 +29,7 @@ class TestWorkflow : public QObject {
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     fixture::sign_in(w, "curric", fixture::curric_pw);
-    w.btn_supper->click();
+    ui(w).btn_supper->click();
 
     auto* adg_program = w.findChild<Grid*>("adg_program");
     auto* adg_bs_det = w.findChild<Grid*>("adg_bs_det");
@@ -41,7 +41,7 @@ class TestWorkflow : public QObject {
     QVERIFY2(dialogs.texts().isEmpty(), qPrintable(dialogs.texts().join("|")));
     QCOMPARE(adg_program->row_count(), 5);  // header and the four programs
     QCOMPARE(cmb_program_id->count(), 4);
-    QCOMPARE(fixture::items(w.cmb_program_sel), fixture::items(cmb_program_id));
+    QCOMPARE(fixture::items(ui(w).cmb_program_sel), fixture::items(cmb_program_id));
     QCOMPARE(e_ep_must_credit->text(), QString("28"));
 
     // Choosing a program fills its lines.
@@ -65,7 +65,7 @@ class TestWorkflow : public QObject {
     QCOMPARE(adg_bs_det->cell(1, 1), QString());
     QCOMPARE(e_ep_must_credit->text(), QString("0"));
 
-    w.btn_out->click();
+    ui(w).btn_out->click();
     QVERIFY(dialogs.texts().isEmpty());
     QVERIFY(!client.dm.is_connected());
   }

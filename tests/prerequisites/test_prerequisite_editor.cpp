@@ -7,11 +7,11 @@
 #include <QtTest>
 
 #include "mainform/client.h"
-#include "mainform/main_window.h"
 #include "prerequisites/prerequisite_screen.h"
 #include "subjects/subject_fixture.h"
 #include "subjects/subject_line_screen.h"
 #include "support/test_database.h"
+#include "support/window_controls.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"
@@ -56,7 +56,7 @@ qlonglong all_rows(TestDatabase& db) {
 // The editor on one scope, driven through the window as a user drives it.
 struct Editor : Env {
   Tf_mirado& w = client.f_mirado;
-  PrerequisiteScreen& p = *client.f_mirado.prerequisites;
+  PrerequisiteScreen& p = *ui(client.f_mirado).prerequisites;
   qlonglong chosen = 0;  // the program the subject-line page shows
 
   // Through the sign-in panel, the year query and the tree click, or
@@ -67,43 +67,43 @@ struct Editor : Env {
       sign_in(account, demo_password(account));
       query_year("115");
       fetch_unit("中等學校教育學程");
-      QVERIFY(!w.is_tab_visible(w.Tab_bs_pre_subj));
-      w.Page_bs->setCurrentWidget(w.Tab_bs);
-      w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+      QVERIFY(!w.is_tab_visible(ui(w).Tab_bs_pre_subj));
+      ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
+      ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
       return;
     }
     open(account, "115", "EP__", depyr_code);
     // As the fetch leaves the rule tab: the prerequisite page hidden.
-    w.set_tab_visible(w.Tab_bs_pre_subj, false);
-    w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+    ui(w).set_tab_visible(ui(w).Tab_bs_pre_subj, false);
+    ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
   }
   // Shows the line of that name in the editor and starts changing it.
   void change(qlonglong program_id, const QString& name) {
-    if (s.det_mode != EditMode::idle) s.det_btn_clsClick();
+    if (s.det_mode() != EditMode::idle) s.det_btn_clsClick();
     if (chosen != program_id) choose(s, program_id);
     chosen = program_id;
     const int row = grid_column(s, 2).indexOf(name) + 1;
     QVERIFY(row > 0);
-    emit s.adg_bs_det->click_cell(row, 2);
+    emit ui(s).adg_bs_det->click_cell(row, 2);
     s.det_btn_updClick();
   }
   // "先修科目維護"
-  void open_tab() { s.btn_pre_subj->click(); }
+  void open_tab() { ui(s).btn_pre_subj->click(); }
   bool tab_open() const {
-    return w.is_tab_visible(w.Tab_bs_pre_subj) &&
-           w.desg_bs_page->currentWidget() == w.Tab_bs_pre_subj;
+    return w.is_tab_visible(ui(w).Tab_bs_pre_subj) &&
+           ui(w).desg_bs_page->currentWidget() == ui(w).Tab_bs_pre_subj;
   }
   void search(const QString& text) {
-    p.Edit2->setText(text);
-    p.btn_qpre_subj->click();
+    ui(p).Edit2->setText(text);
+    ui(p).btn_qpre_subj->click();
   }
   // Double-clicks the search entry with that text into the list the radio group says.
   void pick(const QString& entry, bool as_pre) {
-    (as_pre ? p.rg_pre_subj_pre : p.rg_pre_subj_background)->setChecked(true);
-    const QList<QListWidgetItem*> found = p.list_pre_subj->findItems(entry, Qt::MatchExactly);
+    (as_pre ? ui(p).rg_pre_subj_pre : ui(p).rg_pre_subj_background)->setChecked(true);
+    const QList<QListWidgetItem*> found = ui(p).list_pre_subj->findItems(entry, Qt::MatchExactly);
     QVERIFY2(!found.isEmpty(), qPrintable(entry));
-    p.list_pre_subj->setCurrentItem(found.first());
-    emit p.list_pre_subj->itemDoubleClicked(found.first());
+    ui(p).list_pre_subj->setCurrentItem(found.first());
+    emit ui(p).list_pre_subj->itemDoubleClicked(found.first());
   }
   // Selects the entry in an entry list and presses Delete, answering the question.
   void press_delete(QListWidget* list, const QString& entry, bool yes) {
@@ -137,14 +137,14 @@ class TestPrerequisiteEditor : public QObject {
     ed.dialogs.clear();
     ed.open_tab();
     QVERIFY(ed.tab_open());
-    QCOMPARE(ed.p.e_subjsysno->text(), QString("1150000017"));
-    QCOMPARE(ed.p.rg_pre_subj->title(), QString("先修科目或背景科目"));
-    QCOMPARE(items(ed.p.list_pre_subj2),
+    QCOMPARE(ui(ed.p).e_subjsysno->text(), QString("1150000017"));
+    QCOMPARE(ui(ed.p).rg_pre_subj->title(), QString("先修科目或背景科目"));
+    QCOMPARE(items(ui(ed.p).list_pre_subj2),
              (QStringList{"[教材教法及教學實習課程]1150000008:教學原理",
                           "[教材教法及教學實習課程]1150000009:班級經營"}));
     ed.search("教育哲學");
     // Listed once for the owner and once for the class using the program.
-    QCOMPARE(items(ed.p.list_pre_subj), QStringList(2, "[教育基礎課程]1150000004:教育哲學"));
+    QCOMPARE(items(ui(ed.p).list_pre_subj), QStringList(2, "[教育基礎課程]1150000004:教育哲學"));
     ed.pick("[教育基礎課程]1150000004:教育哲學", true);
     ed.search("比較");
     ed.pick("[教育基礎選修課程]1150000006:比較教育", false);
@@ -152,7 +152,7 @@ class TestPrerequisiteEditor : public QObject {
     // Another user stores one of them meanwhile: skipped, not refused.
     add_pre(ed.db, 115, "EP__", "115EP01", teaching, 1150000017, "#", 1150000006);
 
-    ed.p.ColorButton1->click();
+    ui(ed.p).ColorButton1->click();
     QVERIFY(ed.dialogs.shown.isEmpty());
     QCOMPARE(stored(ed.db, teaching, 1150000017),
              (QStringList{"EP__|#|1150000006", "EP__|#|1150000014", "EP__|*|1150000004",
@@ -163,11 +163,11 @@ class TestPrerequisiteEditor : public QObject {
                         "AND update_date IS NOT NULL AND depyr_code = '115EP01'")
                  .toInt(),
              1);
-    QCOMPARE(ed.s.e_pre_name->text(),
+    QCOMPARE(ui(ed.s).e_pre_name->text(),
              QString("*教學原理/*班級經營/*教育哲學/#國語文教材教法/#比較教育/"));
-    QVERIFY(!ed.w.is_tab_visible(ed.w.Tab_bs_pre_subj));
-    QCOMPARE(ed.w.desg_bs_page->currentWidget(), ed.w.tab_bs_det);
-    QVERIFY(!ed.s.btn_pre_subj->isVisibleTo(ed.s.p_bs_det));
+    QVERIFY(!ed.w.is_tab_visible(ui(ed.w).Tab_bs_pre_subj));
+    QCOMPARE(ui(ed.w).desg_bs_page->currentWidget(), ui(ed.w).tab_bs_det);
+    QVERIFY(!ui(ed.s).btn_pre_subj->isVisibleTo(ui(ed.s).p_bs_det));
     // The grid is built again from the stored rows, without the final "/".
     QCOMPARE(grid_column(ed.s, 6).at(grid_column(ed.s, 2).indexOf(practicum)),
              QString("*教學原理/*班級經營/*教育哲學/#國語文教材教法/#比較教育"));
@@ -187,20 +187,21 @@ class TestPrerequisiteEditor : public QObject {
     ed.change(teaching, practicum);
     ed.open_tab();
     if (remove_all) {
-      for (QListWidget* list : {ed.p.list_pre_subj2, ed.p.list_pre_subj2, ed.p.list_pre_subj3})
+      for (QListWidget* list :
+           {ui(ed.p).list_pre_subj2, ui(ed.p).list_pre_subj2, ui(ed.p).list_pre_subj3})
         ed.press_delete(list, list->item(0)->text(), true);
-      QCOMPARE(ed.p.list_pre_subj2->count() + ed.p.list_pre_subj3->count(), 0);
+      QCOMPARE(ui(ed.p).list_pre_subj2->count() + ui(ed.p).list_pre_subj3->count(), 0);
     }
     const QStringList before = stored(ed.db, teaching, 1150000017);
     const qlonglong rows = all_rows(ed.db);
     ed.dialogs.clear();
-    ed.p.ColorButton1->click();
+    ui(ed.p).ColorButton1->click();
     QVERIFY(ed.dialogs.shown.isEmpty());
     QCOMPARE(all_rows(ed.db), rows);
     QCOMPARE(stored(ed.db, teaching, 1150000017), before);
     QCOMPARE(before.isEmpty(), remove_all);
-    QCOMPARE(ed.s.e_pre_name->text(), text);
-    QVERIFY(!ed.w.is_tab_visible(ed.w.Tab_bs_pre_subj));
+    QCOMPARE(ui(ed.s).e_pre_name->text(), text);
+    QVERIFY(!ed.w.is_tab_visible(ui(ed.w).Tab_bs_pre_subj));
   }
 
   // The test against the other list comes first and names it; then the test
@@ -230,12 +231,13 @@ class TestPrerequisiteEditor : public QObject {
     ed.open_tab();
     const QString entry = "[教材教法及教學實習課程]1150000014:國語文教材教法";
     ed.search("國語文");
-    const QStringList pre = items(ed.p.list_pre_subj2), background = items(ed.p.list_pre_subj3);
+    const QStringList pre = items(ui(ed.p).list_pre_subj2),
+                      background = items(ui(ed.p).list_pre_subj3);
     ed.dialogs.clear();
     ed.pick(entry, as_pre);
     QCOMPARE(ed.dialogs.texts(), QStringList{entry + message});
-    QCOMPARE(items(ed.p.list_pre_subj2), pre);
-    QCOMPARE(items(ed.p.list_pre_subj3), background);
+    QCOMPARE(items(ui(ed.p).list_pre_subj2), pre);
+    QCOMPARE(items(ui(ed.p).list_pre_subj3), background);
   }
 
   void removing_entries() {
@@ -248,24 +250,24 @@ class TestPrerequisiteEditor : public QObject {
     ed.pick(picked, false);
     const qlonglong rows = all_rows(ed.db);
     ed.dialogs.clear();
-    ed.press_delete(ed.p.list_pre_subj3, picked, true);
+    ed.press_delete(ui(ed.p).list_pre_subj3, picked, true);
     QCOMPARE(ed.dialogs.texts(), (QStringList{"確定刪除『" + picked + "』之科目?", "刪除成功!"}));
     QCOMPARE(all_rows(ed.db), rows);
-    QCOMPARE(items(ed.p.list_pre_subj3),
+    QCOMPARE(items(ui(ed.p).list_pre_subj3),
              QStringList{"[教材教法及教學實習課程]1150000014:國語文教材教法"});
 
     // A stored entry: No keeps it, Yes deletes exactly its row.
     const QString stored_entry = "[教材教法及教學實習課程]1150000009:班級經營";
     ed.dialogs.clear();
-    ed.press_delete(ed.p.list_pre_subj2, stored_entry, false);
+    ed.press_delete(ui(ed.p).list_pre_subj2, stored_entry, false);
     QCOMPARE(ed.dialogs.texts(), QStringList{"確定刪除『" + stored_entry + "』之科目?"});
-    QCOMPARE(ed.p.list_pre_subj2->count(), 2);
-    ed.press_delete(ed.p.list_pre_subj2, stored_entry, true);
+    QCOMPARE(ui(ed.p).list_pre_subj2->count(), 2);
+    ed.press_delete(ui(ed.p).list_pre_subj2, stored_entry, true);
     QCOMPARE(ed.dialogs.last_text(), QString("刪除成功!"));
     QCOMPARE(stored(ed.db, teaching, 1150000017),
              (QStringList{"EP__|#|1150000014", "EP__|*|1150000008"}));
     QCOMPARE(all_rows(ed.db), rows - 1);
-    QCOMPARE(items(ed.p.list_pre_subj2),
+    QCOMPARE(items(ui(ed.p).list_pre_subj2),
              QStringList{"[教材教法及教學實習課程]1150000008:教學原理"});
   }
 
@@ -278,21 +280,21 @@ class TestPrerequisiteEditor : public QObject {
     ed.change(basics, "教育心理學");
     ed.open_tab();
     const QString entry = "[教育基礎課程]1150000003:教育社會學";
-    QCOMPARE(items(ed.p.list_pre_subj2), QStringList{entry});
-    ed.press_delete(ed.p.list_pre_subj2, entry, true);
+    QCOMPARE(items(ui(ed.p).list_pre_subj2), QStringList{entry});
+    ed.press_delete(ui(ed.p).list_pre_subj2, entry, true);
     QCOMPARE(ed.dialogs.last_text(), QString("刪除成功!"));
     QCOMPARE(stored(ed.db, basics, 1150000002), QStringList{"TC__|*|1150000003"});
 
-    ed.p.ColorButton2->click();
+    ui(ed.p).ColorButton2->click();
     ed.change(basics, "教育心理學");
     ed.open_tab();
-    QCOMPARE(items(ed.p.list_pre_subj2), QStringList{entry});
-    ed.p.ColorButton1->click();
+    QCOMPARE(items(ui(ed.p).list_pre_subj2), QStringList{entry});
+    ui(ed.p).ColorButton1->click();
     QCOMPARE(stored(ed.db, basics, 1150000002),
              (QStringList{"EP__|*|1150000003", "TC__|*|1150000003"}));
     ed.change(basics, "教育心理學");
     ed.open_tab();
-    QCOMPARE(items(ed.p.list_pre_subj2), QStringList(2, entry));
+    QCOMPARE(items(ui(ed.p).list_pre_subj2), QStringList(2, entry));
   }
 
   void searching_data() {
@@ -324,10 +326,10 @@ class TestPrerequisiteEditor : public QObject {
     Editor ed(curric);
     ed.change(teaching, practicum);
     ed.open_tab();
-    ed.p.list_pre_subj->addItem("left over");
+    ui(ed.p).list_pre_subj->addItem("left over");
     ed.dialogs.clear();
     ed.search(text);
-    QStringList shown = items(ed.p.list_pre_subj);
+    QStringList shown = items(ui(ed.p).list_pre_subj);
     if (text.isEmpty()) {
       // Then the two other programs' 7 and 6 lines.
       QCOMPARE(shown.size(), entries.size() + 13);
@@ -353,7 +355,7 @@ class TestPrerequisiteEditor : public QObject {
     ed.change(1150000201, "教育");
     ed.open_tab();
     ed.search("");
-    QCOMPARE(items(ed.p.list_pre_subj),
+    QCOMPARE(items(ui(ed.p).list_pre_subj),
              (QStringList{"[學程]1150000201:教育", "[空課程]:", "[甲]乙:丙]1150000202:數學"}));
     ed.dialogs.clear();
     ed.pick("[空課程]:", true);
@@ -362,7 +364,7 @@ class TestPrerequisiteEditor : public QObject {
              (QStringList{"[空課程]: 此課程尚無科目，不可選取!!",
                           "[甲]乙:丙]1150000202:數學 之課程名稱含有『]』或『:』，無法辨識科目，"
                           "不可選取，請洽課務組!!"}));
-    QCOMPARE(ed.p.list_pre_subj2->count() + ed.p.list_pre_subj3->count(), 0);
+    QCOMPARE(ui(ed.p).list_pre_subj2->count() + ui(ed.p).list_pre_subj3->count(), 0);
   }
 
   // Entries are stored for the line being edited only.
@@ -370,17 +372,17 @@ class TestPrerequisiteEditor : public QObject {
     Editor ed(curric);
     ed.change(teaching, practicum);
     ed.open_tab();
-    ed.p.ColorButton2->click();
+    ui(ed.p).ColorButton2->click();
     ed.s.det_btn_clsClick();
     ed.s.det_btn_addClick();
-    QVERIFY(ed.s.btn_pre_subj->isVisibleTo(ed.s.p_bs_det));
+    QVERIFY(ui(ed.s).btn_pre_subj->isVisibleTo(ui(ed.s).p_bs_det));
     ed.dialogs.clear();
     ed.open_tab();
     QCOMPARE(ed.dialogs.texts(),
              QStringList{
                  "新增中的科目尚未存檔，沒有科目系統號；請先按『確定』存檔後，再維護先修科目!!"});
-    QVERIFY(!ed.w.is_tab_visible(ed.w.Tab_bs_pre_subj));
-    QCOMPARE(ed.w.desg_bs_page->currentWidget(), ed.w.tab_bs_det);
+    QVERIFY(!ed.w.is_tab_visible(ui(ed.w).Tab_bs_pre_subj));
+    QCOMPARE(ui(ed.w).desg_bs_page->currentWidget(), ui(ed.w).tab_bs_det);
   }
 
   // Leaving reloads the grid, which leaves the last line's entries in the
@@ -392,30 +394,30 @@ class TestPrerequisiteEditor : public QObject {
     ed.search("教育史");
     ed.pick("[教育基礎選修課程]1150000005:教育史", true);
     const qlonglong rows = all_rows(ed.db);
-    ed.p.ColorButton2->click();
-    QVERIFY(!ed.w.is_tab_visible(ed.w.Tab_bs_pre_subj));
-    QCOMPARE(ed.w.desg_bs_page->currentWidget(), ed.w.tab_bs_det);
-    QVERIFY(ed.s.btn_pre_subj->isVisibleTo(ed.s.p_bs_det));
-    QCOMPARE(ed.s.e_pre_name->text(), practicum_entries);
+    ui(ed.p).ColorButton2->click();
+    QVERIFY(!ed.w.is_tab_visible(ui(ed.w).Tab_bs_pre_subj));
+    QCOMPARE(ui(ed.w).desg_bs_page->currentWidget(), ui(ed.w).tab_bs_det);
+    QVERIFY(ui(ed.s).btn_pre_subj->isVisibleTo(ui(ed.s).p_bs_det));
+    QCOMPARE(ui(ed.s).e_pre_name->text(), practicum_entries);
     QCOMPARE(all_rows(ed.db), rows);
-    QCOMPARE(ed.p.list_pre_subj2->count(), 0);  // 數學概論, the last line, has none
+    QCOMPARE(ui(ed.p).list_pre_subj2->count(), 0);  // 數學概論, the last line, has none
 
     ed.open_tab();
     QVERIFY(ed.tab_open());
-    QCOMPARE(items(ed.p.list_pre_subj2),
+    QCOMPARE(items(ui(ed.p).list_pre_subj2),
              (QStringList{"[教材教法及教學實習課程]1150000008:教學原理",
                           "[教材教法及教學實習課程]1150000009:班級經營"}));
-    QCOMPARE(items(ed.p.list_pre_subj3),
+    QCOMPARE(items(ui(ed.p).list_pre_subj3),
              QStringList{"[教材教法及教學實習課程]1150000014:國語文教材教法"});
-    QCOMPARE(ed.p.list_pre_subj->count(), 0);
+    QCOMPARE(ui(ed.p).list_pre_subj->count(), 0);
 
     // Another line: its own entries and number.
-    ed.p.ColorButton2->click();
+    ui(ed.p).ColorButton2->click();
     ed.change(teaching, "數學教材教法");
     ed.open_tab();
-    QCOMPARE(ed.p.e_subjsysno->text(), QString("1150000016"));
-    QCOMPARE(items(ed.p.list_pre_subj2), QStringList{});
-    QCOMPARE(items(ed.p.list_pre_subj3),
+    QCOMPARE(ui(ed.p).e_subjsysno->text(), QString("1150000016"));
+    QCOMPARE(items(ui(ed.p).list_pre_subj2), QStringList{});
+    QCOMPARE(items(ui(ed.p).list_pre_subj3),
              QStringList{"[教材教法及教學實習課程]1150000019:數學概論"});
   }
 
@@ -427,20 +429,20 @@ class TestPrerequisiteEditor : public QObject {
     ed.change(teaching, practicum);
     ed.open_tab();
     ed.change(teaching, "數學教材教法");
-    QCOMPARE(items(ed.p.list_pre_subj3),
+    QCOMPARE(items(ui(ed.p).list_pre_subj3),
              QStringList{"[教材教法及教學實習課程]1150000019:數學概論"});
     const QString message =
         "科目明細已變更，目前清單非本科目之先修資料；請回『科目明細維護』重新按『先修科目維護』!!";
     const qlonglong rows = all_rows(ed.db);
     ed.dialogs.clear();
-    ed.p.ColorButton1->click();
-    ed.press_delete(ed.p.list_pre_subj3, "[教材教法及教學實習課程]1150000019:數學概論", true);
+    ui(ed.p).ColorButton1->click();
+    ed.press_delete(ui(ed.p).list_pre_subj3, "[教材教法及教學實習課程]1150000019:數學概論", true);
     QCOMPARE(ed.dialogs.texts(), QStringList(2, message));
     QCOMPARE(all_rows(ed.db), rows);
     QCOMPARE(stored(ed.db, teaching, 1150000017),
              (QStringList{"EP__|#|1150000014", "EP__|*|1150000008", "EP__|*|1150000009"}));
     QVERIFY(ed.tab_open());
-    QCOMPARE(ed.p.list_pre_subj3->count(), 1);
+    QCOMPARE(ui(ed.p).list_pre_subj3->count(), 1);
   }
 
   // Storing is all or nothing: a refused entry leaves none of the others.
@@ -468,15 +470,15 @@ class TestPrerequisiteEditor : public QObject {
     ed.pick("[教育基礎選修課程]1150000007:教育人類學", false);
     const QStringList before = stored(ed.db, teaching, 1150000017);
     ed.dialogs.clear();
-    ed.p.ColorButton1->click();
+    ui(ed.p).ColorButton1->click();
     QCOMPARE(ed.dialogs.shown.size(), 1);
     QCOMPARE(ed.dialogs.shown.first().kind, Dialogs::Kind::error);
     QVERIFY2(ed.dialogs.last_text().contains("entry refused"), qPrintable(ed.dialogs.last_text()));
     QCOMPARE(stored(ed.db, teaching, 1150000017), before);
     QVERIFY(ed.tab_open());
-    QCOMPARE(ed.p.list_pre_subj2->count(), 4);
-    QCOMPARE(ed.s.e_pre_name->text(), practicum_entries);
-    QVERIFY(ed.s.btn_pre_subj->isVisibleTo(ed.s.p_bs_det));
+    QCOMPARE(ui(ed.p).list_pre_subj2->count(), 4);
+    QCOMPARE(ui(ed.s).e_pre_name->text(), practicum_entries);
+    QVERIFY(ui(ed.s).btn_pre_subj->isVisibleTo(ui(ed.s).p_bs_det));
   }
 };
 

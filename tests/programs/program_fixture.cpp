@@ -11,11 +11,11 @@ ProgramFixture::ProgramFixture(const QString& depyr_code, const QString& year,
 }
 
 void ProgramFixture::fetch() {
-  ProgramScreen& programs = *client.f_mirado.programs;
+  ProgramScreen& programs = *ui(client.f_mirado).programs;
   programs.load_program_list();
   programs.clear_program_editor();
   programs.show_program(programs.load_newest_program_id());
-  client.f_mirado.rule_header->show_rule_header();
+  ui(client.f_mirado).rule_header->show_rule_header();
 }
 
 void ProgramFixture::add_program(qint64 program_id, int seq, const QString& name,

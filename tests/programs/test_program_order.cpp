@@ -39,34 +39,35 @@ class TestProgramOrder : public QObject {
     ProgramFixture f(scope);
     add_abc(f);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    p.adg_program->set_current_row(3);
-    QTest::mouseClick(p.btn_program_up, Qt::LeftButton);
-    QCOMPARE(column(*p.adg_program, 2), QStringList({"A", "C", "B"}));
-    QCOMPARE(column(*p.adg_program, 0), QStringList({"10", "20", "50"}));
-    QCOMPARE(p.adg_program->current_row(), 2);
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    ui(p).adg_program->set_current_row(3);
+    QTest::mouseClick(ui(p).btn_program_up, Qt::LeftButton);
+    QCOMPARE(column(*ui(p).adg_program, 2), QStringList({"A", "C", "B"}));
+    QCOMPARE(column(*ui(p).adg_program, 0), QStringList({"10", "20", "50"}));
+    QCOMPARE(ui(p).adg_program->current_row(), 2);
     QCOMPARE(stored_order(f), QString("10,20,50"));  // nothing written before the save
 
-    QTest::mouseClick(p.btn_save, Qt::LeftButton);
+    QTest::mouseClick(ui(p).btn_save, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList({"存檔成功!!"}));
     QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(stored_order(f), QString("10,30,20"));
-    QCOMPARE(column(*p.adg_program, 0), QStringList({"10", "20", "30"}));
-    QCOMPARE(column(*p.adg_program, 2), QStringList({"A", "C", "B"}));
-    QCOMPARE(f.client.f_mirado.cmb_program_sel->itemText(1), QString("1150000203:C"));
+    QCOMPARE(column(*ui(p).adg_program, 0), QStringList({"10", "20", "30"}));
+    QCOMPARE(column(*ui(p).adg_program, 2), QStringList({"A", "C", "B"}));
+    QCOMPARE(ui(f.client.f_mirado).cmb_program_sel->itemText(1), QString("1150000203:C"));
   }
 
   void moving_down_follows_the_row() {
     ProgramFixture f(scope);
     add_abc(f);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    p.adg_program->set_current_row(1);
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    ui(p).adg_program->set_current_row(1);
     p.btn_program_downClick();
     p.btn_program_downClick();
-    QCOMPARE(column(*p.adg_program, 2), QStringList({"B", "C", "A"}));
-    QCOMPARE(column(*p.adg_program, 1), QStringList({"1150000202", "1150000203", "1150000201"}));
-    QCOMPARE(p.adg_program->current_row(), 3);
+    QCOMPARE(column(*ui(p).adg_program, 2), QStringList({"B", "C", "A"}));
+    QCOMPARE(column(*ui(p).adg_program, 1),
+             QStringList({"1150000202", "1150000203", "1150000201"}));
+    QCOMPARE(ui(p).adg_program->current_row(), 3);
     QVERIFY(f.dialogs.shown.isEmpty());
   }
 
@@ -84,11 +85,11 @@ class TestProgramOrder : public QObject {
     ProgramFixture f(scope);
     add_abc(f);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    p.adg_program->set_current_row(row);
-    QTest::mouseClick(up ? p.btn_program_up : p.btn_program_down, Qt::LeftButton);
-    QCOMPARE(column(*p.adg_program, 2), QStringList({"A", "B", "C"}));
-    QCOMPARE(p.adg_program->current_row(), row);
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    ui(p).adg_program->set_current_row(row);
+    QTest::mouseClick(up ? ui(p).btn_program_up : ui(p).btn_program_down, Qt::LeftButton);
+    QCOMPARE(column(*ui(p).adg_program, 2), QStringList({"A", "B", "C"}));
+    QCOMPARE(ui(p).adg_program->current_row(), row);
     QVERIFY(f.dialogs.shown.isEmpty());
   }
 
@@ -96,22 +97,22 @@ class TestProgramOrder : public QObject {
     ProgramFixture f(scope);
     add_abc(f, 5, 7, 100);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_saveClick();
     QCOMPARE(stored_order(f), QString("10,20,30"));
-    QCOMPARE(column(*p.adg_program, 0), QStringList({"10", "20", "30"}));
+    QCOMPARE(column(*ui(p).adg_program, 0), QStringList({"10", "20", "30"}));
   }
 
   void moving_is_allowed_while_the_editor_adds() {
     ProgramFixture f(scope);
     add_abc(f);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_addClick();
-    p.adg_program->set_current_row(2);
+    ui(p).adg_program->set_current_row(2);
     p.btn_program_upClick();
-    QCOMPARE(column(*p.adg_program, 2), QStringList({"B", "A", "C"}));
-    QCOMPARE(p.program_edit_mode, EditMode(1));
+    QCOMPARE(column(*ui(p).adg_program, 2), QStringList({"B", "A", "C"}));
+    QCOMPARE(p.program_edit_mode(), EditMode(1));
   }
 
   // A row that is gone from the database, or a grid row without a usable key,
@@ -127,19 +128,19 @@ class TestProgramOrder : public QObject {
     add_abc(f);
     f.add_program(1150000204, 60, "D");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    p.adg_program->set_current_row(3);
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    ui(p).adg_program->set_current_row(3);
     p.btn_program_upClick();
     if (row_gone)
       f.db.exec("DELETE FROM vesk_dbase.rule_program_basic WHERE program_id = 1150000204");
     else
-      p.adg_program->set_cell(1, 4, "x");
-    QTest::mouseClick(p.btn_save, Qt::LeftButton);
+      ui(p).adg_program->set_cell(1, 4, "x");
+    QTest::mouseClick(ui(p).btn_save, Qt::LeftButton);
     QCOMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::error);
     QCOMPARE(stored_order(f), QString("10,20,50"));
     // The unsaved order stays on screen.
-    QCOMPARE(column(*p.adg_program, 2).mid(0, 3), QStringList({"A", "C", "B"}));
+    QCOMPARE(column(*ui(p).adg_program, 2).mid(0, 3), QStringList({"A", "C", "B"}));
   }
 
   // The save costs the same number of statements for 3 rows as for 30.
@@ -150,10 +151,10 @@ class TestProgramOrder : public QObject {
       ProgramFixture f(scope);
       for (int n = 1; n <= rows; ++n) f.add_program(1150000300 + n, n, QString("P%1").arg(n));
       f.fetch();
-      ProgramScreen& p = *f.client.f_mirado.programs;
+      ProgramScreen& p = *ui(f.client.f_mirado).programs;
       f.client.dm.reset_statement_count();
       p.btn_saveClick();
-      QCOMPARE(p.adg_program->cell(0, rows), QString::number(rows * 10));
+      QCOMPARE(ui(p).adg_program->cell(0, rows), QString::number(rows * 10));
       costs[i++] = f.client.dm.statement_count();
     }
     QCOMPARE(costs[0], costs[1]);

@@ -2,9 +2,9 @@
 #include <QLineEdit>
 #include <QtTest>
 
-#include "mainform/main_window.h"
 #include "program_fixture.h"
 #include "programs/program_screen.h"
+#include "support/window_controls.h"
 #include "ui/color_button.h"
 #include "ui/editor_colors.h"
 #include "ui/grid.h"
@@ -28,25 +28,25 @@ QStringList items(const QComboBox& box) {
 }
 
 QStringList editor(const ProgramScreen& p) {
-  return {p.e_program_must_sele->currentText(), p.e_program_name->text(), p.e_program_note->text(),
-          p.e_program_id->text()};
+  return {ui(p).e_program_must_sele->currentText(), ui(p).e_program_name->text(),
+          ui(p).e_program_note->text(), ui(p).e_program_id->text()};
 }
 
 bool browsing(const ProgramScreen& p) {
-  return p.btn_add->isEnabled() && p.btn_upd->isEnabled() && p.btn_del->isEnabled() &&
-         !p.btn_sure->isEnabled() && !p.btn_cls->isEnabled();
+  return ui(p).btn_add->isEnabled() && ui(p).btn_upd->isEnabled() && ui(p).btn_del->isEnabled() &&
+         !ui(p).btn_sure->isEnabled() && !ui(p).btn_cls->isEnabled();
 }
 
 bool editing(const ProgramScreen& p) {
-  return !p.btn_add->isEnabled() && !p.btn_upd->isEnabled() && !p.btn_del->isEnabled() &&
-         p.btn_sure->isEnabled() && p.btn_cls->isEnabled();
+  return !ui(p).btn_add->isEnabled() && !ui(p).btn_upd->isEnabled() &&
+         !ui(p).btn_del->isEnabled() && ui(p).btn_sure->isEnabled() && ui(p).btn_cls->isEnabled();
 }
 
 // The four editor fields are all editable (white) or all read-only (pale yellow), blue text.
 bool fields_editable(const ProgramScreen& p, bool editable) {
   const QColor base = editable ? editor_colors::editable : editor_colors::read_only;
-  for (QWidget* w :
-       QList<QWidget*>{p.e_program_must_sele, p.e_program_name, p.e_program_note, p.e_program_id}) {
+  for (QWidget* w : QList<QWidget*>{ui(p).e_program_must_sele, ui(p).e_program_name,
+                                    ui(p).e_program_note, ui(p).e_program_id}) {
     if (w->isEnabled() != editable) return false;
     if (w->palette().color(QPalette::Base) != base) return false;
     if (w->palette().color(QPalette::Text) != editor_colors::text) return false;
@@ -62,21 +62,21 @@ class TestProgramScreen : public QObject {
     ProgramFixture f;
     f.client.dm.reset_statement_count();
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    QCOMPARE(column(*p.adg_program, 0), QStringList({"10", "20", "30", "40"}));
-    QCOMPARE(column(*p.adg_program, 1),
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    QCOMPARE(column(*ui(p).adg_program, 0), QStringList({"10", "20", "30", "40"}));
+    QCOMPARE(column(*ui(p).adg_program, 1),
              QStringList({"1150000001", "1150000002", "1150000003", "1150000004"}));
-    QCOMPARE(p.adg_program->cell(2, 1), QString("教育基礎課程"));
-    QCOMPARE(p.adg_program->cell(3, 2), QString("選"));
-    QCOMPARE(p.adg_program->cell(4, 3), QString("應修14學分"));
+    QCOMPARE(ui(p).adg_program->cell(2, 1), QString("教育基礎課程"));
+    QCOMPARE(ui(p).adg_program->cell(3, 2), QString("選"));
+    QCOMPARE(ui(p).adg_program->cell(4, 3), QString("應修14學分"));
     QStringList headers;
-    for (int col = 0; col < 5; ++col) headers << p.adg_program->cell(col, 0);
+    for (int col = 0; col < 5; ++col) headers << ui(p).adg_program->cell(col, 0);
     QCOMPARE(headers,
              QStringList({"課程課群序號", "課程課群代碼", "科目名稱", "必選修", "科目備註"}));
     QCOMPARE(editor(p),
              QStringList({"選", "教材教法及教學實習課程", "依任教學科選修", "1150000004"}));
-    QCOMPARE(p.program_found, true);
-    QCOMPARE(p.program_edit_mode, EditMode(0));
+    QCOMPARE(p.program_found(), true);
+    QCOMPARE(p.program_edit_mode(), EditMode(0));
     QVERIFY(browsing(p));
     QVERIFY(fields_editable(p, false));
     QVERIFY(f.dialogs.shown.isEmpty());
@@ -89,13 +89,13 @@ class TestProgramScreen : public QObject {
     f.db.exec("UPDATE vesk_dbase.rule_program_basic SET program_seq = 5 WHERE program_id = ?",
               {1150000003});
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     QStringList expected;
-    for (int row = 1; row < p.adg_program->row_count(); ++row)
-      expected << p.adg_program->cell(1, row) + ":" + p.adg_program->cell(2, row);
+    for (int row = 1; row < ui(p).adg_program->row_count(); ++row)
+      expected << ui(p).adg_program->cell(1, row) + ":" + ui(p).adg_program->cell(2, row);
     QCOMPARE(expected.first(), QString("1150000003:教育方法課程"));
     QCOMPARE(items(*f.client.f_mirado.findChild<QComboBox*>("cmb_program_id")), expected);
-    QCOMPARE(items(*f.client.f_mirado.cmb_program_sel), expected);
+    QCOMPARE(items(*ui(f.client.f_mirado).cmb_program_sel), expected);
   }
 
   // The other screens take their program from the chooser's text: a reload
@@ -111,9 +111,9 @@ class TestProgramScreen : public QObject {
     QFETCH(QString, action);
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     auto* cmb_program_id = f.client.f_mirado.findChild<QComboBox*>("cmb_program_id");
-    QComboBox* cmb_program_sel = f.client.f_mirado.cmb_program_sel;
+    QComboBox* cmb_program_sel = ui(f.client.f_mirado).cmb_program_sel;
     cmb_program_id->setCurrentIndex(2);
     cmb_program_sel->setCurrentIndex(2);
     QCOMPARE(cmb_program_id->currentText(), QString("1150000003:教育方法課程"));
@@ -123,8 +123,8 @@ class TestProgramScreen : public QObject {
       p.btn_saveClick();
     } else if (action == "add") {
       p.btn_addClick();
-      p.e_program_must_sele->setEditText("必");
-      p.e_program_name->setText("新課群");
+      ui(p).e_program_must_sele->setEditText("必");
+      ui(p).e_program_name->setText("新課群");
       p.btn_sureClick();
     } else {
       p.btn_updClick();
@@ -140,19 +140,19 @@ class TestProgramScreen : public QObject {
   void empty_scope_refuses_change_delete_and_moves() {
     ProgramFixture f("115EP02");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    QCOMPARE(p.adg_program->row_count(), 1);
-    QCOMPARE(p.adg_program->cell(0, 0), QString("課程課群序號"));
-    QCOMPARE(p.program_found, false);
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    QCOMPARE(ui(p).adg_program->row_count(), 1);
+    QCOMPARE(ui(p).adg_program->cell(0, 0), QString("課程課群序號"));
+    QCOMPARE(p.program_found(), false);
     QCOMPARE(editor(p), QStringList({"", "", "", ""}));
-    QCOMPARE(f.client.f_mirado.cmb_program_sel->count(), 0);
-    QTest::mouseClick(p.btn_upd, Qt::LeftButton);
-    QTest::mouseClick(p.btn_del, Qt::LeftButton);
-    QTest::mouseClick(p.btn_program_up, Qt::LeftButton);
-    QTest::mouseClick(p.btn_save, Qt::LeftButton);
+    QCOMPARE(ui(f.client.f_mirado).cmb_program_sel->count(), 0);
+    QTest::mouseClick(ui(p).btn_upd, Qt::LeftButton);
+    QTest::mouseClick(ui(p).btn_del, Qt::LeftButton);
+    QTest::mouseClick(ui(p).btn_program_up, Qt::LeftButton);
+    QTest::mouseClick(ui(p).btn_save, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList({"目前無修改資料!!", "目前無刪除資料!!",
                                              "目前無移動科目!!", "目前無移動科目!!"}));
-    QCOMPARE(p.program_edit_mode, EditMode(0));
+    QCOMPARE(p.program_edit_mode(), EditMode(0));
     QVERIFY(browsing(p));
   }
 
@@ -167,17 +167,17 @@ class TestProgramScreen : public QObject {
     QFETCH(int, expected_seq);
     ProgramFixture f(depyr_code);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    QTest::mouseClick(p.btn_add, Qt::LeftButton);
-    QCOMPARE(p.program_edit_mode, EditMode(1));
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    QTest::mouseClick(ui(p).btn_add, Qt::LeftButton);
+    QCOMPARE(p.program_edit_mode(), EditMode(1));
     QVERIFY(editing(p));
     QVERIFY(fields_editable(p, true));
     QCOMPARE(editor(p), QStringList({"", "", "", ""}));
-    p.e_program_must_sele->setEditText("必");
-    p.e_program_name->setText("  教育議題專題  ");
-    p.e_program_note->setText(" 應修2學分");
-    p.e_program_id->setText("999");  // never used by a save
-    QTest::mouseClick(p.btn_sure, Qt::LeftButton);
+    ui(p).e_program_must_sele->setEditText("必");
+    ui(p).e_program_name->setText("  教育議題專題  ");
+    ui(p).e_program_note->setText(" 應修2學分");
+    ui(p).e_program_id->setText("999");  // never used by a save
+    QTest::mouseClick(ui(p).btn_sure, Qt::LeftButton);
 
     const qint64 key =
         f.stored("SELECT last_key FROM academic.unique_key WHERE key_series = 710 AND key_kind = 4")
@@ -194,10 +194,11 @@ class TestProgramScreen : public QObject {
     QCOMPARE(f.dialogs.texts(), QStringList({"新增完成!!"}));
     QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(editor(p), QStringList({"必", "教育議題專題", "應修2學分", QString::number(id)}));
-    QCOMPARE(p.adg_program->cell(0, p.adg_program->row_count() - 1), QString::number(expected_seq));
-    QCOMPARE(items(*f.client.f_mirado.cmb_program_sel).last(),
+    QCOMPARE(ui(p).adg_program->cell(0, ui(p).adg_program->row_count() - 1),
+             QString::number(expected_seq));
+    QCOMPARE(items(*ui(f.client.f_mirado).cmb_program_sel).last(),
              QString::number(id) + ":教育議題專題");
-    QCOMPARE(p.program_edit_mode, EditMode(0));
+    QCOMPARE(p.program_edit_mode(), EditMode(0));
     QVERIFY(browsing(p));
     QVERIFY(fields_editable(p, false));
   }
@@ -207,15 +208,15 @@ class TestProgramScreen : public QObject {
     f.db.exec(
         "UPDATE academic.unique_key SET last_key = 122 WHERE key_series = 710 AND key_kind = 4");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_addClick();
-    p.e_program_must_sele->setEditText("選");
-    p.e_program_name->setText("新課群");
+    ui(p).e_program_must_sele->setEditText("選");
+    ui(p).e_program_name->setText("新課群");
     p.btn_sureClick();
     QCOMPARE(f.stored("SELECT program_id FROM vesk_dbase.rule_program_basic WHERE rule_year = 97")
                  .toLongLong(),
              97 * 10000000LL + 123);
-    QCOMPARE(p.e_program_id->text(), QString("970000123"));
+    QCOMPARE(ui(p).e_program_id->text(), QString("970000123"));
   }
 
   void confirm_requires_must_sele_and_name_data() {
@@ -235,16 +236,16 @@ class TestProgramScreen : public QObject {
     QFETCH(QString, message);
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_addClick();
-    p.e_program_must_sele->setEditText(must_sele);
-    p.e_program_name->setText(name);
-    p.e_program_note->setText("備註");
+    ui(p).e_program_must_sele->setEditText(must_sele);
+    ui(p).e_program_name->setText(name);
+    ui(p).e_program_note->setText("備註");
     p.btn_sureClick();
     QCOMPARE(f.dialogs.texts(), QStringList({message}));
-    QCOMPARE(p.program_edit_mode, EditMode(1));
+    QCOMPARE(p.program_edit_mode(), EditMode(1));
     QVERIFY(editing(p));
-    QCOMPARE(p.e_program_note->text(), QString("備註"));
+    QCOMPARE(ui(p).e_program_note->text(), QString("備註"));
     QCOMPARE(f.stored("SELECT COUNT(*) FROM vesk_dbase.rule_program_basic WHERE depyr_code = ?",
                       {"115EP01"})
                  .toInt(),
@@ -254,21 +255,21 @@ class TestProgramScreen : public QObject {
   void update_writes_the_kept_program_whatever_the_id_text() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    QTest::mouseClick(p.btn_upd, Qt::LeftButton);
-    QCOMPARE(p.program_edit_mode, EditMode(2));
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    QTest::mouseClick(ui(p).btn_upd, Qt::LeftButton);
+    QCOMPARE(p.program_edit_mode(), EditMode(2));
     QVERIFY(editing(p));
-    p.e_program_id->setText(demo_first);  // another program's id
-    p.e_program_name->setText(" 教材教法課程 ");
-    p.e_program_must_sele->setEditText("必");
-    QTest::mouseClick(p.btn_sure, Qt::LeftButton);
+    ui(p).e_program_id->setText(demo_first);  // another program's id
+    ui(p).e_program_name->setText(" 教材教法課程 ");
+    ui(p).e_program_must_sele->setEditText("必");
+    QTest::mouseClick(ui(p).btn_sure, Qt::LeftButton);
     QCOMPARE(f.stored(program_of, {1150000004}).toString(),
              QString("教材教法課程|必|依任教學科選修"));
     QCOMPARE(f.stored(program_of, {1150000001}).toString(), QString("教育基礎課程|必|應修8學分"));
     QCOMPARE(f.dialogs.texts(), QStringList({"修改完成!!"}));
     QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(editor(p), QStringList({"必", "教材教法課程", "依任教學科選修", "1150000004"}));
-    QCOMPARE(p.adg_program->cell(2, 4), QString("教材教法課程"));
+    QCOMPARE(ui(p).adg_program->cell(2, 4), QString("教材教法課程"));
     QVERIFY(browsing(p));
   }
 
@@ -282,9 +283,9 @@ class TestProgramScreen : public QObject {
     ProgramFixture f;
     f.fetch();
     Tf_mirado& w = f.client.f_mirado;
-    ProgramScreen& p = *w.programs;
-    w.set_tab_visible(w.Tab_program, true);
-    w.Page_bs->setCurrentWidget(w.Tab_program);
+    ProgramScreen& p = *ui(w).programs;
+    ui(w).set_tab_visible(ui(w).Tab_program, true);
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_program);
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -293,22 +294,22 @@ class TestProgramScreen : public QObject {
     pressed->setFocus();
     QTest::mouseClick(pressed, Qt::LeftButton);
     QVERIFY(editing(p));
-    QTRY_COMPARE(QApplication::focusWidget(), p.e_program_must_sele);
+    QTRY_COMPARE(QApplication::focusWidget(), ui(p).e_program_must_sele);
   }
 
   void update_then_cancel_shows_the_stored_values() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     const QStringList before = editor(p);
     p.btn_updClick();
-    p.e_program_must_sele->setEditText("必");
-    p.e_program_name->setText("改過的名稱");
-    p.e_program_note->setText("改過的備註");
-    p.e_program_id->setText("1");
-    QTest::mouseClick(p.btn_cls, Qt::LeftButton);
+    ui(p).e_program_must_sele->setEditText("必");
+    ui(p).e_program_name->setText("改過的名稱");
+    ui(p).e_program_note->setText("改過的備註");
+    ui(p).e_program_id->setText("1");
+    QTest::mouseClick(ui(p).btn_cls, Qt::LeftButton);
     QCOMPARE(editor(p), before);
-    QCOMPARE(p.program_edit_mode, EditMode(0));
+    QCOMPARE(p.program_edit_mode(), EditMode(0));
     QVERIFY(browsing(p));
     QVERIFY(fields_editable(p, false));
     QCOMPARE(f.stored(program_of, {1150000004}).toString(),
@@ -319,13 +320,13 @@ class TestProgramScreen : public QObject {
   void add_then_cancel_shows_the_newest() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     const QStringList before = editor(p);
     p.btn_addClick();
-    p.e_program_name->setText("半途");
+    ui(p).e_program_name->setText("半途");
     p.btn_clsClick();
     QCOMPARE(editor(p), before);
-    QCOMPARE(p.program_edit_mode, EditMode(0));
+    QCOMPARE(p.program_edit_mode(), EditMode(0));
     QVERIFY(browsing(p));
   }
 
@@ -359,12 +360,12 @@ class TestProgramScreen : public QObject {
     f.add_program(1150000099, 50, "待刪課群");
     f.db.exec(fixture);
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    QCOMPARE(p.e_program_id->text(), QString("1150000099"));
-    QTest::mouseClick(p.btn_del, Qt::LeftButton);
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    QCOMPARE(ui(p).e_program_id->text(), QString("1150000099"));
+    QTest::mouseClick(ui(p).btn_del, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList({message}));
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::message);
-    QCOMPARE(p.program_edit_mode, EditMode(0));
+    QCOMPARE(p.program_edit_mode(), EditMode(0));
     QVERIFY(browsing(p));
     QCOMPARE(
         f.stored("SELECT COUNT(*) FROM vesk_dbase.rule_program_basic WHERE program_id = 1150000099")
@@ -382,43 +383,43 @@ class TestProgramScreen : public QObject {
     ProgramFixture f;
     f.add_program(1150000099, 50, "待刪課群");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
-    QTest::mouseClick(p.btn_del, Qt::LeftButton);
-    QCOMPARE(p.program_edit_mode, EditMode(3));
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    QTest::mouseClick(ui(p).btn_del, Qt::LeftButton);
+    QCOMPARE(p.program_edit_mode(), EditMode(3));
     QVERIFY(editing(p));
     QVERIFY(fields_editable(p, false));
     f.dialogs.answers = {answer};
-    QTest::mouseClick(p.btn_sure, Qt::LeftButton);
+    QTest::mouseClick(ui(p).btn_sure, Qt::LeftButton);
     const int left =
         f.stored("SELECT COUNT(*) FROM vesk_dbase.rule_program_basic WHERE program_id = 1150000099")
             .toInt();
-    QCOMPARE(p.program_edit_mode, EditMode(0));
+    QCOMPARE(p.program_edit_mode(), EditMode(0));
     QVERIFY(browsing(p));
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::question);
     QCOMPARE(f.dialogs.shown.first().text, QString("確定要刪除『待刪課群』資料嗎??"));
     if (!answer) {
       QCOMPARE(left, 1);
       QCOMPARE(f.dialogs.shown.size(), 1);
-      QCOMPARE(p.e_program_id->text(), QString("1150000099"));
+      QCOMPARE(ui(p).e_program_id->text(), QString("1150000099"));
       return;
     }
     QCOMPARE(left, 0);
     QCOMPARE(f.dialogs.shown.size(), 2);
     QCOMPARE(f.dialogs.shown[1].kind, Dialogs::Kind::information);
     QCOMPARE(f.dialogs.shown[1].text, QString("刪除完成"));
-    QCOMPARE(p.adg_program->row_count(), 5);
-    QCOMPARE(p.e_program_id->text(), QString("1150000004"));
-    QCOMPARE(f.client.f_mirado.cmb_program_sel->count(), 4);
+    QCOMPARE(ui(p).adg_program->row_count(), 5);
+    QCOMPARE(ui(p).e_program_id->text(), QString("1150000004"));
+    QCOMPARE(ui(f.client.f_mirado).cmb_program_sel->count(), 4);
   }
 
   void delete_then_cancel_keeps_the_program() {
     ProgramFixture f;
     f.add_program(1150000099, 50, "待刪課群");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_delClick();
     p.btn_clsClick();
-    QCOMPARE(p.program_edit_mode, EditMode(0));
+    QCOMPARE(p.program_edit_mode(), EditMode(0));
     QVERIFY(browsing(p));
     QVERIFY(f.dialogs.shown.isEmpty());
     QCOMPARE(
@@ -430,20 +431,20 @@ class TestProgramScreen : public QObject {
   void grid_click_shows_the_row_but_not_while_editing() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.adg_programClickCell(0, 1);  // header row: nothing
-    QCOMPARE(p.e_program_id->text(), QString("1150000004"));
+    QCOMPARE(ui(p).e_program_id->text(), QString("1150000004"));
     p.adg_programClickCell(2, 2);
     QCOMPARE(editor(p),
              QStringList({"選", "教育基礎選修課程", "科目3選2，至少修習4學分", "1150000002"}));
-    QCOMPARE(p.program_found, true);
+    QCOMPARE(p.program_found(), true);
 
     p.btn_addClick();
-    p.e_program_name->setText("半途");
+    ui(p).e_program_name->setText("半途");
     p.adg_programClickCell(1, 1);
     QCOMPARE(f.dialogs.texts(), QStringList({"目前正在編緝中，請按『確定』編緝或『取消』編緝"}));
-    QCOMPARE(p.program_edit_mode, EditMode(1));
-    QCOMPARE(p.e_program_name->text(), QString("半途"));
+    QCOMPARE(p.program_edit_mode(), EditMode(1));
+    QCOMPARE(ui(p).e_program_name->text(), QString("半途"));
     QVERIFY(editing(p));
   }
 
@@ -451,42 +452,42 @@ class TestProgramScreen : public QObject {
     ProgramFixture f;
     f.fetch();
     Tf_mirado& w = f.client.f_mirado;
-    w.set_tab_visible(w.Tab_program, true);
-    w.Page_bs->setCurrentWidget(w.Tab_program);
+    ui(w).set_tab_visible(ui(w).Tab_program, true);
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_program);
     w.show();
     QVERIFY(QTest::qWaitForWindowExposed(&w));
-    ProgramScreen& p = *w.programs;
+    ProgramScreen& p = *ui(w).programs;
     // Grid row 3 is the view's third row: the header is no row of the view.
-    const QRect cell = p.adg_program->visualRect(p.adg_program->model()->index(2, 2));
-    QTest::mouseClick(p.adg_program->viewport(), Qt::LeftButton, {}, cell.center());
-    QCOMPARE(p.e_program_id->text(), QString("1150000003"));
-    QCOMPARE(p.adg_program->current_row(), 3);
+    const QRect cell = ui(p).adg_program->visualRect(ui(p).adg_program->model()->index(2, 2));
+    QTest::mouseClick(ui(p).adg_program->viewport(), Qt::LeftButton, {}, cell.center());
+    QCOMPARE(ui(p).e_program_id->text(), QString("1150000003"));
+    QCOMPARE(ui(p).adg_program->current_row(), 3);
   }
 
   // What the tree click and the logout call before another scope is fetched.
   void resets_empty_the_editor_and_the_grid() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.clear_program_editor();
     p.clear_program_grid();
     QCOMPARE(editor(p), QStringList({"", "", "", ""}));
-    for (int row = 0; row < p.adg_program->row_count(); ++row)
-      for (int col = 0; col < p.adg_program->col_count(); ++col)
-        QCOMPARE(p.adg_program->cell(col, row), QString());
+    for (int row = 0; row < ui(p).adg_program->row_count(); ++row)
+      for (int col = 0; col < ui(p).adg_program->col_count(); ++col)
+        QCOMPARE(ui(p).adg_program->cell(col, row), QString());
     f.fetch();
-    QCOMPARE(p.adg_program->cell(0, 0), QString("課程課群序號"));
-    QCOMPARE(p.e_program_id->text(), QString("1150000004"));
+    QCOMPARE(ui(p).adg_program->cell(0, 0), QString("課程課群序號"));
+    QCOMPARE(ui(p).e_program_id->text(), QString("1150000004"));
   }
 
   void a_program_removed_meanwhile_is_not_reported_as_changed() {
     ProgramFixture f;
     f.add_program(1150000099, 50, "別人刪了");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     p.btn_updClick();
     f.db.exec("DELETE FROM vesk_dbase.rule_program_basic WHERE program_id = 1150000099");
-    QTest::mouseClick(p.btn_sure, Qt::LeftButton);
+    QTest::mouseClick(ui(p).btn_sure, Qt::LeftButton);
     QCOMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::error);
     QVERIFY(!f.dialogs.texts().contains("修改完成!!"));

@@ -15,7 +15,8 @@ const QString count_of =
     "SELECT COUNT(*) FROM vesk_dbase.rule_basic_definition WHERE depyr_code = ?";
 
 QStringList credits(const RuleHeaderScreen& h) {
-  return {h.e_ep_must_credit->text(), h.e_ep_sele_credit->text(), h.e_graduate_credit->text()};
+  return {ui(h).e_ep_must_credit->text(), ui(h).e_ep_sele_credit->text(),
+          ui(h).e_graduate_credit->text()};
 }
 
 // The stored figures as numbers, whatever text form the engine gives them.
@@ -40,39 +41,39 @@ class TestRuleHeader : public QObject {
         "UPDATE vesk_dbase.rule_basic_definition SET graduate_credit = 45 "
         "WHERE depyr_code = '115EP01'");
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
     // The stored total shows as stored, not recomputed.
     QCOMPARE(credits(h), QStringList({"28", "12", "45"}));
-    QCOMPARE(h.e_rule_memo->toPlainText(), f.stored(memo_of, {"115EP01"}).toString());
-    QVERIFY(h.e_rule_memo->toPlainText().contains("Student Teacher's Handbook"));
-    QVERIFY(!h.e_graduate_credit->isEnabled());
+    QCOMPARE(ui(h).e_rule_memo->toPlainText(), f.stored(memo_of, {"115EP01"}).toString());
+    QVERIFY(ui(h).e_rule_memo->toPlainText().contains("Student Teacher's Handbook"));
+    QVERIFY(!ui(h).e_graduate_credit->isEnabled());
     h.e_ep_sele_creditExit();
-    QCOMPARE(h.e_graduate_credit->text(), QString("40"));
+    QCOMPARE(ui(h).e_graduate_credit->text(), QString("40"));
     h.reset_rule_header();
     QCOMPARE(credits(h), QStringList({"0", "0", "0"}));
-    QCOMPARE(h.e_rule_memo->toPlainText(), QString());
+    QCOMPARE(ui(h).e_rule_memo->toPlainText(), QString());
   }
 
   void first_save_inserts_and_the_second_updates() {
     ProgramFixture f("115EP02");
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
     QCOMPARE(credits(h), QStringList({"0", "0", "0"}));
-    QCOMPARE(h.e_rule_memo->toPlainText(), QString());
-    h.e_ep_must_credit->setText("20");
-    h.e_ep_sele_credit->setText("10.5");
+    QCOMPARE(ui(h).e_rule_memo->toPlainText(), QString());
+    ui(h).e_ep_must_credit->setText("20");
+    ui(h).e_ep_sele_credit->setText("10.5");
     h.e_ep_sele_creditExit();
-    h.e_rule_memo->setPlainText("第一版");
-    QTest::mouseClick(h.ColorButton17, Qt::LeftButton);
+    ui(h).e_rule_memo->setPlainText("第一版");
+    QTest::mouseClick(ui(h).ColorButton17, Qt::LeftButton);
     QCOMPARE(f.dialogs.texts(), QStringList({"新增成功!!"}));
     QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(stored_credits(f, "115EP02"), QString("20/10.5/30.5"));
     QCOMPARE(f.stored(memo_of, {"115EP02"}).toString(), QString("第一版"));
 
-    h.e_ep_must_credit->setText("22");
+    ui(h).e_ep_must_credit->setText("22");
     h.e_ep_must_creditExit();
-    h.e_rule_memo->setPlainText("第二版");
-    QTest::mouseClick(h.ColorButton17, Qt::LeftButton);
+    ui(h).e_rule_memo->setPlainText("第二版");
+    QTest::mouseClick(ui(h).ColorButton17, Qt::LeftButton);
     QCOMPARE(f.dialogs.last_text(), QString("修改成功"));
     QCOMPARE(f.dialogs.shown.last().kind, Dialogs::Kind::information);
     QCOMPARE(f.stored(count_of, {"115EP02"}).toInt(), 1);
@@ -86,24 +87,24 @@ class TestRuleHeader : public QObject {
     ProgramFixture f("115EP02");
     f.fetch();
     Tf_mirado& w = f.client.f_mirado;
-    w.set_tab_visible(w.Tab_bs, true);
-    w.Page_bs->setCurrentWidget(w.Tab_bs);
-    w.desg_bs_page->setCurrentWidget(w.tab_bs_mas);
+    ui(w).set_tab_visible(ui(w).Tab_bs, true);
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
+    ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_mas);
     w.show();
     QVERIFY(QTest::qWaitForWindowActive(&w));
-    RuleHeaderScreen& h = *w.rule_header;
-    h.e_ep_must_credit->setFocus();
-    QTRY_VERIFY(h.e_ep_must_credit->hasFocus());
-    h.e_ep_must_credit->selectAll();
-    QTest::keyClicks(h.e_ep_must_credit, "28");
-    QTest::keyClick(h.e_ep_must_credit, Qt::Key_Return);  // Enter moves on like Tab
-    QVERIFY(h.e_ep_sele_credit->hasFocus());
-    QCOMPARE(h.e_graduate_credit->text(), QString("28"));
-    h.e_ep_sele_credit->selectAll();
-    QTest::keyClicks(h.e_ep_sele_credit, "12");
-    QTest::keyClick(h.e_ep_sele_credit, Qt::Key_Enter);
-    QVERIFY(h.e_rule_memo->hasFocus());  // the disabled total is skipped
-    QCOMPARE(h.e_graduate_credit->text(), QString("40"));
+    RuleHeaderScreen& h = *ui(w).rule_header;
+    ui(h).e_ep_must_credit->setFocus();
+    QTRY_VERIFY(ui(h).e_ep_must_credit->hasFocus());
+    ui(h).e_ep_must_credit->selectAll();
+    QTest::keyClicks(ui(h).e_ep_must_credit, "28");
+    QTest::keyClick(ui(h).e_ep_must_credit, Qt::Key_Return);  // Enter moves on like Tab
+    QVERIFY(ui(h).e_ep_sele_credit->hasFocus());
+    QCOMPARE(ui(h).e_graduate_credit->text(), QString("28"));
+    ui(h).e_ep_sele_credit->selectAll();
+    QTest::keyClicks(ui(h).e_ep_sele_credit, "12");
+    QTest::keyClick(ui(h).e_ep_sele_credit, Qt::Key_Enter);
+    QVERIFY(ui(h).e_rule_memo->hasFocus());  // the disabled total is skipped
+    QCOMPARE(ui(h).e_graduate_credit->text(), QString("40"));
     QVERIFY(f.dialogs.shown.isEmpty());
     h.ColorButton17Click();
     QCOMPARE(stored_credits(f, "115EP02"), QString("28/12/40"));
@@ -142,12 +143,12 @@ class TestRuleHeader : public QObject {
     QFETCH(QString, error);
     ProgramFixture f("115EP02");
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
-    h.e_graduate_credit->setText("7");
-    h.e_ep_must_credit->setText(must);
-    h.e_ep_sele_credit->setText(sele);
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
+    ui(h).e_graduate_credit->setText("7");
+    ui(h).e_ep_must_credit->setText(must);
+    ui(h).e_ep_sele_credit->setText(sele);
     h.e_ep_must_creditExit();
-    QCOMPARE(h.e_graduate_credit->text(), total);
+    QCOMPARE(ui(h).e_graduate_credit->text(), total);
     if (error.isEmpty()) {
       QVERIFY(f.dialogs.shown.isEmpty());
     } else {
@@ -176,13 +177,13 @@ class TestRuleHeader : public QObject {
     for (const char* scope : {"115EP02", "115EP01"}) {  // insert and update alike
       ProgramFixture f(scope);
       f.fetch();
-      RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+      RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
       const QString before = stored_credits(f, scope);
-      h.e_ep_must_credit->setText(texts[0]);
-      h.e_ep_sele_credit->setText(texts[1]);
-      h.e_graduate_credit->setText(texts[2]);
-      h.e_rule_memo->setPlainText("不該寫入");
-      QTest::mouseClick(h.ColorButton17, Qt::LeftButton);
+      ui(h).e_ep_must_credit->setText(texts[0]);
+      ui(h).e_ep_sele_credit->setText(texts[1]);
+      ui(h).e_graduate_credit->setText(texts[2]);
+      ui(h).e_rule_memo->setPlainText("不該寫入");
+      QTest::mouseClick(ui(h).ColorButton17, Qt::LeftButton);
       QCOMPARE(f.dialogs.texts(), QStringList({message}));
       QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::message);
       QCOMPARE(stored_credits(f, scope), before);
@@ -197,13 +198,13 @@ class TestRuleHeader : public QObject {
     memo += "最後一行沒有換行";
     ProgramFixture f("115EP02");
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
-    h.e_rule_memo->setPlainText(memo);
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
+    ui(h).e_rule_memo->setPlainText(memo);
     h.ColorButton17Click();
     QCOMPARE(f.stored(memo_of, {"115EP02"}).toString(), memo);
     h.reset_rule_header();
     h.show_rule_header();
-    QCOMPARE(h.e_rule_memo->toPlainText(), memo);
+    QCOMPARE(ui(h).e_rule_memo->toPlainText(), memo);
     // Saved again untouched, it stays the same.
     h.ColorButton17Click();
     QCOMPARE(f.stored(memo_of, {"115EP02"}).toString(), memo);
@@ -229,13 +230,13 @@ class TestRuleHeader : public QObject {
       f.db.exec("UPDATE vesk_dbase.rule_basic_definition SET rule_memo = ? WHERE depyr_code = ?",
                 {stored, depyr_code});
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
-    h.e_rule_memo->moveCursor(QTextCursor::End);
-    QTest::keyClicks(h.e_rule_memo, "a");
-    QTest::keyClick(h.e_rule_memo, Qt::Key_Return, Qt::ShiftModifier);
-    QTest::keyClicks(h.e_rule_memo, "b");
-    QTest::keyClick(h.e_rule_memo, Qt::Key_Return);
-    QTest::keyClicks(h.e_rule_memo, "c");
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
+    ui(h).e_rule_memo->moveCursor(QTextCursor::End);
+    QTest::keyClicks(ui(h).e_rule_memo, "a");
+    QTest::keyClick(ui(h).e_rule_memo, Qt::Key_Return, Qt::ShiftModifier);
+    QTest::keyClicks(ui(h).e_rule_memo, "b");
+    QTest::keyClick(ui(h).e_rule_memo, Qt::Key_Return);
+    QTest::keyClicks(ui(h).e_rule_memo, "c");
     h.ColorButton17Click();
     QCOMPARE(f.stored(memo_of, {depyr_code}).toString(), expected);
   }
@@ -254,10 +255,10 @@ class TestRuleHeader : public QObject {
     f.db.exec("UPDATE vesk_dbase.rule_basic_definition SET rule_memo = ? WHERE depyr_code = ?",
               {memo, "115EP01"});
     f.fetch();
-    RuleHeaderScreen& h = *f.client.f_mirado.rule_header;
+    RuleHeaderScreen& h = *ui(f.client.f_mirado).rule_header;
     if (!appended.isEmpty()) {
-      h.e_rule_memo->moveCursor(QTextCursor::End);
-      h.e_rule_memo->insertPlainText(appended);
+      ui(h).e_rule_memo->moveCursor(QTextCursor::End);
+      ui(h).e_rule_memo->insertPlainText(appended);
     }
     h.ColorButton17Click();
     QCOMPARE(f.stored(memo_of, {"115EP01"}).toString(), memo + appended);

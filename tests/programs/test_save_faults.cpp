@@ -16,8 +16,9 @@ const QString lost = "與資料庫的連線已中斷，請登出後重新登入"
 const char* const embedded_files[] = {"vesk_dbase.db", "veskcc_db.db", "academic.db"};
 
 bool browsing(const ProgramScreen& p) {
-  return p.btn_add->isEnabled() && p.btn_upd->isEnabled() && p.btn_del->isEnabled() &&
-         !p.btn_sure->isEnabled() && !p.btn_cls->isEnabled() && !p.e_program_name->isEnabled();
+  return ui(p).btn_add->isEnabled() && ui(p).btn_upd->isEnabled() && ui(p).btn_del->isEnabled() &&
+         !ui(p).btn_sure->isEnabled() && !ui(p).btn_cls->isEnabled() &&
+         !ui(p).e_program_name->isEnabled();
 }
 
 // Takes the database away from the signed-in client: its server process is
@@ -36,10 +37,10 @@ void break_connection(ProgramFixture& f) {
 
 // Adds a program through the screen: 新增, its must/select and name, 確定.
 void add_program(ProgramScreen& p, const QString& must_sele, const QString& name) {
-  p.btn_add->click();
-  p.e_program_must_sele->setEditText(must_sele);
-  p.e_program_name->setText(name);
-  p.btn_sure->click();
+  ui(p).btn_add->click();
+  ui(p).e_program_must_sele->setEditText(must_sele);
+  ui(p).e_program_name->setText(name);
+  ui(p).btn_sure->click();
 }
 
 void mend_connection(ProgramFixture& f) {
@@ -56,18 +57,18 @@ class TestSaveFaults : public QObject {
   void lost_connection_says_so_and_signing_in_again_mends_it() {
     ProgramFixture f;
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     const int programs = f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt();
 
     break_connection(f);
     add_program(p, "必", "斷線時新增");
     QCOMPARE(f.dialogs.texts(), QStringList{lost});
-    p.btn_sure->click();  // never sent again while the connection is lost
+    ui(p).btn_sure->click();  // never sent again while the connection is lost
     QCOMPARE(f.dialogs.texts(), QStringList({lost, lost}));
-    p.btn_cls->click();  // its reload fails too, yet the addition is over
+    ui(p).btn_cls->click();  // its reload fails too, yet the addition is over
     QCOMPARE(f.dialogs.texts().size(), 3);
     QVERIFY(browsing(p));
-    QCOMPARE(p.program_edit_mode, EditMode::idle);
+    QCOMPARE(p.program_edit_mode(), EditMode::idle);
 
     mend_connection(f);
     QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt(), programs);
@@ -88,7 +89,7 @@ class TestSaveFaults : public QObject {
         "UPDATE academic.unique_key SET last_key = 0 WHERE key_series = 710 AND "
         "key_kind = 4");
     f.fetch();
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     for (const char* name : {"第一個", "第二個"}) add_program(p, "選", name);
     QCOMPARE(f.dialogs.texts(), QStringList({"新增完成!!", "新增完成!!"}));
     QCOMPARE(f.stored("SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
@@ -108,7 +109,7 @@ class TestSaveFaults : public QObject {
     f.fetch();
     f.db.exec("UPDATE vesk_dbase.SUBJSELE_CONFIG SET ITEM_VALUE = 'OFF' WHERE ITEM_NAME = ?",
               {"學程課規規劃控制"});
-    ProgramScreen& p = *f.client.f_mirado.programs;
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
     add_program(p, "必", "關閉後新增");
     QCOMPARE(f.dialogs.texts(), QStringList{"您沒有維護此資料的權限，資料未存檔!!"});
     QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE program_name = ?",

@@ -125,6 +125,26 @@ class TestRuleSummary : public QObject {
     }
   }
 
+  void template_without_an_object_of_the_hooks_is_refused_data() {
+    QTest::addColumn<QString>("missing");
+    for (const char* name : {"Memo16", "Memo17", "Memo9", "Memo18", "Memo13"})
+      QTest::newRow(name) << name;
+  }
+  void template_without_an_object_of_the_hooks_is_refused() {
+    QFETCH(QString, missing);
+    SummaryFixture f;
+    big_scope(f, 2);
+    report::Template layout = rule_summary::load_template();
+    layout.find_object(missing)->name = "renamed";
+    QString refusal;
+    try {
+      rule_summary::prepare(f.load(), layout);
+    } catch (const std::runtime_error& e) {
+      refusal = QString::fromUtf8(e.what());
+    }
+    QCOMPARE(refusal, "報表樣板缺少物件『" + missing + "』");
+  }
+
   void programs_group_by_must_and_select_in_sequence() {
     SummaryFixture f;
     f.header(28, 12, 40, "memo");

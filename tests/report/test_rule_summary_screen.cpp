@@ -21,15 +21,15 @@ class TestRuleSummaryScreen : public QObject {
     ProgramFixture f;
     f.fetch();
     Tf_mirado& w = f.client.f_mirado;
-    w.login_class->clear();
-    w.login_class->addItem("中等學校教育學程");
-    RuleSummaryScreen& screen = *w.rule_summary;
-    QCOMPARE(screen.ColorButton14->parentWidget(), w.Tab_prt);
-    QCOMPARE(screen.ColorButton14->text(), QString("列印學程總表"));
-    w.rule_header->e_rule_memo->setPlainText("尚未儲存的事項\n第二行");
+    ui(w).login_class->clear();
+    ui(w).login_class->addItem("中等學校教育學程");
+    RuleSummaryScreen& screen = *ui(w).rule_summary;
+    QCOMPARE(ui(screen).ColorButton14->parentWidget(), ui(w).Tab_prt);
+    QCOMPARE(ui(screen).ColorButton14->text(), QString("列印學程總表"));
+    ui(*ui(w).rule_header).e_rule_memo->setPlainText("尚未儲存的事項\n第二行");
 
     f.client.dm.reset_statement_count();
-    screen.ColorButton14->click();
+    ui(screen).ColorButton14->click();
     QVERIFY2(f.dialogs.shown.isEmpty(), qPrintable(f.dialogs.last_text()));
     QCOMPARE(f.client.dm.statement_count(), qint64(2));
     report::PreviewWindow* preview = screen.preview();
@@ -65,7 +65,7 @@ class TestRuleSummaryScreen : public QObject {
 
     // Each run discards the previous result.
     QPointer<report::PreviewWindow> first = preview;
-    screen.ColorButton14->click();
+    ui(screen).ColorButton14->click();
     QVERIFY(screen.preview() && screen.preview() != first);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
@@ -75,12 +75,12 @@ class TestRuleSummaryScreen : public QObject {
   void every_scope_at_once_for_the_office() {
     for (const QString account : {"deptuser", "curric"}) {
       ScreenFixture f;
-      RuleSummaryScreen& screen = *f.w.rule_summary;
+      RuleSummaryScreen& screen = *ui(f.w).rule_summary;
       f.enter_scope(account, {"114", "EP__", "114EP01"});
       QShowEvent show;
-      QCoreApplication::sendEvent(f.w.Tab_prt, &show);
-      QCOMPARE(!screen.btn_all_summaries->isHidden(), account == "curric");
-      QCOMPARE(screen.btn_all_summaries->text(), QString("全部系所總表"));
+      QCoreApplication::sendEvent(ui(f.w).Tab_prt, &show);
+      QCOMPARE(!ui(screen).btn_all_summaries->isHidden(), account == "curric");
+      QCOMPARE(ui(screen).btn_all_summaries->text(), QString("全部系所總表"));
     }
     ScreenFixture f;
     f.enter_scope("curric", {"114", "EP__", "114EP01"});
@@ -114,8 +114,8 @@ class TestRuleSummaryScreen : public QObject {
     ProgramFixture f;
     f.fetch();
     f.db.admin().execute_direct("DROP TABLE vesk_dbase.rule_subject_seldet");
-    RuleSummaryScreen& screen = *f.client.f_mirado.rule_summary;
-    screen.ColorButton14->click();
+    RuleSummaryScreen& screen = *ui(f.client.f_mirado).rule_summary;
+    ui(screen).ColorButton14->click();
     QCOMPARE(f.dialogs.shown.size(), 1);
     QCOMPARE(f.dialogs.shown.first().kind, Dialogs::Kind::error);
     QVERIFY2(f.dialogs.last_text().contains("rule_subject_seldet"),

@@ -16,7 +16,7 @@ void sign_in(Client& client, const QString& account, const QString& rule_year,
 }
 
 void fill_programs(Client& client) {
-  QComboBox* combo = client.f_mirado.subject_lines->cmb_program_id;
+  QComboBox* combo = ui(*ui(client.f_mirado).subject_lines).cmb_program_id;
   combo->clear();
   DataModule& dm = client.dm;
   dm.run_select(DatasetName::q_tmp,
@@ -70,14 +70,15 @@ void add_pre(TestDatabase& db, int rule_year, const QString& dep_id, const QStri
 }
 
 int grid_row_of(SubjectLineScreen& s, const QString& rel_ident) {
-  for (int row = 1; row < s.adg_bs_det->row_count(); ++row)
-    if (s.adg_bs_det->cell(10, row) == rel_ident) return row;
+  for (int row = 1; row < ui(s).adg_bs_det->row_count(); ++row)
+    if (ui(s).adg_bs_det->cell(10, row) == rel_ident) return row;
   return -1;
 }
 
 QStringList grid_column(SubjectLineScreen& s, int col) {
   QStringList texts;
-  for (int row = 1; row < s.adg_bs_det->row_count(); ++row) texts << s.adg_bs_det->cell(col, row);
+  for (int row = 1; row < ui(s).adg_bs_det->row_count(); ++row)
+    texts << ui(s).adg_bs_det->cell(col, row);
   return texts;
 }
 

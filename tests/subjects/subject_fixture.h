@@ -39,7 +39,7 @@ void add_pre(TestDatabase& db, int rule_year, const QString& dep_id, const QStri
 struct Env : ScreenFixture {
   explicit Env(TestDatabase::Content content = TestDatabase::Content::demo)
       : ScreenFixture(content) {}
-  SubjectLineScreen& s = *client.f_mirado.subject_lines;
+  SubjectLineScreen& s = *ui(client.f_mirado).subject_lines;
   // Signs in, sets the scope and fills the chooser.
   void open(const QString& account, const QString& rule_year, const QString& dep_id,
             const QString& depyr_code) {

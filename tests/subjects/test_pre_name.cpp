@@ -90,15 +90,15 @@ class TestPreName : public QObject {
     ScriptedDialogs dialogs;
     Client client(db_->settings(), dialogs);
     sign_in(client, curric, "112", "EP__", "112EP01");
-    PrerequisiteScreen& p = *client.f_mirado.prerequisites;
-    p.list_pre_subj2->addItem("left over");
-    p.list_pre_subj3->addItem("left over");
+    PrerequisiteScreen& p = *ui(client.f_mirado).prerequisites;
+    ui(p).list_pre_subj2->addItem("left over");
+    ui(p).list_pre_subj3->addItem("left over");
     const bool owner = line_dep == "E";
     QCOMPARE(p.build_pre_name("112", owner ? "EP__" : "TC__", owner ? "112EP01" : "112TC01",
                               "1120000001", "1120000001"),
              text);
-    QCOMPARE(items(p.list_pre_subj2), pre);
-    QCOMPARE(items(p.list_pre_subj3), background);
+    QCOMPARE(items(ui(p).list_pre_subj2), pre);
+    QCOMPARE(items(ui(p).list_pre_subj3), background);
   }
 
   // Loading a program reads all its prerequisite rows at once; every line's
@@ -132,13 +132,13 @@ class TestPreName : public QObject {
     ScriptedDialogs dialogs;
     Client client(db.settings(), dialogs);
     sign_in(client, curric, "115", dep_id, depyr_code);
-    SubjectLineScreen& s = *client.f_mirado.subject_lines;
-    PrerequisiteScreen& p = *client.f_mirado.prerequisites;
+    SubjectLineScreen& s = *ui(client.f_mirado).subject_lines;
+    PrerequisiteScreen& p = *ui(client.f_mirado).prerequisites;
 
     s.load_subject_lines(QString::number(program_id));
     const QStringList grid_texts = grid_column(s, 6);
     const QStringList lists_after_load =
-        items(p.list_pre_subj2) + QStringList{"|"} + items(p.list_pre_subj3);
+        items(ui(p).list_pre_subj2) + QStringList{"|"} + items(ui(p).list_pre_subj3);
     QStringList sysnos;
     for (const SubjectLineStore::Line& l :
          SubjectLineStore(client.dm, Scope{"115", dep_id, depyr_code})
@@ -152,7 +152,7 @@ class TestPreName : public QObject {
       built << p.build_pre_name("115", dep_id, depyr_code, QString::number(program_id), sysno);
     QCOMPARE(grid_texts, built);
     QCOMPARE(lists_after_load,
-             items(p.list_pre_subj2) + QStringList{"|"} + items(p.list_pre_subj3));
+             items(ui(p).list_pre_subj2) + QStringList{"|"} + items(ui(p).list_pre_subj3));
     QVERIFY(dialogs.shown.isEmpty());
   }
 
@@ -162,12 +162,12 @@ class TestPreName : public QObject {
     ScriptedDialogs dialogs;
     Client client(db.settings(), dialogs);
     sign_in(client, curric, "115", "EP__", "115EP01");
-    SubjectLineScreen& s = *client.f_mirado.subject_lines;
+    SubjectLineScreen& s = *ui(client.f_mirado).subject_lines;
     s.load_subject_lines("1150000004");
     QCOMPARE(grid_column(s, 6), (QStringList{"*教學原理", "", "#數學概論",
                                              "*教學原理/*班級經營/#國語文教材教法", "", ""}));
     // The last line built has no rows: both lists end empty.
-    QCOMPARE(client.f_mirado.prerequisites->list_pre_subj2->count(), 0);
+    QCOMPARE(ui(*ui(client.f_mirado).prerequisites).list_pre_subj2->count(), 0);
     // A row the class stored for the shared program counts for the owner's line
     // once the owner has rows of its own on that program.
     s.load_subject_lines("1150000001");

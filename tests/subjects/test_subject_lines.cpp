@@ -66,22 +66,22 @@ class TestSubjectLines : public QObject {
     env.client.dm.reset_statement_count();
     choose(env.s, lines_program);
     QCOMPARE(env.client.dm.statement_count(), 3);
-    QCOMPARE(env.s.adg_bs_det->row_count(), lines + 1);
-    QCOMPARE(env.s.adg_bs_det->cell(6, lines), pre_text(grid_order.last()));
+    QCOMPARE(ui(env.s).adg_bs_det->row_count(), lines + 1);
+    QCOMPARE(ui(env.s).adg_bs_det->cell(6, lines), pre_text(grid_order.last()));
     // The newest line is shown with its text and entries, its row selected.
     const int newest_row = static_cast<int>(grid_order.indexOf(lines - 1)) + 1;
-    QCOMPARE(env.s.adg_bs_det->current_row(), newest_row);
-    QCOMPARE(env.s.e_subject_name->text(), QString("科目%1").arg(lines - 1));
-    QCOMPARE(env.s.e_pre_name->text(), pre_text(lines - 1));
-    QCOMPARE(env.client.f_mirado.prerequisites->list_pre_subj2->count(), 1);
+    QCOMPARE(ui(env.s).adg_bs_det->current_row(), newest_row);
+    QCOMPARE(ui(env.s).e_subject_name->text(), QString("科目%1").arg(lines - 1));
+    QCOMPARE(ui(env.s).e_pre_name->text(), pre_text(lines - 1));
+    QCOMPARE(ui(*ui(env.client.f_mirado).prerequisites).list_pre_subj2->count(), 1);
     QCOMPARE(env.client.dm.statement_count(), 3);
     // A line in the middle: one statement at most for it and the lines after it.
     const int middle = lines / 2 + 1;
     env.client.dm.reset_statement_count();
-    QCOMPARE(env.s.adg_bs_det->cell(6, middle), pre_text(grid_order[middle - 1]));
-    QCOMPARE(env.s.adg_bs_det->cell(6, middle + 1), pre_text(grid_order[middle]));
+    QCOMPARE(ui(env.s).adg_bs_det->cell(6, middle), pre_text(grid_order[middle - 1]));
+    QCOMPARE(ui(env.s).adg_bs_det->cell(6, middle + 1), pre_text(grid_order[middle]));
     QVERIFY(env.client.dm.statement_count() <= 1);
-    QCOMPARE(env.s.adg_bs_det->cell(6, 1), QString());
+    QCOMPARE(ui(env.s).adg_bs_det->cell(6, 1), QString());
     QVERIFY(env.dialogs.shown.isEmpty());
   }
 
@@ -89,33 +89,33 @@ class TestSubjectLines : public QObject {
     Env env;
     env.open(curric, "115", "EP__", "115EP01");
     SubjectLineScreen& s = env.s;
-    QVERIFY(!s.p_det->isVisibleTo(s.p_det->parentWidget()));
+    QVERIFY(!ui(s).p_det->isVisibleTo(ui(s).p_det->parentWidget()));
     choose(s, 1150000004);
-    QVERIFY(s.p_det->isVisibleTo(s.p_det->parentWidget()));
-    QCOMPARE(s.adg_bs_det->row_count(), 7);
-    QCOMPARE(s.adg_bs_det->cell(0, 0), QString("科目序號"));
-    QCOMPARE(s.adg_bs_det->cell(10, 0), QString("rel流水號"));
-    QCOMPARE(s.adg_bs_det->cell(12, 0), QString());
+    QVERIFY(ui(s).p_det->isVisibleTo(ui(s).p_det->parentWidget()));
+    QCOMPARE(ui(s).adg_bs_det->row_count(), 7);
+    QCOMPARE(ui(s).adg_bs_det->cell(0, 0), QString("科目序號"));
+    QCOMPARE(ui(s).adg_bs_det->cell(10, 0), QString("rel流水號"));
+    QCOMPARE(ui(s).adg_bs_det->cell(12, 0), QString());
     QCOMPARE(grid_column(s, 2), (QStringList{"國語文教材教法", "英語文教材教法", "數學教材教法",
                                              "教學實習", "國文文法", "數學概論"}));
     QCOMPARE(grid_column(s, 9), QStringList(6, "1150000004"));
     // The newest line is the one inserted last.
-    QCOMPARE(s.e_subject_name->text(), QString("數學概論"));
-    QCOMPARE(s.e_subject_sysno->text(), QString("1150000019"));
-    QCOMPARE(s.det_loaded, true);
-    QCOMPARE(s.det_mode, EditMode(0));
-    QCOMPARE(env.client.f_mirado.prerequisites->e_programid->text(), QString("1150000004"));
-    QVERIFY(s.e_subject_name->isReadOnly());
-    QVERIFY(!s.e_subject_must->isEnabled());
-    QVERIFY(s.det_btn_add->isEnabled());
-    QVERIFY(!s.det_btn_sure->isEnabled());
+    QCOMPARE(ui(s).e_subject_name->text(), QString("數學概論"));
+    QCOMPARE(ui(s).e_subject_sysno->text(), QString("1150000019"));
+    QCOMPARE(s.det_loaded(), true);
+    QCOMPARE(s.det_mode(), EditMode(0));
+    QCOMPARE(ui(*ui(env.client.f_mirado).prerequisites).e_programid->text(), QString("1150000004"));
+    QVERIFY(ui(s).e_subject_name->isReadOnly());
+    QVERIFY(!ui(s).e_subject_must->isEnabled());
+    QVERIFY(ui(s).det_btn_add->isEnabled());
+    QVERIFY(!ui(s).det_btn_sure->isEnabled());
     // A grid click loads that line with its prerequisite text and entries.
-    emit s.adg_bs_det->click_cell(4, 2);
-    QCOMPARE(s.e_subject_name->text(), QString("教學實習"));
-    QCOMPARE(s.e_subject_id->text(), QString("EP4001"));
-    QCOMPARE(s.e_pre_name->text(), QString("*教學原理/*班級經營/#國語文教材教法"));
-    QCOMPARE(env.client.f_mirado.prerequisites->list_pre_subj2->count(), 2);
-    QCOMPARE(s.e_subject_note->text(), QString("須修畢教材教法"));
+    emit ui(s).adg_bs_det->click_cell(4, 2);
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教學實習"));
+    QCOMPARE(ui(s).e_subject_id->text(), QString("EP4001"));
+    QCOMPARE(ui(s).e_pre_name->text(), QString("*教學原理/*班級經營/#國語文教材教法"));
+    QCOMPARE(ui(*ui(env.client.f_mirado).prerequisites).list_pre_subj2->count(), 2);
+    QCOMPARE(ui(s).e_subject_note->text(), QString("須修畢教材教法"));
     QVERIFY(env.dialogs.shown.isEmpty());
   }
 
@@ -156,13 +156,13 @@ class TestSubjectLines : public QObject {
     add_line(env.db, 115, "EP__", "115EP02", lines_program, 1150001000, must, 10, "註");
     env.open(curric, "115", "EP__", "115EP02");
     choose(env.s, lines_program);
-    QCOMPARE(env.s.adg_bs_det->cell(4, 1), credit_text);
-    QCOMPARE(env.s.adg_bs_det->cell(5, 1), must);
-    QCOMPARE(env.s.adg_bs_det->cell(7, 1), eptype);
-    QCOMPARE(env.s.e_subject_credit->text(), credit_text);
-    QCOMPARE(env.s.e_subject_must->currentIndex(), must_index);
-    QCOMPARE(env.s.e_subject_eptype->currentText(), eptype_text);
-    QCOMPARE(env.s.e_subject_eptype->currentIndex(), eptype_index);
+    QCOMPARE(ui(env.s).adg_bs_det->cell(4, 1), credit_text);
+    QCOMPARE(ui(env.s).adg_bs_det->cell(5, 1), must);
+    QCOMPARE(ui(env.s).adg_bs_det->cell(7, 1), eptype);
+    QCOMPARE(ui(env.s).e_subject_credit->text(), credit_text);
+    QCOMPARE(ui(env.s).e_subject_must->currentIndex(), must_index);
+    QCOMPARE(ui(env.s).e_subject_eptype->currentText(), eptype_text);
+    QCOMPARE(ui(env.s).e_subject_eptype->currentIndex(), eptype_index);
   }
 
   // The must/select field switches the category on entering and leaving it while editing.
@@ -181,15 +181,15 @@ class TestSubjectLines : public QObject {
     env.open(curric, "115", "EP__", "115EP01");
     SubjectLineScreen& s = env.s;
     choose(s, 1150000002);  // the newest line is a "選" line
-    QCOMPARE(s.e_subject_must->currentText(), QString("選"));
-    QVERIFY(!s.e_subject_eptype->isEnabled());  // locked while idle
+    QCOMPARE(ui(s).e_subject_must->currentText(), QString("選"));
+    QVERIFY(!ui(s).e_subject_eptype->isEnabled());  // locked while idle
     s.det_btn_updClick();
-    focus(s.e_subject_must, QEvent::FocusIn);
-    QVERIFY(!s.e_subject_eptype->isEnabled());
-    s.e_subject_must->setCurrentIndex(must_index);
-    focus(s.e_subject_must, QEvent::FocusOut);
-    QCOMPARE(s.e_subject_eptype->isEnabled(), enabled);
-    QCOMPARE(s.e_subject_eptype->currentText(), QString("教育基礎課程"));  // the text stays
+    focus(ui(s).e_subject_must, QEvent::FocusIn);
+    QVERIFY(!ui(s).e_subject_eptype->isEnabled());
+    ui(s).e_subject_must->setCurrentIndex(must_index);
+    focus(ui(s).e_subject_must, QEvent::FocusOut);
+    QCOMPARE(ui(s).e_subject_eptype->isEnabled(), enabled);
+    QCOMPARE(ui(s).e_subject_eptype->currentText(), QString("教育基礎課程"));  // the text stays
   }
 
   void header_click_and_empty_row_click() {
@@ -198,16 +198,16 @@ class TestSubjectLines : public QObject {
     SubjectLineScreen& s = env.s;
     choose(s, 1150000001);
     env.client.dm.reset_statement_count();
-    emit s.adg_bs_det->click_cell(0, 1);
+    emit ui(s).adg_bs_det->click_cell(0, 1);
     QCOMPARE(env.client.dm.statement_count(), 0);
-    QCOMPARE(s.e_subject_name->text(), QString("教育哲學"));
-    s.adg_bs_det->set_cell(10, 1, QString());
-    emit s.adg_bs_det->click_cell(1, 1);
-    QCOMPARE(s.det_loaded, false);
-    QCOMPARE(s.e_subject_name->text(), QString("教育哲學"));
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教育哲學"));
+    ui(s).adg_bs_det->set_cell(10, 1, QString());
+    emit ui(s).adg_bs_det->click_cell(1, 1);
+    QCOMPARE(s.det_loaded(), false);
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教育哲學"));
     s.det_btn_updClick();
     QCOMPARE(env.dialogs.last_text(), QString("目前無修改資料!!"));
-    QCOMPARE(s.det_mode, EditMode(0));
+    QCOMPARE(s.det_mode(), EditMode(0));
   }
 
   void program_without_lines() {
@@ -217,12 +217,12 @@ class TestSubjectLines : public QObject {
     SubjectLineScreen& s = env.s;
     choose(s, empty_program);
     QCOMPARE(env.dialogs.texts(), QStringList{"目前『1150000101:空學程』無科目資料!!"});
-    QCOMPARE(s.adg_bs_det->row_count(), 2);
-    QCOMPARE(s.adg_bs_det->cell(2, 0), QString("科目名稱"));
-    QCOMPARE(s.adg_bs_det->cell(2, 1), QString());
-    QCOMPARE(s.det_loaded, false);
-    QCOMPARE(s.e_subject_credit->text(), QString("0"));
-    QCOMPARE(env.client.f_mirado.prerequisites->e_programid->text(), QString("1150000101"));
+    QCOMPARE(ui(s).adg_bs_det->row_count(), 2);
+    QCOMPARE(ui(s).adg_bs_det->cell(2, 0), QString("科目名稱"));
+    QCOMPARE(ui(s).adg_bs_det->cell(2, 1), QString());
+    QCOMPARE(s.det_loaded(), false);
+    QCOMPARE(ui(s).e_subject_credit->text(), QString("0"));
+    QCOMPARE(ui(*ui(env.client.f_mirado).prerequisites).e_programid->text(), QString("1150000101"));
     env.dialogs.clear();
     s.det_btn_updClick();
     s.det_btn_delClick();
@@ -230,7 +230,7 @@ class TestSubjectLines : public QObject {
     s.btn_det_saveClick();
     QCOMPARE(env.dialogs.texts(), (QStringList{"目前無修改資料!!", "目前無刪除資料!!",
                                                "目前無移動科目!!", "目前無移動科目!!"}));
-    QCOMPARE(s.det_mode, EditMode(0));
+    QCOMPARE(s.det_mode(), EditMode(0));
   }
 
   void emptied_chooser() {
@@ -238,24 +238,24 @@ class TestSubjectLines : public QObject {
     env.open(curric, "115", "EP__", "115EP01");
     SubjectLineScreen& s = env.s;
     choose(s, 1150000001);
-    s.cmb_program_id->setEditText(QString());
+    ui(s).cmb_program_id->setEditText(QString());
     s.cmb_program_idChange();
     QCOMPARE(env.dialogs.last_text(), QString("請點選『課程課群分類』!!"));
-    QCOMPARE(s.adg_bs_det->cell(2, 1), QString());
-    QCOMPARE(s.e_subject_name->text(), QString());
+    QCOMPARE(ui(s).adg_bs_det->cell(2, 1), QString());
+    QCOMPARE(ui(s).e_subject_name->text(), QString());
     // Typed text that names no program finds nothing, without an error.
     for (const QString typed : {"abc", "abc:教育基礎課程", "1150000001"}) {
       env.dialogs.clear();
-      s.cmb_program_id->setEditText(typed);
+      ui(s).cmb_program_id->setEditText(typed);
       s.cmb_program_idChange();
       QCOMPARE(env.dialogs.texts(), QStringList{"目前『" + typed + "』無科目資料!!"});
-      QCOMPARE(s.det_loaded, false);
+      QCOMPARE(s.det_loaded(), false);
     }
-    QCOMPARE(s.cmb_program_id->count(), 4);
+    QCOMPARE(ui(s).cmb_program_id->count(), 4);
     // Typing a whole item chooses it.
-    s.cmb_program_id->setEditText("1150000001:教育基礎課程");
+    ui(s).cmb_program_id->setEditText("1150000001:教育基礎課程");
     s.cmb_program_idChange();
-    QCOMPARE(s.adg_bs_det->row_count(), 5);
+    QCOMPARE(ui(s).adg_bs_det->row_count(), 5);
   }
 
   // Keystrokes in the chooser do not load anything; Enter does.
@@ -263,16 +263,16 @@ class TestSubjectLines : public QObject {
     Env env;
     env.open(curric, "115", "EP__", "115EP01");
     SubjectLineScreen& s = env.s;
-    s.cmb_program_id->setEditText(QString());
-    QTest::keyClicks(s.cmb_program_id, "1");
+    ui(s).cmb_program_id->setEditText(QString());
+    QTest::keyClicks(ui(s).cmb_program_id, "1");
     QVERIFY(env.dialogs.shown.isEmpty());
-    QCOMPARE(s.cmb_program_id->currentText(), QString("1"));
-    QCOMPARE(s.det_loaded, false);
-    s.cmb_program_id->setEditText("1150000001:教育基礎課程");
-    QTest::keyClick(s.cmb_program_id, Qt::Key_Return);
+    QCOMPARE(ui(s).cmb_program_id->currentText(), QString("1"));
+    QCOMPARE(s.det_loaded(), false);
+    ui(s).cmb_program_id->setEditText("1150000001:教育基礎課程");
+    QTest::keyClick(ui(s).cmb_program_id, Qt::Key_Return);
     QVERIFY(env.dialogs.shown.isEmpty());
-    QCOMPARE(s.adg_bs_det->row_count(), 5);
-    QCOMPARE(s.det_loaded, true);
+    QCOMPARE(ui(s).adg_bs_det->row_count(), 5);
+    QCOMPARE(s.det_loaded(), true);
   }
 
   void program_change_while_editing() {
@@ -282,51 +282,51 @@ class TestSubjectLines : public QObject {
     SubjectLineScreen& s = env.s;
     choose(s, 1150000001);
     s.det_btn_updClick();
-    emit s.adg_bs_det->click_cell(1, 1);
+    emit ui(s).adg_bs_det->click_cell(1, 1);
     QCOMPARE(env.dialogs.last_text(), QString("目前正在編緝中，請按『確定』編緝或『取消』編緝"));
-    QCOMPARE(s.e_subject_name->text(), QString("教育哲學"));
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教育哲學"));
     // A program without lines empties the editor; the edit stays open.
     choose(s, empty_program);
-    QCOMPARE(s.det_mode, EditMode(2));
-    QVERIFY(s.det_btn_sure->isEnabled());
-    QCOMPARE(s.e_subject_name->text(), QString());
+    QCOMPARE(s.det_mode(), EditMode(2));
+    QVERIFY(ui(s).det_btn_sure->isEnabled());
+    QCOMPARE(ui(s).e_subject_name->text(), QString());
     // A program with lines ends the edit without a word.
     env.dialogs.clear();
     choose(s, 1150000003);
     QVERIFY(env.dialogs.shown.isEmpty());
-    QCOMPARE(s.det_mode, EditMode(0));
-    QVERIFY(s.det_btn_add->isEnabled());
-    QVERIFY(!s.det_btn_sure->isEnabled());
-    QCOMPARE(s.e_subject_name->text(), QString("教育測驗與評量"));
+    QCOMPARE(s.det_mode(), EditMode(0));
+    QVERIFY(ui(s).det_btn_add->isEnabled());
+    QVERIFY(!ui(s).det_btn_sure->isEnabled());
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教育測驗與評量"));
   }
 
   void cancel_shows_the_line_loaded_before() {
     Env env;
     env.open(curric, "115", "EP__", "115EP01");
     SubjectLineScreen& s = env.s;
-    QVERIFY(!s.btn_pre_subj->isVisibleTo(s.p_bs_det));
+    QVERIFY(!ui(s).btn_pre_subj->isVisibleTo(ui(s).p_bs_det));
     choose(s, 1150000001);
-    emit s.adg_bs_det->click_cell(2, 1);
+    emit ui(s).adg_bs_det->click_cell(2, 1);
     s.det_btn_addClick();
-    QCOMPARE(s.det_mode, EditMode(1));
-    QVERIFY(s.btn_pre_subj->isVisibleTo(s.p_bs_det));
-    QVERIFY(!s.e_subject_name->isReadOnly());
-    QCOMPARE(s.e_subject_name->text(), QString());
-    s.e_subject_name->setText("打到一半");
+    QCOMPARE(s.det_mode(), EditMode(1));
+    QVERIFY(ui(s).btn_pre_subj->isVisibleTo(ui(s).p_bs_det));
+    QVERIFY(!ui(s).e_subject_name->isReadOnly());
+    QCOMPARE(ui(s).e_subject_name->text(), QString());
+    ui(s).e_subject_name->setText("打到一半");
     s.det_btn_clsClick();
-    QCOMPARE(s.det_mode, EditMode(0));
-    QCOMPARE(s.e_subject_name->text(), QString("教育心理學"));
-    QCOMPARE(s.det_loaded, true);
-    QVERIFY(!s.btn_pre_subj->isVisibleTo(s.p_bs_det));
+    QCOMPARE(s.det_mode(), EditMode(0));
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教育心理學"));
+    QCOMPARE(s.det_loaded(), true);
+    QVERIFY(!ui(s).btn_pre_subj->isVisibleTo(ui(s).p_bs_det));
     // A cancelled change puts the remembered texts back and reloads the line.
     s.det_btn_updClick();
-    QVERIFY(s.btn_pre_subj->isVisibleTo(s.p_bs_det));
-    s.e_subject_name->setText("改名");
-    s.e_subject_must->setCurrentIndex(1);
+    QVERIFY(ui(s).btn_pre_subj->isVisibleTo(ui(s).p_bs_det));
+    ui(s).e_subject_name->setText("改名");
+    ui(s).e_subject_must->setCurrentIndex(1);
     s.det_btn_clsClick();
-    QCOMPARE(s.e_subject_name->text(), QString("教育心理學"));
-    QCOMPARE(s.e_subject_must->currentText(), QString("必"));
-    QVERIFY(s.e_subject_name->isReadOnly());
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教育心理學"));
+    QCOMPARE(ui(s).e_subject_must->currentText(), QString("必"));
+    QVERIFY(ui(s).e_subject_name->isReadOnly());
   }
 
   void cancel_of_an_addition_with_nothing_loaded() {
@@ -336,12 +336,12 @@ class TestSubjectLines : public QObject {
     SubjectLineScreen& s = env.s;
     choose(s, empty_program);
     s.det_btn_addClick();
-    QVERIFY(!s.btn_pre_subj->isVisibleTo(s.p_bs_det));
-    s.e_subject_name->setText("新科目");
+    QVERIFY(!ui(s).btn_pre_subj->isVisibleTo(ui(s).p_bs_det));
+    ui(s).e_subject_name->setText("新科目");
     s.det_btn_clsClick();
-    QCOMPARE(s.e_subject_name->text(), QString());
-    QCOMPARE(s.det_loaded, false);
-    QCOMPARE(s.det_mode, EditMode(0));
+    QCOMPARE(ui(s).e_subject_name->text(), QString());
+    QCOMPARE(s.det_loaded(), false);
+    QCOMPARE(s.det_mode(), EditMode(0));
   }
 
   void moves_and_saves_the_order() {
@@ -358,7 +358,7 @@ class TestSubjectLines : public QObject {
     env.open(curric, "115", "EP__", "115EP02");
     SubjectLineScreen& s = env.s;
     choose(s, lines_program);
-    Grid& g = *s.adg_bs_det;
+    Grid& g = *ui(s).adg_bs_det;
     g.set_current_row(0);
     s.btn_det_upClick();
     s.btn_det_downClick();
@@ -395,12 +395,12 @@ class TestSubjectLines : public QObject {
     choose(s, 1150000004);
     s.clear_line_grid();
     s.clear_line_editor();
-    QCOMPARE(s.adg_bs_det->cell(2, 0), QString());
-    QCOMPARE(s.adg_bs_det->cell(2, 1), QString());
-    QCOMPARE(s.e_subject_name->text(), QString());
-    QCOMPARE(s.e_subject_credit->text(), QString("0"));
-    QCOMPARE(s.e_subject_must->currentIndex(), -1);
-    QCOMPARE(env.client.f_mirado.prerequisites->list_pre_subj3->count(), 0);
+    QCOMPARE(ui(s).adg_bs_det->cell(2, 0), QString());
+    QCOMPARE(ui(s).adg_bs_det->cell(2, 1), QString());
+    QCOMPARE(ui(s).e_subject_name->text(), QString());
+    QCOMPARE(ui(s).e_subject_credit->text(), QString("0"));
+    QCOMPARE(ui(s).e_subject_must->currentIndex(), -1);
+    QCOMPARE(ui(*ui(env.client.f_mirado).prerequisites).list_pre_subj3->count(), 0);
     s.btn_det_saveClick();
     QCOMPARE(env.dialogs.last_text(), QString("目前無移動科目!!"));
   }

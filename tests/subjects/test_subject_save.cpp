@@ -24,18 +24,18 @@ Q_DECLARE_METATYPE(Typed)
 
 namespace {
 void type_in(SubjectLineScreen& s, const Typed& t) {
-  s.e_subject_id->setText(t.code);
-  s.e_subject_name->setText(t.name);
-  s.e_subject_engname->setText(t.engname);
-  s.e_subject_credit->setText(t.credit);
-  s.e_subject_must->setCurrentIndex(t.must);
-  s.e_subject_eptype->setEditText(t.eptype);
-  s.e_subject_note->setText(t.note);
+  ui(s).e_subject_id->setText(t.code);
+  ui(s).e_subject_name->setText(t.name);
+  ui(s).e_subject_engname->setText(t.engname);
+  ui(s).e_subject_credit->setText(t.credit);
+  ui(s).e_subject_must->setCurrentIndex(t.must);
+  ui(s).e_subject_eptype->setEditText(t.eptype);
+  ui(s).e_subject_note->setText(t.note);
 }
 
 // Presses "確定" as the user does, through the error boundary.
 void press_sure(SubjectLineScreen& s) {
-  s.det_btn_sure->click();
+  ui(s).det_btn_sure->click();
 }
 
 int count(TestDatabase& db, const QString& sql, const QVariantList& params = {}) {
@@ -72,8 +72,8 @@ void click_subject(SubjectLineScreen& s, const QString& name) {
   const QStringList names = grid_column(s, 2);
   const int index = static_cast<int>(names.indexOf(name));
   QVERIFY2(index >= 0, qPrintable(name));
-  emit s.adg_bs_det->click_cell(index + 1, 2);
-  QCOMPARE(s.e_subject_name->text(), name);
+  emit ui(s).adg_bs_det->click_cell(index + 1, 2);
+  QCOMPARE(ui(s).e_subject_name->text(), name);
 }
 }  // namespace
 
@@ -105,9 +105,9 @@ class TestSubjectSave : public QObject {
     env.open(curric, "115", "EP__", "115EP01");
     SubjectLineScreen& s = env.s;
     Tf_mirado& w = env.client.f_mirado;
-    w.set_tab_visible(w.Tab_bs, true);
-    w.Page_bs->setCurrentWidget(w.Tab_bs);
-    w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+    ui(w).set_tab_visible(ui(w).Tab_bs, true);
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
+    ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
     w.show();
     QApplication::setActiveWindow(&w);
     QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -119,9 +119,9 @@ class TestSubjectSave : public QObject {
     press_sure(s);
     QCOMPARE(env.dialogs.texts(), QStringList{message});
     QCOMPARE(env.client.dm.statement_count(), 0);
-    QCOMPARE(s.det_mode, EditMode(1));
-    QVERIFY(s.det_btn_sure->isEnabled());
-    QCOMPARE(s.e_subject_name->text(), typed.name);
+    QCOMPARE(s.det_mode(), EditMode(1));
+    QVERIFY(ui(s).det_btn_sure->isEnabled());
+    QCOMPARE(ui(s).e_subject_name->text(), typed.name);
     QTRY_COMPARE(
         QApplication::focusWidget() ? QApplication::focusWidget()->objectName() : QString(),
         focused);
@@ -179,11 +179,11 @@ class TestSubjectSave : public QObject {
     }
     const QStringList line = line_row(env.db, depyr_code, new_program, made.toLongLong());
     QCOMPARE(line.mid(1), (QStringList{"選", "併入", "10"}));
-    QCOMPARE(s.e_rel_ident->text(), line[0]);
-    QCOMPARE(s.e_subject_sysno->text(), made);
-    QCOMPARE(s.det_mode, EditMode(0));
-    QVERIFY(s.e_subject_name->isReadOnly());
-    QVERIFY(s.det_btn_add->isEnabled());
+    QCOMPARE(ui(s).e_rel_ident->text(), line[0]);
+    QCOMPARE(ui(s).e_subject_sysno->text(), made);
+    QCOMPARE(s.det_mode(), EditMode(0));
+    QVERIFY(ui(s).e_subject_name->isReadOnly());
+    QVERIFY(ui(s).det_btn_add->isEnabled());
     QCOMPARE(grid_column(s, 2), QStringList{"教育概論"});
   }
 
@@ -199,10 +199,10 @@ class TestSubjectSave : public QObject {
     QCOMPARE(env.dialogs.texts(),
              QStringList{"115年度教育基礎課程學程教育概論科目已維護，請確認!!"});
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_program_relation"), lines);
-    QCOMPARE(s.det_mode, EditMode(1));
-    QVERIFY(!s.e_subject_name->isReadOnly());
-    QVERIFY(s.det_btn_sure->isEnabled());
-    QCOMPARE(s.e_subject_name->text(), QString("教育概論"));
+    QCOMPARE(s.det_mode(), EditMode(1));
+    QVERIFY(!ui(s).e_subject_name->isReadOnly());
+    QVERIFY(ui(s).det_btn_sure->isEnabled());
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教育概論"));
   }
 
   // New subjects: sequence 10 then 20, the year's ten-digit system number, credit "0".
@@ -230,7 +230,7 @@ class TestSubjectSave : public QObject {
       press_sure(s);
     }
     QCOMPARE(env.dialogs.texts(),
-             (QStringList{"目前『" + s.cmb_program_id->currentText() + "』無科目資料!!",
+             (QStringList{"目前『" + ui(s).cmb_program_id->currentText() + "』無科目資料!!",
                           "新增完成!!", "新增完成!!"}));
     env.client.dm.run_select(
         DatasetName::q_tmp,
@@ -251,7 +251,7 @@ class TestSubjectSave : public QObject {
       dm.next_row(DatasetName::q_tmp);
     }
     QCOMPARE(grid_column(s, 4), (QStringList{"3", "0"}));
-    QCOMPARE(s.e_subject_name->text(), QString("科目0"));
+    QCOMPARE(ui(s).e_subject_name->text(), QString("科目0"));
   }
 
   // The editor shows the line this addition made, even when the program's
@@ -269,8 +269,8 @@ class TestSubjectSave : public QObject {
     type_in(s, {"教育概論", "X", "2", 0, "", "", ""});
     press_sure(s);
     QCOMPARE(env.dialogs.last_text(), QString("新增完成!!"));
-    QCOMPARE(s.e_rel_ident->text(), line_row(env.db, "115EP01", 1150000003, 1150000001)[0]);
-    QCOMPARE(s.e_subject_name->text(), QString("教育概論"));
+    QCOMPARE(ui(s).e_rel_ident->text(), line_row(env.db, "115EP01", 1150000003, 1150000001)[0]);
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教育概論"));
     QCOMPARE(line_row(env.db, "115EP01", 1150000003, 1150000001)[3], QString("80"));
   }
 
@@ -296,9 +296,9 @@ class TestSubjectSave : public QObject {
                    "WHERE program_id = ?",
                    {new_program}),
              1);
-    QCOMPARE(s.det_mode, EditMode(1));
-    QVERIFY(s.det_btn_sure->isEnabled());
-    QCOMPARE(s.e_subject_name->text(), QString("新科目"));
+    QCOMPARE(s.det_mode(), EditMode(1));
+    QVERIFY(ui(s).det_btn_sure->isEnabled());
+    QCOMPARE(ui(s).e_subject_name->text(), QString("新科目"));
   }
 
   void a_credit_that_is_not_a_number_is_refused() {
@@ -312,7 +312,7 @@ class TestSubjectSave : public QObject {
     press_sure(s);
     QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::error);
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject"), subjects);
-    QCOMPARE(s.det_mode, EditMode(1));
+    QCOMPARE(s.det_mode(), EditMode(1));
   }
 
   // A department user changing another department's subject sees whose it is
@@ -339,19 +339,20 @@ class TestSubjectSave : public QObject {
                          QString(known_department ? "教育系" : "") +
                          "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考overlap資料或洽課"
                          "務組!!"});
-    QCOMPARE(s.det_maintainer, false);
-    for (QLineEdit* e : {s.e_subject_id, s.e_subject_name, s.e_subject_engname, s.e_subject_credit})
+    QCOMPARE(s.det_maintainer(), false);
+    for (QLineEdit* e : {ui(s).e_subject_id, ui(s).e_subject_name, ui(s).e_subject_engname,
+                         ui(s).e_subject_credit})
       QVERIFY2(e->isReadOnly(), qPrintable(e->objectName()));
-    QVERIFY(!s.e_subject_eptype->isEnabled());
-    QVERIFY(s.e_subject_must->isEnabled());
-    QVERIFY(!s.e_subject_note->isReadOnly());
+    QVERIFY(!ui(s).e_subject_eptype->isEnabled());
+    QVERIFY(ui(s).e_subject_must->isEnabled());
+    QVERIFY(!ui(s).e_subject_note->isReadOnly());
     // Leaving the must/select field does not free the category.
-    s.e_subject_must->setCurrentIndex(0);
+    ui(s).e_subject_must->setCurrentIndex(0);
     s.e_subject_mustExit();
-    QVERIFY(!s.e_subject_eptype->isEnabled());
-    s.e_subject_name->setText("竄改");
-    s.e_subject_credit->setText("9");
-    s.e_subject_note->setText("新註");
+    QVERIFY(!ui(s).e_subject_eptype->isEnabled());
+    ui(s).e_subject_name->setText("竄改");
+    ui(s).e_subject_credit->setText("9");
+    ui(s).e_subject_note->setText("新註");
     env.dialogs.clear();
     press_sure(s);
     QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
@@ -359,8 +360,8 @@ class TestSubjectSave : public QObject {
     QCOMPARE(subject_row(env.db, 1150000021), before);
     QCOMPARE(line_row(env.db, "115EP01", 1150000002, 1150000021).mid(1, 2),
              (QStringList{"必", "新註"}));
-    QCOMPARE(s.e_subject_name->text(), QString("教育研究法"));
-    QCOMPARE(s.det_mode, EditMode(0));
+    QCOMPARE(ui(s).e_subject_name->text(), QString("教育研究法"));
+    QCOMPARE(s.det_mode(), EditMode(0));
   }
 
   void changing_the_own_subject_never_writes_the_code() {
@@ -371,17 +372,17 @@ class TestSubjectSave : public QObject {
     click_subject(s, "教育社會學");
     s.det_btn_updClick();
     QVERIFY(env.dialogs.shown.isEmpty());
-    QCOMPARE(s.det_maintainer, true);
-    QVERIFY(!s.e_subject_id->isEnabled());
-    QVERIFY(!s.e_subject_name->isReadOnly());
-    QVERIFY(!s.e_subject_credit->isReadOnly());
-    QVERIFY(s.e_subject_eptype->isEnabled());
-    s.e_subject_id->setText("HACK");  // the field takes no typing; the save ignores it anyway
-    s.e_subject_name->setText("教育社會學概論");
-    s.e_subject_engname->setText("Sociology");
-    s.e_subject_credit->setText("2.5");
-    s.e_subject_eptype->setEditText("教學基本學科");
-    s.e_subject_must->setCurrentIndex(1);
+    QCOMPARE(s.det_maintainer(), true);
+    QVERIFY(!ui(s).e_subject_id->isEnabled());
+    QVERIFY(!ui(s).e_subject_name->isReadOnly());
+    QVERIFY(!ui(s).e_subject_credit->isReadOnly());
+    QVERIFY(ui(s).e_subject_eptype->isEnabled());
+    ui(s).e_subject_id->setText("HACK");  // the field takes no typing; the save ignores it anyway
+    ui(s).e_subject_name->setText("教育社會學概論");
+    ui(s).e_subject_engname->setText("Sociology");
+    ui(s).e_subject_credit->setText("2.5");
+    ui(s).e_subject_eptype->setEditText("教學基本學科");
+    ui(s).e_subject_must->setCurrentIndex(1);
     press_sure(s);
     QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
     QCOMPARE(subject_row(env.db, 1150000003),
@@ -408,13 +409,13 @@ class TestSubjectSave : public QObject {
     SubjectLineScreen& s = env.s;
     choose(s, new_program);
     s.det_btn_updClick();
-    s.e_subject_note->setText("只改備註");
+    ui(s).e_subject_note->setText("只改備註");
     press_sure(s);
     QCOMPARE(env.dialogs.texts(), QStringList{"修改完成!!"});
     QCOMPARE(subject_row(env.db, 1150000500),
              (QStringList{"EP__", "", "自訂科目", "Own", "2", "通識"}));
     QCOMPARE(line_row(env.db, "115EP02", new_program, 1150000500)[2], QString("只改備註"));
-    QCOMPARE(s.e_subject_eptype->currentText(), QString("通識"));
+    QCOMPARE(ui(s).e_subject_eptype->currentText(), QString("通識"));
   }
 
   // The edit stays open when another program without lines is chosen; its
@@ -429,7 +430,7 @@ class TestSubjectSave : public QObject {
     click_subject(s, "教育社會學");
     s.det_btn_updClick();
     choose(s, new_program);
-    QCOMPARE(s.det_mode, EditMode(2));
+    QCOMPARE(s.det_mode(), EditMode(2));
     type_in(s, {"改名", "Renamed", "3", 1, "", "新註", ""});
     env.dialogs.clear();
     press_sure(s);
@@ -444,8 +445,8 @@ class TestSubjectSave : public QObject {
         count(env.db, "SELECT count(*) FROM vesk_dbase.rule_program_relation WHERE program_id = ?",
               {new_program}),
         0);
-    QCOMPARE(s.det_mode, EditMode(2));
-    QVERIFY(s.det_btn_cls->isEnabled());
+    QCOMPARE(s.det_mode(), EditMode(2));
+    QVERIFY(ui(s).det_btn_cls->isEnabled());
   }
 
   // A refused credit ends the change with neither the line nor the subject written.
@@ -457,14 +458,14 @@ class TestSubjectSave : public QObject {
     choose(s, 1150000001);
     click_subject(s, "教育社會學");
     s.det_btn_updClick();
-    s.e_subject_note->setText("新註");
-    s.e_subject_credit->setText("two");
+    ui(s).e_subject_note->setText("新註");
+    ui(s).e_subject_credit->setText("two");
     press_sure(s);
     QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::error);
     QCOMPARE(subject_row(env.db, 1150000003), before);
     QCOMPARE(line_row(env.db, "115EP01", 1150000001, 1150000003)[2],
              QString("原名「教育社會學導論」"));
-    QCOMPARE(s.det_mode, EditMode(2));
+    QCOMPARE(s.det_mode(), EditMode(2));
   }
 
   void changing_an_opened_course_data() {
@@ -498,13 +499,13 @@ class TestSubjectSave : public QObject {
              message ? QStringList{"此科目已開過課，科目代碼、學分不得修改，若要修改，請洽課務組!!"
                                    "\n\r其餘欄位可自行修改!!"}
                      : QStringList{});
-    QCOMPARE(s.e_subject_id->isReadOnly(), code_and_credit_locked);
-    QCOMPARE(s.e_subject_id->isEnabled(), account == curric);
-    QCOMPARE(s.e_subject_credit->isReadOnly(), code_and_credit_locked);
-    QCOMPARE(s.e_subject_name->isReadOnly(), names_locked);
-    QCOMPARE(s.e_subject_engname->isReadOnly(), names_locked);
-    QCOMPARE(s.e_subject_eptype->isEnabled(), !names_locked);
-    QCOMPARE(s.det_mode, EditMode(2));
+    QCOMPARE(ui(s).e_subject_id->isReadOnly(), code_and_credit_locked);
+    QCOMPARE(ui(s).e_subject_id->isEnabled(), account == curric);
+    QCOMPARE(ui(s).e_subject_credit->isReadOnly(), code_and_credit_locked);
+    QCOMPARE(ui(s).e_subject_name->isReadOnly(), names_locked);
+    QCOMPARE(ui(s).e_subject_engname->isReadOnly(), names_locked);
+    QCOMPARE(ui(s).e_subject_eptype->isEnabled(), !names_locked);
+    QCOMPARE(s.det_mode(), EditMode(2));
   }
 
   void the_office_writes_the_code() {
@@ -515,8 +516,8 @@ class TestSubjectSave : public QObject {
     click_subject(s, "教育研究法");  // another department's subject: no rule for the office
     s.det_btn_updClick();
     QVERIFY(env.dialogs.shown.isEmpty());
-    s.e_subject_id->setText(" ETH3001 ");
-    s.e_subject_credit->setText("2");
+    ui(s).e_subject_id->setText(" ETH3001 ");
+    ui(s).e_subject_credit->setText("2");
     press_sure(s);
     QCOMPARE(subject_row(env.db, 1150000021),
              (QStringList{"ETH_", "ETH3001", "教育研究法", "Educational Research Methods", "2",
@@ -534,9 +535,9 @@ class TestSubjectSave : public QObject {
     click_subject(s, "教育研究法");
     s.det_btn_updClick();
     QVERIFY(env.dialogs.shown.isEmpty());
-    QVERIFY(!s.e_subject_id->isEnabled());
-    QVERIFY(!s.e_subject_name->isReadOnly());
-    s.e_subject_name->setText("教育研究方法");
+    QVERIFY(!ui(s).e_subject_id->isEnabled());
+    QVERIFY(!ui(s).e_subject_name->isReadOnly());
+    ui(s).e_subject_name->setText("教育研究方法");
     press_sure(s);
     QCOMPARE(subject_row(env.db, 1150000021)[2], QString("教育研究方法"));
     click_subject(s, "教育研究方法");
@@ -548,7 +549,7 @@ class TestSubjectSave : public QObject {
     click_subject(s, "教育研究方法");
     s.det_btn_updClick();
     QVERIFY(env.dialogs.texts().size() == 1);  // "修改完成!!" only: no opened-course message
-    s.e_subject_engname->setText("Research Methods");
+    ui(s).e_subject_engname->setText("Research Methods");
     press_sure(s);
     QCOMPARE(
         subject_row(env.db, 1150000021),
@@ -576,9 +577,9 @@ class TestSubjectSave : public QObject {
     QCOMPARE(env.dialogs.texts(),
              QStringList{"課規科目先修明細已維護『" + subject + "』資料，不可刪除!!\n\r若想刪除『" +
                          subject + "』，\n\r請先刪除『" + subject + "』先修科目相關資料!!"});
-    QCOMPARE(s.det_mode, EditMode(0));
-    QVERIFY(s.det_btn_add->isEnabled());
-    QVERIFY(!s.det_btn_sure->isEnabled());
+    QCOMPARE(s.det_mode(), EditMode(0));
+    QVERIFY(ui(s).det_btn_add->isEnabled());
+    QVERIFY(!ui(s).det_btn_sure->isEnabled());
   }
 
   // Which rows a confirmed deletion removes.
@@ -615,12 +616,12 @@ class TestSubjectSave : public QObject {
     env.open(account, "115", "EP__", "115EP01");
     SubjectLineScreen& s = env.s;
     choose(s, program);
-    const int rows = s.adg_bs_det->row_count();
+    const int rows = ui(s).adg_bs_det->row_count();
     click_subject(s, name);
     s.det_btn_delClick();
-    QCOMPARE(s.det_mode, EditMode(3));
-    QVERIFY(s.det_btn_sure->isEnabled());
-    QVERIFY(s.e_subject_name->isReadOnly());
+    QCOMPARE(s.det_mode(), EditMode(3));
+    QVERIFY(ui(s).det_btn_sure->isEnabled());
+    QVERIFY(ui(s).e_subject_name->isReadOnly());
     env.dialogs.answers = {true};
     press_sure(s);
     QCOMPARE(env.dialogs.texts(),
@@ -631,11 +632,11 @@ class TestSubjectSave : public QObject {
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject WHERE subject_sysno = ?",
                    {sysno}),
              subject_removed ? 0 : 1);
-    QCOMPARE(s.adg_bs_det->row_count(), rows - 1);
+    QCOMPARE(ui(s).adg_bs_det->row_count(), rows - 1);
     QVERIFY(!grid_column(s, 2).contains(name));
-    QCOMPARE(s.det_loaded, true);
-    QCOMPARE(s.det_mode, EditMode(0));
-    QVERIFY(s.det_btn_add->isEnabled());
+    QCOMPARE(s.det_loaded(), true);
+    QCOMPARE(s.det_mode(), EditMode(0));
+    QVERIFY(ui(s).det_btn_add->isEnabled());
   }
 
   // The line disappears between "刪除" and "確定" (another user removed it):
@@ -661,9 +662,9 @@ class TestSubjectSave : public QObject {
     choose(s, program);
     click_subject(s, subject_row(env.db, sysno)[2]);
     s.det_btn_delClick();
-    QCOMPARE(s.det_mode, EditMode(3));
+    QCOMPARE(s.det_mode(), EditMode(3));
     env.db.exec("DELETE FROM vesk_dbase.rule_program_relation WHERE ident = ?",
-                {s.e_rel_ident->text().toLongLong()});
+                {ui(s).e_rel_ident->text().toLongLong()});
     env.dialogs.clear();
     env.dialogs.answers = {true};
     press_sure(s);
@@ -673,8 +674,8 @@ class TestSubjectSave : public QObject {
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject WHERE subject_sysno = ?",
                    {sysno}),
              1);
-    QCOMPARE(s.det_mode, EditMode(3));
-    QVERIFY(s.det_btn_cls->isEnabled());
+    QCOMPARE(s.det_mode(), EditMode(3));
+    QVERIFY(ui(s).det_btn_cls->isEnabled());
   }
 
   void deleting_answered_no() {
@@ -687,9 +688,9 @@ class TestSubjectSave : public QObject {
     press_sure(s);  // the queue is empty: No
     QCOMPARE(env.dialogs.texts(), QStringList{"確定要刪除『教育社會學』資料嗎??"});
     QVERIFY(!line_row(env.db, "115EP01", 1150000001, 1150000003)[0].isEmpty());
-    QCOMPARE(s.det_mode, EditMode(0));
-    QVERIFY(s.det_btn_del->isEnabled());
-    QVERIFY(!s.det_btn_sure->isEnabled());
+    QCOMPARE(s.det_mode(), EditMode(0));
+    QVERIFY(ui(s).det_btn_del->isEnabled());
+    QVERIFY(!ui(s).det_btn_sure->isEnabled());
   }
 
   void deleting_runs_the_checks_first() {
@@ -705,7 +706,7 @@ class TestSubjectSave : public QObject {
     press_sure(s);
     QCOMPARE(env.dialogs.texts(), QStringList{"請填寫『科目英文名稱』!!"});
     QVERIFY(!line_row(env.db, "115EP01", 1150000001, 1150000004)[0].isEmpty());
-    QCOMPARE(s.det_mode, EditMode(3));
+    QCOMPARE(s.det_mode(), EditMode(3));
   }
 
   void deleting_the_last_line_of_a_program() {
@@ -720,8 +721,8 @@ class TestSubjectSave : public QObject {
     env.dialogs.answers = {true};
     press_sure(s);
     QCOMPARE(env.dialogs.last_text(), QString("刪除完成!!"));
-    QCOMPARE(s.adg_bs_det->row_count(), 1);
-    QCOMPARE(s.det_loaded, false);
+    QCOMPARE(ui(s).adg_bs_det->row_count(), 1);
+    QCOMPARE(s.det_loaded(), false);
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject WHERE subject_sysno = ?",
                    {1150000500LL}),
              0);

@@ -5,9 +5,9 @@
 #include <QTreeWidgetItemIterator>
 #include <QtTest>
 
-#include "mainform/department_tree.h"
-#include "mainform/picture_code.h"
-#include "mainform/sign_in_panel.h"
+#include "scope/department_tree.h"
+#include "signin/picture_code.h"
+#include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 
@@ -16,19 +16,19 @@ void ScreenFixture::sign_in(const QString& account, const QString& password) {
 }
 
 void ScreenFixture::query_year(const QString& year) {
-  w.e_rule_year->setCurrentText(year);
-  w.btn_supper->click();
+  ui(w).e_rule_year->setCurrentText(year);
+  ui(w).btn_supper->click();
 }
 
 void ScreenFixture::fetch_unit(const QString& caption) {
-  QTreeWidgetItem* node = fixture::node_named(w.tr_, caption);
+  QTreeWidgetItem* node = fixture::node_named(ui(w).tr_, caption);
   QVERIFY2(node, qPrintable("no unit " + caption + " in the tree"));
-  w.tr_->setCurrentItem(node);
-  w.department_tree->trClick();
+  ui(w).tr_->setCurrentItem(node);
+  ui(w).tr_->trClick();
 }
 
 void ScreenFixture::choose_program(qlonglong program_id) {
-  fixture::choose(*w.subject_lines, program_id);
+  fixture::choose(*ui(w).subject_lines, program_id);
 }
 
 void ScreenFixture::enter_scope(const QString& account, const Scope& scope) {
@@ -47,17 +47,17 @@ void enter_scope(Client& client, const QString& account, const Scope& scope) {
 }
 
 void sign_in(Tf_mirado& w, const QString& account, const QString& password) {
-  w.sign_in->e_account->setText(account);
-  w.sign_in->e_pwd->setText(password);
-  w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
-  w.sign_in->ColorButton9->click();
+  ui(w).sign_in->e_account->setText(account);
+  ui(w).sign_in->e_pwd->setText(password);
+  ui(w).sign_in->edVerifyCode->setText(ui(w).sign_in->Captchar->code());
+  ui(w).sign_in->ColorButton9->click();
 }
 
 void choose(SubjectLineScreen& s, qlonglong program_id) {
   const QString prefix = QString::number(program_id) + ":";
-  for (int i = 0; i < s.cmb_program_id->count(); ++i) {
-    if (s.cmb_program_id->itemText(i).startsWith(prefix)) {
-      s.cmb_program_id->setCurrentIndex(i);
+  for (int i = 0; i < ui(s).cmb_program_id->count(); ++i) {
+    if (ui(s).cmb_program_id->itemText(i).startsWith(prefix)) {
+      ui(s).cmb_program_id->setCurrentIndex(i);
       s.cmb_program_idChange();
       return;
     }

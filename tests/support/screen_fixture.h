@@ -6,8 +6,10 @@
 
 #include "datamodule/scope.h"
 #include "mainform/client.h"
+#include "support/screen_controls.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_database.h"
+#include "support/window_controls.h"
 
 class QTreeWidget;
 class QTreeWidgetItem;

@@ -27,7 +27,7 @@ class TestYearCopyDialog : public QObject {
     }
     // Presses the side panel's button and returns the dialog it opened.
     YearCopyDialog* open() {
-      w.btn_copy_year->click();
+      ui(w).btn_copy_year->click();
       return w.findChild<YearCopyDialog*>();
     }
   };
@@ -51,7 +51,7 @@ class TestYearCopyDialog : public QObject {
  private slots:
   void office_copies_114_into_115() {
     Env e("curric");
-    QVERIFY(e.w.btn_copy_year->isVisible());
+    QVERIFY(ui(e.w).btn_copy_year->isVisible());
     YearCopyDialog* d = e.open();
     QVERIFY(d && d->isVisible());
     QCOMPARE(d->windowTitle(), QString("由前一年度複製課規"));
@@ -162,8 +162,8 @@ class TestYearCopyDialog : public QObject {
 
   void department_user_cannot_start_it() {
     Env e("deptuser");
-    QVERIFY(e.w.p_tr->isVisible());
-    QVERIFY(!e.w.btn_copy_year->isVisible());
+    QVERIFY(ui(e.w).p_tr->isVisible());
+    QVERIFY(!ui(e.w).btn_copy_year->isVisible());
     e.w.btn_copy_yearClick();
     QVERIFY(!e.w.findChild<YearCopyDialog*>());
     // Even a dialog built for the session refuses to plan.

@@ -17,11 +17,12 @@
 
 #include "datamodule/settings.h"
 #include "mainform/client.h"
-#include "mainform/department_tree.h"
-#include "mainform/picture_code.h"
-#include "mainform/sign_in_panel.h"
 #include "report/rule_summary_screen.h"
+#include "scope/department_tree.h"
+#include "signin/picture_code.h"
+#include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
+#include "support/screen_controls.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/window_state.h"
@@ -56,38 +57,39 @@ int main(int argc, char* argv[]) {
   w.show();
   settle(300);
 
-  w.sign_in->e_account->setText(parser.value("account"));
-  w.sign_in->e_pwd->setText(password);
-  w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
-  w.sign_in->ColorButton9->click();
-  w.btn_supper->click();
-  for (QTreeWidgetItemIterator it(w.tr_); *it; ++it)
+  const WindowControls c = ui(w);
+  c.sign_in->e_account->setText(parser.value("account"));
+  c.sign_in->e_pwd->setText(password);
+  c.sign_in->edVerifyCode->setText(c.sign_in->Captchar->code());
+  c.sign_in->ColorButton9->click();
+  c.btn_supper->click();
+  for (QTreeWidgetItemIterator it(c.tr_); *it; ++it)
     if ((*it)->text(0) == parser.value("unit")) {
-      w.tr_->setCurrentItem(*it);
-      w.department_tree->trClick();
+      c.tr_->setCurrentItem(*it);
+      c.tr_->trClick();
       break;
     }
 
   const QString page = parser.value("page");
-  SubjectLineScreen& lines = *w.subject_lines;
+  SubjectLineScreen& lines = *c.subject_lines;
   if (page == "det" || page == "groups" || page == "pre") {
-    lines.cmb_program_id->setCurrentIndex(parser.value("program").toInt());
+    ui(lines).cmb_program_id->setCurrentIndex(parser.value("program").toInt());
     lines.cmb_program_idChange();
   }
-  if (page == "program") w.Page_bs->setCurrentWidget(w.Tab_program);
-  if (page == "prt" || page == "preview") w.Page_bs->setCurrentWidget(w.Tab_prt);
-  if (page == "preview") w.rule_summary->ColorButton14->click();
+  if (page == "program") c.Page_bs->setCurrentWidget(c.Tab_program);
+  if (page == "prt" || page == "preview") c.Page_bs->setCurrentWidget(c.Tab_prt);
+  if (page == "preview") ui(*c.rule_summary).ColorButton14->click();
   if (page == "mas" || page == "det" || page == "groups") {
-    w.Page_bs->setCurrentWidget(w.Tab_bs);
-    w.desg_bs_page->setCurrentWidget(page == "mas"   ? w.tab_bs_mas
-                                     : page == "det" ? w.tab_bs_det
-                                                     : w.TabSheet1);
+    c.Page_bs->setCurrentWidget(c.Tab_bs);
+    c.desg_bs_page->setCurrentWidget(page == "mas"   ? c.tab_bs_mas
+                                     : page == "det" ? c.tab_bs_det
+                                                     : c.TabSheet1);
   }
   if (page == "pre") {
-    w.Page_bs->setCurrentWidget(w.Tab_bs);
-    w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+    c.Page_bs->setCurrentWidget(c.Tab_bs);
+    c.desg_bs_page->setCurrentWidget(c.tab_bs_det);
     lines.det_btn_updClick();
-    lines.btn_pre_subj->click();
+    ui(lines).btn_pre_subj->click();
   }
   settle(700);
   return w.screen()->grabWindow(0).save(parser.value("out")) ? 0 : 1;

@@ -1,4 +1,4 @@
-#include "mainform/department_tree_store.h"
+#include "scope/department_tree_store.h"
 
 #include <QStringList>
 #include <QVariantList>

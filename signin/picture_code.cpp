@@ -1,4 +1,4 @@
-#include "mainform/picture_code.h"
+#include "signin/picture_code.h"
 
 #include <QPainter>
 #include <QPainterPath>
@@ -24,22 +24,6 @@ QColor random_color(QRandomGenerator& random, int low, int high) {
 PictureCode::PictureCode(QWidget* parent) : QWidget(parent) {
   setMinimumSize(120, 40);
   new_code();
-}
-
-void PictureCode::set_letters(const QString& letters) {
-  letters_ = letters;
-  new_code();
-}
-
-void PictureCode::set_char_count(int count) {
-  char_count_ = count;
-  new_code();
-}
-
-void PictureCode::set_font_family(const QString& family) {
-  font_family_ = family;
-  picture_stale_ = true;
-  update();
 }
 
 void PictureCode::new_code() {

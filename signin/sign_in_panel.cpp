@@ -1,11 +1,11 @@
-#include "mainform/sign_in_panel.h"
+#include "signin/sign_in_panel.h"
 
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 
-#include "mainform/picture_code.h"
+#include "signin/picture_code.h"
 #include "ui/color_button.h"
 #include "ui/named.h"
 
@@ -48,4 +48,47 @@ SignInPanel::SignInPanel(const QString& mail_domain, QWidget* parent) : QWidget(
   outer->addStretch();
   outer->addLayout(grid);
   outer->addStretch();
+
+  connect(ColorButton9, &QPushButton::clicked, this, &SignInPanel::sign_in_requested);
+  connect(edVerifyCode, &QLineEdit::returnPressed, this, &SignInPanel::sign_in_requested);
+  connect(tbNewCaptchar, &QPushButton::clicked, this, &SignInPanel::new_code_requested);
+  connect(ColorButton10, &QPushButton::clicked, this, &SignInPanel::cancel_requested);
+}
+
+QString SignInPanel::typed_account() const {
+  return e_account->text();
+}
+
+QString SignInPanel::typed_password() const {
+  return e_pwd->text();
+}
+
+bool SignInPanel::code_matches() const {
+  return Captchar->check(edVerifyCode->text());
+}
+
+void SignInPanel::show_new_code() {
+  Captchar->new_code();
+}
+
+void SignInPanel::focus_code() {
+  edVerifyCode->setFocus();
+}
+
+void SignInPanel::select_password() {
+  e_pwd->setFocus();
+  e_pwd->selectAll();
+}
+
+void SignInPanel::forget_password() {
+  e_pwd->clear();
+}
+
+void SignInPanel::forget_code() {
+  edVerifyCode->clear();
+}
+
+void SignInPanel::clear_credentials() {
+  e_account->clear();
+  e_pwd->clear();
 }

@@ -4,7 +4,7 @@
 #include <QString>
 #include <optional>
 
-#include "mainform/tnodedata.h"
+#include "scope/tnodedata.h"
 
 class DataModule;
 

@@ -1,16 +1,13 @@
-#include "mainform/department_tree.h"
+#include "scope/department_tree.h"
 
-#include <QComboBox>
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
-#include <QTabWidget>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
-#include "mainform/department_tree_store.h"
-#include "mainform/main_window.h"
-#include "mainform/screen_hooks.h"
+#include "datamodule/session_state.h"
+#include "scope/department_tree_store.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 
@@ -26,32 +23,31 @@ bool is_department(const QString& d_type) {
   return d_type == "B" || d_type == "M" || d_type == "P";
 }
 
-void set_display_text(QComboBox* box, const QString& text) {
-  box->clear();
-  box->addItem(text);
-}
 }  // namespace
 
-DepartmentTree::DepartmentTree(Tf_mirado& w) : QObject(&w), w_(w) {
-  w_.tr_->viewport()->installEventFilter(this);
-  w_.tr_->installEventFilter(this);
+DepartmentTree::DepartmentTree(ScreenContext ctx, QWidget* parent)
+    : QTreeWidget(parent), ctx_(ctx) {
+  setObjectName("tr");
+  setHeaderHidden(true);
+  viewport()->installEventFilter(this);
+  installEventFilter(this);
   // Holding an arrow key down passes many nodes: only the one it stops at is fetched.
   key_move_.setSingleShot(true);
   key_move_.setInterval(key_rest_ms);
-  connect(&key_move_, &QTimer::timeout, this, guarded(w_.dialogs, [this] { trClick(); }));
+  connect(&key_move_, &QTimer::timeout, this, guarded(ctx_.dialogs, [this] { trClick(); }));
 }
 
 bool DepartmentTree::eventFilter(QObject* watched, QEvent* event) {
   // The view has moved the selection on the press already; an expand button
   // leaves it, so such a click fetches the selected node again.
-  if (watched == w_.tr_->viewport() && event->type() == QEvent::MouseButtonRelease &&
+  if (watched == viewport() && event->type() == QEvent::MouseButtonRelease &&
       static_cast<QMouseEvent*>(event)->button() == Qt::LeftButton) {
     drop_key_move();
-    guarded(w_.dialogs, [this] { trClick(); })();
+    guarded(ctx_.dialogs, [this] { trClick(); })();
   }
-  if (watched == w_.tr_ && event->type() == QEvent::KeyPress)
+  if (watched == this && event->type() == QEvent::KeyPress)
     return tree_key(static_cast<QKeyEvent*>(event));
-  return QObject::eventFilter(watched, event);
+  return QTreeWidget::eventFilter(watched, event);
 }
 
 bool DepartmentTree::tree_key(QKeyEvent* event) {
@@ -61,7 +57,7 @@ bool DepartmentTree::tree_key(QKeyEvent* event) {
     case Qt::Key_Space:
       if (event->modifiers() & ~Qt::KeypadModifier) return false;
       drop_key_move();
-      guarded(w_.dialogs, [this] { trClick(); })();
+      guarded(ctx_.dialogs, [this] { trClick(); })();
       return true;
     case Qt::Key_Up:
     case Qt::Key_Down:
@@ -72,9 +68,9 @@ bool DepartmentTree::tree_key(QKeyEvent* event) {
     case Qt::Key_PageUp:
     case Qt::Key_PageDown: {
       // The tree moves once this filter has passed the key on; look afterwards.
-      const QPersistentModelIndex before = w_.tr_->currentIndex();
+      const QPersistentModelIndex before = currentIndex();
       QTimer::singleShot(0, this, [this, before, clicks = clicks_] {
-        if (clicks == clicks_ && w_.tr_->currentIndex() != before) key_move_.start();
+        if (clicks == clicks_ && currentIndex() != before) key_move_.start();
       });
       return false;
     }
@@ -107,27 +103,16 @@ void DepartmentTree::clear_nodes(QTreeWidget* tree) {
   tree->clear();
 }
 
-void DepartmentTree::btn_supperClick() {
-  SessionState& session = w_.session;
-  const QString previous_year = session.cur_rule_year;
-  session.cur_rule_year = w_.e_rule_year->currentText();
-  if (session.cur_rule_year != previous_year) {
-    // The open screens hold the last fetch's scope, yet every save and the
-    // report take this year now: nothing may be written or printed under a
-    // year that was never fetched, nor outside a department user's rights.
-    w_.set_tab_visible(w_.Tab_program, false);
-    w_.set_tab_visible(w_.Tab_bs, false);
-    w_.set_tab_visible(w_.Tab_prt, false);
-  }
+void DepartmentTree::load_year(const QString& rule_year) {
+  const SessionState& session = ctx_.session;
   // Anyone but the office sees only the units assigned to them in that year.
-  const QList<Tnodedata> units = DepartmentTreeStore(w_.dm).year_units(
-      session.cur_rule_year,
+  const QList<Tnodedata> units = DepartmentTreeStore(ctx_.dm).year_units(
+      rule_year,
       session.is_admin() ? std::nullopt : std::optional(session.user_ident.toLongLong()));
 
-  QTreeWidget* tree = w_.tr_;
-  clear_nodes(tree);
+  clear_nodes(this);
   if (units.isEmpty()) {
-    w_.dialogs.message("無助理權限資料!!請洽課務組!!");
+    ctx_.dialogs.message("無助理權限資料!!請洽課務組!!");
     return;
   }
   // Built apart from the view and handed over at once; a unit's parent is
@@ -152,8 +137,8 @@ void DepartmentTree::btn_supperClick() {
     node->setData(0, data_role, QVariant::fromValue(unit));
     if (!node_of.contains(unit.depyr_id)) node_of.insert(unit.depyr_id, node);
   }
-  tree->addTopLevelItems(top_level);
-  tree->topLevelItem(0)->setExpanded(true);
+  addTopLevelItems(top_level);
+  topLevelItem(0)->setExpanded(true);
 }
 
 DepartmentTree::Captions DepartmentTree::unit_captions(const QTreeWidgetItem* node,
@@ -173,7 +158,7 @@ DepartmentTree::Captions DepartmentTree::unit_captions(const QTreeWidgetItem* no
   if (!have_parent || (!is_college(parent_type) && !have_grand)) {
     // The tree lacks the unit's parent (not assigned to this user, or of a unit
     // the tree does not show): take it from the year's units instead.
-    if (const auto found = DepartmentTreeStore(w_.dm).parent_of(unit.parent)) {
+    if (const auto found = DepartmentTreeStore(ctx_.dm).parent_of(unit.parent)) {
       if (!have_parent) {
         have_parent = true;
         parent_name = found->parent_name;
@@ -195,29 +180,17 @@ DepartmentTree::Captions DepartmentTree::unit_captions(const QTreeWidgetItem* no
 }
 
 void DepartmentTree::trClick() {
-  SessionState& session = w_.session;
-  w_.screen_hooks->reset_for_tree_click();
+  emit click_started();
 
-  const QList<QTreeWidgetItem*> selected = w_.tr_->selectedItems();
+  const QList<QTreeWidgetItem*> selected = selectedItems();
   const QTreeWidgetItem* node = selected.isEmpty() ? nullptr : selected.first();
   const std::optional<Tnodedata> unit = node_data(node);
   if (!unit) return;
-  session.cur_depyr_code.clear();
-  const QString class_text = unit->dep_name;
   if (!is_department(unit->d_type)) {
-    w_.Page_bs->setVisible(false);
+    emit other_unit_chosen();
     return;
   }
-  session.cur_dep_id = unit->dep_code;
-  session.cur_depyr_code = unit->depyr_code;
-  w_.Page_bs->setVisible(true);
-
   const Captions captions = unit_captions(node, *unit);
-  set_display_text(w_.login_college, captions.college);
-  set_display_text(w_.login_dep, captions.department);
-  set_display_text(w_.login_class, class_text);
-
-  emit department_chosen();
-  w_.set_status_text(1,
-                     session.cur_dep_id + ":" + session.cur_depyr_code + ":" + session.user_cname);
+  emit department_chosen(ChosenDepartment{unit->dep_code, unit->depyr_code, captions.college,
+                                          captions.department, unit->dep_name});
 }

@@ -1,4 +1,4 @@
-#include "mainform/sign_in_store.h"
+#include "signin/sign_in_store.h"
 
 #include "datamodule/data_module.h"
 #include "schema/schema_names.h"

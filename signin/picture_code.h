@@ -15,9 +15,6 @@ class PictureCode : public QWidget {
   QString letters() const { return letters_; }
   int char_count() const { return char_count_; }
   QString font_family() const { return font_family_; }
-  void set_letters(const QString& letters);
-  void set_char_count(int count);
-  void set_font_family(const QString& family);
 
   // Draws a new code and its picture.
   void new_code();
@@ -40,9 +37,9 @@ class PictureCode : public QWidget {
   void draw_code();
   void render_picture();
 
-  QString letters_ = QStringLiteral("345689drswxy");
-  int char_count_ = 4;
-  QString font_family_ = QStringLiteral("Arial Black");
+  const QString letters_ = QStringLiteral("345689drswxy");
+  const int char_count_ = 4;
+  const QString font_family_ = QStringLiteral("Arial Black");
   QString code_;
   QImage picture_;
   bool painted_ = false;
