@@ -14,10 +14,10 @@
 #include "datamodule/db_error.h"
 #include "datamodule/log.h"
 #include "datamodule/password_hash.h"
+#include "datamodule/schema_version.h"
 #include "datamodule/server_connect.h"
 #include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
-#include "schema/schema_version.h"
 
 namespace {
 

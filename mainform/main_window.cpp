@@ -10,6 +10,7 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "compare/rule_comparison_screen.h"
 #include "datamodule/data_module.h"
 #include "groups/group_screen.h"
 #include "prerequisites/prerequisite_screen.h"
@@ -223,6 +224,8 @@ void Tf_mirado::build_screens() {
   rule_summary_ = new RuleSummaryScreen(
       ctx, Tab_prt, [this] { return login_class->currentText(); },
       [this] { return rule_header_->shown_memo(); });
+  comparison_ = new RuleComparisonScreen(ctx, Tab_prt);
+  prt_layout->addWidget(comparison_->button(), 0, Qt::AlignLeft);
   prt_layout->addStretch();
 
   // Their splitters where the user left them, when the window's state was restored.

@@ -19,6 +19,7 @@ class GroupScreen;
 class PrerequisiteScreen;
 class ProgramScreen;
 class RuleHeaderScreen;
+class RuleComparisonScreen;
 class RuleSummaryScreen;
 class ScopeScreen;
 class SignInPanel;
@@ -110,6 +111,7 @@ class Tf_mirado : public QMainWindow {
   ProgramScreen* programs_ = nullptr;
   RuleHeaderScreen* rule_header_ = nullptr;
   RuleSummaryScreen* rule_summary_ = nullptr;
+  RuleComparisonScreen* comparison_ = nullptr;
   GroupScreen* groups_ = nullptr;
   // The screens that follow the scope, in the order they hear of it.
   std::vector<ScopeScreen*> scope_screens_;

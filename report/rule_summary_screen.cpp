@@ -28,11 +28,8 @@ RuleSummaryScreen::RuleSummaryScreen(ScreenContext ctx, QWidget* page,
   connect(ColorButton14, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { ColorButton14Click(); }));
   btn_all_summaries = new ColorButton("btn_all_summaries", "全部系所總表", page);
-  comparison_ = new RuleComparisonScreen(ctx, page);
-  if (auto* column = qobject_cast<QBoxLayout*>(page->layout())) {
+  if (auto* column = qobject_cast<QBoxLayout*>(page->layout()))
     column->addWidget(btn_all_summaries, 0, Qt::AlignLeft);
-    column->addWidget(comparison_->button(), 0, Qt::AlignLeft);
-  }
   btn_all_summaries->setVisible(ctx_.session.is_admin());
   connect(btn_all_summaries, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { btn_all_summariesClick(); }));

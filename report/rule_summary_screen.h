@@ -4,7 +4,6 @@
 #include <QPointer>
 #include <functional>
 
-#include "compare/rule_comparison_screen.h"
 #include "report/engine/preview_window.h"
 #include "report/rule_summary_store.h"
 #include "ui/screen_context.h"
@@ -26,8 +25,6 @@ class RuleSummaryScreen : public QObject {
   void ColorButton14Click();
   // 全部系所總表 (the office only): opens the dialog that writes every scope of the year.
   void btn_all_summariesClick();
-  // "新舊課規對照表" beside the print button.
-  RuleComparisonScreen* comparison() const { return comparison_; }
   // The preview of the last run; null before the first or after it was closed.
   report::PreviewWindow* preview() const { return preview_; }
 
@@ -35,7 +32,6 @@ class RuleSummaryScreen : public QObject {
   // Controls.
   ColorButton* ColorButton14;
   ColorButton* btn_all_summaries;
-  RuleComparisonScreen* comparison_;
 
   ScreenContext ctx_;
   QWidget* page_;

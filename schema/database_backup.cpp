@@ -17,7 +17,7 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
-#include "schema/schema_version.h"
+#include "datamodule/schema_version.h"
 
 namespace {
 
@@ -109,7 +109,8 @@ BackupContent read_backup(const QString& file) {
     const QByteArray data = q.value(2).toByteArray();
     if (!databases.contains(name) || !data.startsWith(QByteArray("SQLite format 3\0", 16)) ||
         sha256(data) != q.value(1).toString())
-      throw DbError(QString("備份檔『%1』已損壞（%2 的內容與校驗碼不符），未還原!!").arg(file, name));
+      throw DbError(
+          QString("備份檔『%1』已損壞（%2 的內容與校驗碼不符），未還原!!").arg(file, name));
     content.files.insert(name, data);
     content.info.bytes += data.size();
   }
@@ -224,8 +225,7 @@ BackupInfo check(const QString& file) {
   return read_backup(file).info;
 }
 
-BackupInfo restore(const Settings& settings, const QString& file, bool replace,
-                   QString* moved_to) {
+BackupInfo restore(const Settings& settings, const QString& file, bool replace, QString* moved_to) {
   require_embedded(settings);
   const BackupContent content = read_backup(file);
   const QDir folder(settings.path);

@@ -7,9 +7,9 @@
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
 #include "datamodule/password_hash.h"
+#include "datamodule/schema_version.h"
 #include "datamodule/transaction.h"
 #include "schema/schema_names.h"
-#include "schema/schema_version.h"
 #include "schema/sql_script.h"
 
 namespace {
@@ -46,14 +46,13 @@ const QList<DemoAccount>& SchemaInstaller::demo_accounts() {
 }
 
 bool SchemaInstaller::schema_exists() {
-  QSqlQuery q =
-      dm_.settings().backend == Backend::sqlite
-          ? dm_.execute(
-                "SELECT count(*) FROM vesk_dbase.sqlite_master WHERE type = 'table' "
-                "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
-          : dm_.execute(
-                "SELECT count(*) FROM information_schema.schemata "
-                "WHERE schema_name IN ('vesk_dbase', 'veskcc_db', 'academic')");
+  QSqlQuery q = dm_.settings().backend == Backend::sqlite
+                    ? dm_.execute(
+                          "SELECT count(*) FROM vesk_dbase.sqlite_master WHERE type = 'table' "
+                          "AND name NOT LIKE 'sqlite\\_%' ESCAPE '\\'")
+                    : dm_.execute(
+                          "SELECT count(*) FROM information_schema.schemata "
+                          "WHERE schema_name IN ('vesk_dbase', 'veskcc_db', 'academic')");
   return q.next() && q.value(0).toLongLong() > 0;
 }
 
@@ -81,8 +80,7 @@ void SchemaInstaller::ensure_user_group() {
 
 void SchemaInstaller::create_schema(bool replace) {
   const bool postgres = dm_.settings().backend == Backend::postgres;
-  if (schema_exists() && !replace)
-    throw DbError("資料庫已有翠籬的資料表；要取代請加上 --force");
+  if (schema_exists() && !replace) throw DbError("資料庫已有翠籬的資料表；要取代請加上 --force");
   if (postgres) retry_role_change([this] { ensure_user_group(); });
   const QStringList ddl =
       load_sql_script(postgres ? ":/schema/sql/postgres/ddl.sql" : ":/schema/sql/sqlite/ddl.sql");

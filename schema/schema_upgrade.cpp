@@ -5,8 +5,8 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "datamodule/schema_version.h"
 #include "datamodule/transaction.h"
-#include "schema/schema_version.h"
 #include "schema/sql_script.h"
 
 namespace {
@@ -40,7 +40,9 @@ QList<UpgradeStep> SchemaUpgrade::steps_from(Backend backend, int from) {
   for (int version = from + 1; version <= current_schema_version; ++version) {
     const QString text = read_sql_resource(step_resource(backend, version));
     if (text.isEmpty())
-      throw DbError(QString("程式缺少第 %1 版的升級步驟 %2").arg(version).arg(step_resource(backend, version)));
+      throw DbError(QString("程式缺少第 %1 版的升級步驟 %2")
+                        .arg(version)
+                        .arg(step_resource(backend, version)));
     UpgradeStep step;
     step.version = version;
     step.title = text.section('\n', 0, 0).mid(2).trimmed();  // "-- title"
@@ -65,7 +67,8 @@ void SchemaUpgrade::act_as_owner() {
   q.finish();
   if (owner == user) return;
   if (!may)
-    throw DbError(QString("升級須以資料表的擁有者 %1 執行（目前為 %2），未升級!!").arg(owner, user));
+    throw DbError(
+        QString("升級須以資料表的擁有者 %1 執行（目前為 %2），未升級!!").arg(owner, user));
   // New tables, functions and triggers belong to the owner, as init made them,
   // so that the rights model's owner test still knows them.
   dm_.execute_direct("SET LOCAL ROLE " + quoted_identifier(owner));
@@ -95,8 +98,8 @@ void SchemaUpgrade::apply(const UpgradeStep& step) {
       dm_.execute_direct("SET LOCAL client_min_messages = warning");
     }
     // Read under a lock: two upgrades at once cannot both apply the step.
-    const int stored = static_cast<int>(
-        value_integer(t.select_value("SELECT version FROM vesk_dbase.schema_info" + dm_.row_lock())));
+    const int stored = static_cast<int>(value_integer(
+        t.select_value("SELECT version FROM vesk_dbase.schema_info" + dm_.row_lock())));
     if (stored != step.version - 1)
       throw DbError(QString("資料庫結構為第 %1 版，不能套用升到第 %2 版的步驟；未升級!!")
                         .arg(stored)

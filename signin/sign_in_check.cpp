@@ -15,7 +15,9 @@ SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QStrin
     const ConnectFailure& failure = dm.connect_failure();
     const bool refused = failure.cause == ConnectCause::credentials;
     return SignInRefusal{refused ? R::wrong_credentials : R::no_server,
-                         connect_failure_text(failure.cause), {}, failure.detail};
+                         connect_failure_text(failure.cause),
+                         {},
+                         failure.detail};
   }
 
   SignInStore store(dm);

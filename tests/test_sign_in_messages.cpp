@@ -5,9 +5,9 @@
 #include "mainform/main_window.h"
 #include "signin/picture_code.h"
 #include "signin/sign_in_panel.h"
-#include "support/window_controls.h"
 #include "support/scripted_dialogs.h"
 #include "support/test_database.h"
+#include "support/window_controls.h"
 #include "ui/color_button.h"
 
 // What the sign-in window shows for a refused connection: the cause's own

@@ -70,12 +70,14 @@ int run_check_command(const Settings& settings, const QStringList& args, QTextSt
     QList<RuleCheckStore::YearScope> scopes;
     if (dep.isEmpty()) {
       scopes = store.load_year(year);
-      if (scopes.isEmpty()) return admin_failed(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
+      if (scopes.isEmpty())
+        return admin_failed(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
     } else {
       const Scope scope{year, dep, depyr};
       RuleCheckStore::YearScope one{store.load(scope), {}};
       if (is_empty(one.rule))
-        return admin_failed(err, QStringLiteral("找不到 %1 學年度 %2 / %3 的課規").arg(year, dep, depyr));
+        return admin_failed(
+            err, QStringLiteral("找不到 %1 學年度 %2 / %3 的課規").arg(year, dep, depyr));
       one.unit_name = store.unit_name(scope);
       scopes << one;
     }

@@ -8,8 +8,8 @@
 #include "compare/rule_comparison_store.h"
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
-#include "tools/admin_commands.h"
 #include "report/engine/report_output.h"
+#include "tools/admin_commands.h"
 
 namespace {
 

@@ -7,12 +7,12 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
-#include "tools/admin_commands.h"
 #include "report/engine/report_output.h"
 #include "report/rule_summary_batch.h"
 #include "report/rule_summary_report.h"
 #include "report/rule_summary_store.h"
 #include "report/rule_summary_workbook.h"
+#include "tools/admin_commands.h"
 
 namespace {
 
@@ -51,7 +51,8 @@ int run_batch(const Settings& settings, const QString& year, const rule_summary:
         err.flush();
         return true;
       });
-  if (outcome.scopes.empty()) return admin_failed(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
+  if (outcome.scopes.empty())
+    return admin_failed(err, QStringLiteral("%1 學年度沒有任何課規").arg(year));
   int files = 0;
   for (const rule_summary::ScopeOutcome& s : outcome.scopes) {
     if (!s.error.isEmpty())
@@ -117,7 +118,8 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
   if (scope.rule_year.isEmpty()) return admin_usage_error(err, QStringLiteral("需要 --year"));
   bool year_ok = false;
   scope.rule_year.toInt(&year_ok);
-  if (!year_ok) return admin_usage_error(err, QStringLiteral("學年 %1 不是數字").arg(scope.rule_year));
+  if (!year_ok)
+    return admin_usage_error(err, QStringLiteral("學年 %1 不是數字").arg(scope.rule_year));
 
   if (all) {
     if (!dir_given) return admin_usage_error(err, QStringLiteral("--all 需要 --dir"));
@@ -132,13 +134,15 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
   }
 
   if (scope.dep_id.isEmpty() || scope.depyr_code.isEmpty())
-    return admin_usage_error(err, QStringLiteral("需要 --dep 與 --depyr（或以 --all 輸出整個學年）"));
+    return admin_usage_error(err,
+                             QStringLiteral("需要 --dep 與 --depyr（或以 --all 輸出整個學年）"));
   if (outputs.empty()) return admin_usage_error(err, QStringLiteral("沒有指定輸出檔案"));
   for (size_t i = 0; i < outputs.size(); ++i)
     for (size_t k = 0; k < i; ++k)
       if (same_file(outputs[i].path, outputs[k].path))
-        return admin_usage_error(err, QStringLiteral("%1 與 %2 是同一個檔案 %3")
-                                   .arg(outputs[k].option, outputs[i].option, outputs[i].path));
+        return admin_usage_error(err,
+                                 QStringLiteral("%1 與 %2 是同一個檔案 %3")
+                                     .arg(outputs[k].option, outputs[i].option, outputs[i].path));
   for (const Output& o : outputs)
     if (const QString why = unwritable(o.path); !why.isEmpty()) return admin_failed(err, why);
 
@@ -148,7 +152,7 @@ int run_report_command(const Settings& settings, const QStringList& args, QTextS
     RuleSummaryStore store(dm);
     if (!store.scope_exists(scope))
       return admin_failed(err, QStringLiteral("%1 學年度 %2 系所 %3 沒有課規")
-                           .arg(scope.rule_year, scope.dep_id, scope.depyr_code));
+                                   .arg(scope.rule_year, scope.dep_id, scope.depyr_code));
     const RuleSummary summary = store.load(scope, store.class_text(scope), std::nullopt);
     const report::PreparedReport prepared = *rule_summary::prepare(summary);
     const QString title = rule_summary::title(summary);

@@ -4,11 +4,11 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
-#include "tools/admin_commands.h"
+#include "datamodule/schema_version.h"
 #include "schema/database_backup.h"
 #include "schema/schema_installer.h"
 #include "schema/schema_upgrade.h"
-#include "schema/schema_version.h"
+#include "tools/admin_commands.h"
 
 namespace {
 
@@ -29,9 +29,9 @@ int apply_steps(DataModule& dm, const QList<UpgradeStep>& steps, QTextStream& ou
       out << "失敗\n";
       out.flush();
       return admin_failed(err, QString("升到第 %1 版的步驟失敗，資料庫仍為第 %2 版：%3")
-                          .arg(step.version)
-                          .arg(step.version - 1)
-                          .arg(e.message()));
+                                   .arg(step.version)
+                                   .arg(step.version - 1)
+                                   .arg(e.message()));
     }
     out << "完成\n";
     out.flush();
@@ -47,8 +47,7 @@ int apply_steps(DataModule& dm, const QList<UpgradeStep>& steps, QTextStream& ou
   return 0;
 }
 
-int upgrade(const Settings& settings, const QStringList& args, QTextStream& out,
-            QTextStream& err) {
+int upgrade(const Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err) {
   bool dry_run = false;
   for (const QString& a : args) {
     if (a != "--dry-run") return admin_usage_error(err, "upgrade 不認得的參數 " + a);
@@ -92,8 +91,7 @@ int backup(const Settings& settings, const QStringList& args, QTextStream& out, 
   return 0;
 }
 
-int restore(const Settings& settings, const QStringList& args, QTextStream& out,
-            QTextStream& err) {
+int restore(const Settings& settings, const QStringList& args, QTextStream& out, QTextStream& err) {
   QStringList files;
   bool force = false;
   for (const QString& a : args) {
@@ -125,8 +123,7 @@ int restore(const Settings& settings, const QStringList& args, QTextStream& out,
 }  // namespace
 
 std::optional<int> run_schema_command(const Settings& settings, const QString& command,
-                                      const QStringList& args, QTextStream& out,
-                                      QTextStream& err) {
+                                      const QStringList& args, QTextStream& out, QTextStream& err) {
   using Command = int (*)(const Settings&, const QStringList&, QTextStream&, QTextStream&);
   const Command run = command == "upgrade"   ? upgrade
                       : command == "backup"  ? backup

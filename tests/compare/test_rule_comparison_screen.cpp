@@ -15,7 +15,7 @@ Q_DECLARE_METATYPE(Scope)
 class TestRuleComparisonScreen : public QObject {
   Q_OBJECT
 
-  static RuleComparisonScreen& screen(ScreenFixture& f) { return *ui(f.w).rule_summary->comparison(); }
+  static RuleComparisonScreen& screen(ScreenFixture& f) { return *ui(f.w).comparison; }
 
  private slots:
   void compares_with_the_previous_years_scope_data() {

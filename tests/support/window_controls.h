@@ -7,6 +7,7 @@
 #include <QStatusBar>
 #include <QTabWidget>
 
+#include "compare/rule_comparison_screen.h"
 #include "groups/group_screen.h"
 #include "mainform/client.h"
 #include "prerequisites/prerequisite_screen.h"
@@ -110,6 +111,7 @@ struct WindowControls {
   fixture::OfScreens<ProgramScreen> programs{w, {}};
   fixture::OfScreens<RuleHeaderScreen> rule_header{w, {}};
   fixture::OfScreens<RuleSummaryScreen> rule_summary{w, {}};
+  fixture::OfScreens<RuleComparisonScreen> comparison{w, {}};
   fixture::OfScreens<GroupScreen> groups{w, {}};
   fixture::OfScreens<QComboBox> cmb_program_sel{w, "cmb_program_sel"};
   fixture::OfScreens<QLineEdit> show1{w, "show1"};

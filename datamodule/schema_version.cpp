@@ -1,4 +1,4 @@
-#include "schema/schema_version.h"
+#include "datamodule/schema_version.h"
 
 QString schema_version_refusal(int stored) {
   if (stored < current_schema_version)
