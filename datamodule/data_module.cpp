@@ -5,8 +5,12 @@
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <sqlite3.h>
+#include <pwd.h>
+#include <unistd.h>
 #include <atomic>
 #include <thread>
 
@@ -22,6 +26,24 @@ namespace {
 constexpr int connect_wait_ms = 2000;
 
 const char* const embedded_databases[] = {"vesk_dbase", "veskcc_db", "academic"};
+
+// cuili_account(): the account the change history records, as the data
+// module holds it for this connection; NULL (refused by the history's NOT
+// NULL) while nobody is signed in.
+void account_function(sqlite3_context* context, int, sqlite3_value**) {
+  const auto* account = static_cast<const QByteArray*>(sqlite3_user_data(context));
+  if (account->isEmpty())
+    sqlite3_result_null(context);
+  else
+    sqlite3_result_text(context, account->constData(), static_cast<int>(account->size()),
+                        SQLITE_TRANSIENT);
+}
+
+// The login of the person running the administration tool.
+QString login_name() {
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+  return QString::number(geteuid());
+}
 
 QString error_text(const QSqlError& e) {
   const QString db = e.databaseText().trimmed();
@@ -139,6 +161,12 @@ void DataModule::close_connection() {
   QSqlDatabase::removeDatabase(connection_name_);
   in_transaction_ = false;
   optimize_on_close_ = false;
+  set_history_account({});
+}
+
+void DataModule::set_history_account(const QString& account) {
+  history_account_ = account;
+  history_account_utf8_ = account.toUtf8();
 }
 
 void DataModule::open_sqlite(bool create) {
@@ -160,6 +188,19 @@ void DataModule::open_sqlite(bool create) {
   db.setDatabaseName(":memory:");
   db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
   if (!db.open()) throw DbError(error_text(db.lastError()));
+  // The history's triggers live in the database files and ask the connection
+  // who writes: a function of this connection, so that triggers in every
+  // attached file can call it. A tool without it cannot change the rules
+  // unrecorded: its writes fail on the unknown function.
+  const QVariant handle = db.driver()->handle();
+  sqlite3* sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                        ? *static_cast<sqlite3* const*>(handle.constData())
+                        : nullptr;
+  if (!sqlite ||
+      sqlite3_create_function_v2(sqlite, "cuili_account", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                 &history_account_utf8_, account_function, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK)
+    throw DbError("無法在內建資料庫的連線上設定異動紀錄的帳號函式");
   for (const char* name : embedded_databases) {
     ++statement_count_;
     QSqlQuery q(db);
@@ -234,6 +275,7 @@ void DataModule::open_for_admin(bool create, SchemaCheck check) {
   if (settings_.backend == Backend::sqlite) {
     try {
       open_sqlite(create);
+      set_history_account(login_name());
       if (checked) require_current_schema();
       tune_sqlite();
     } catch (...) {
@@ -254,6 +296,7 @@ void DataModule::open_for_admin(bool create, SchemaCheck check) {
     throw DbError(refusal);
   }
   if (checked) require_current_schema();
+  set_history_account(qEnvironmentVariable("PGUSER", login_name()));
 }
 
 bool DataModule::connect_server(const QString& account, const QString& password) {
@@ -263,6 +306,7 @@ bool DataModule::connect_server(const QString& account, const QString& password)
   if (settings_.backend == Backend::postgres) {
     if (!connect_postgres(account, password)) return false;
     require_current_schema();
+    set_history_account(account);
     return true;
   }
 
@@ -280,6 +324,7 @@ bool DataModule::connect_server(const QString& account, const QString& password)
   }
   // Before the pragmas: a refused database is left exactly as it was.
   require_current_schema();
+  set_history_account(account);
   tune_sqlite();
   return true;
 }

@@ -87,6 +87,10 @@ class DataModule {
   bool connect_server(const QString& account, const QString& password);
   void close_connection();
   bool is_connected() const;
+  // The account the change history records for this connection's writes: the
+  // one signed in, or for the administration tool its login. On PostgreSQL
+  // the server takes the session's role instead.
+  const QString& history_account() const { return history_account_; }
 
   // Opens the configured database for the administration tool: the embedded
   // files are created when `create` is set; the server connection takes its
@@ -220,4 +224,8 @@ class DataModule {
     qsizetype params;
   };
   QHash<QString, Prepared> prepared_;
+  // Read by the embedded connection's SQL function cuili_account().
+  QString history_account_;
+  QByteArray history_account_utf8_;
+  void set_history_account(const QString& account);
 };

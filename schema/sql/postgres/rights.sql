@@ -222,3 +222,198 @@ $$;
 
 REVOKE ALL ON FUNCTION academic.issue_key(integer, integer, integer, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION academic.issue_key(integer, integer, integer, integer) TO cuili_user;
+
+-- The change history. The rule tables' triggers write it through
+-- vesk_dbase.record_history, which runs with its owner's rights; sign-in
+-- roles may only read it, and only the rows of scopes they may read: the
+-- office every scope, everyone else the department-year codes assigned to
+-- them in the row's year. Only the owner may change it, or switch the
+-- triggers off.
+
+-- Whether the role signed in is the office (last role row 課務組 or 程式設計員).
+CREATE FUNCTION vesk_dbase.history_reads_every_scope()
+    RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT coalesce((
+        SELECT pr.role_name IN ('課務組', '程式設計員')
+          FROM veskcc_db.prog_role pr
+          JOIN veskcc_db.prog_role_member prm ON prm.role_ident = pr.ident
+         WHERE pr.ver_ident = 0 AND prm.user_ident = veskcc_db.signed_in_person()
+         ORDER BY prm.ident DESC, pr.ident DESC
+         LIMIT 1), false)
+$$;
+
+-- The scopes assigned to the role signed in, as the department tree lists them.
+CREATE FUNCTION vesk_dbase.history_readable_scopes()
+    RETURNS TABLE (rule_year integer, depyr_code text)
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT pmd.year, pmd.DEPYR_CODE
+      FROM veskcc_db.prog_role pr
+      JOIN veskcc_db.prog_role_member prm ON prm.role_ident = pr.ident
+      JOIN veskcc_db.prog_member_depyr pmd ON pmd.member_ident = prm.ident
+     WHERE pr.ver_ident = 0 AND pr.role_name = '課務系統使用人員'
+       AND prm.user_ident = veskcc_db.signed_in_person()
+$$;
+
+-- One history row per row that a statement added, changed or deleted; a
+-- changed row whose columns are all as they were (a save of the same values)
+-- leaves none. Statement triggers with transition tables: a year copy's
+-- INSERT … SELECT writes its history in one statement, not one per row.
+CREATE FUNCTION vesk_dbase.record_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    changes text;
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        changes := 'SELECT ''I'', NULL::jsonb, to_jsonb(n) FROM new_rows n';
+    ELSIF TG_OP = 'DELETE' THEN
+        changes := 'SELECT ''D'', to_jsonb(o), NULL::jsonb FROM old_rows o';
+    ELSE
+        changes := 'SELECT ''U'', to_jsonb(o), to_jsonb(n) '
+                   'FROM old_rows o JOIN new_rows n ON n.ident = o.ident';
+    END IF;
+    EXECUTE format($sql$
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT $1, (r.j->>'ident')::integer, r.action, (r.j->>'rule_year')::integer,
+               coalesce(r.j->>'dep_id', r.j->>'class_id', g.dep_id, gh.dep_id),
+               coalesce(r.j->>'depyr_code', g.depyr_code, gh.depyr_code),
+               coalesce((r.j->>'program_id')::integer, g.program_id, gh.program_id),
+               (r.j->>'subject_sysno')::integer, (r.j->>'subject_selmas_id')::integer,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               r.old_values::text, r.new_values::text
+          FROM (SELECT c.action, coalesce(c.n, c.o) AS j,
+                       CASE WHEN c.action = 'U' THEN
+                           (SELECT jsonb_object_agg(e.key, e.value) FROM jsonb_each(c.o) e
+                             WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
+                               AND e.value IS DISTINCT FROM c.n -> e.key)
+                       ELSE c.o - 'ident' - 'create_date' - 'update_date' END AS old_values,
+                       CASE WHEN c.action = 'U' THEN
+                           (SELECT jsonb_object_agg(e.key, e.value) FROM jsonb_each(c.n) e
+                             WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
+                               AND e.value IS DISTINCT FROM c.o -> e.key)
+                       ELSE c.n - 'ident' - 'create_date' - 'update_date' END AS new_values
+                  FROM (%s) AS c (action, o, n)) r
+          -- A group member takes its group's scope; a member removed after
+          -- its group, the scope its group's deletion recorded.
+          LEFT JOIN vesk_dbase.rule_subject_selmas g
+                 ON $1 = 'rule_subject_seldet'
+                AND g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE $1 = 'rule_subject_seldet' AND g.ident IS NULL
+                   AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true
+         WHERE r.action <> 'U' OR r.old_values IS NOT NULL
+        $sql$, changes) USING TG_TABLE_NAME;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_history() FROM PUBLIC;
+
+CREATE TRIGGER th_rule_basic_definition_insert
+    AFTER INSERT ON vesk_dbase.rule_basic_definition REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_basic_definition_update
+    AFTER UPDATE ON vesk_dbase.rule_basic_definition REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_basic_definition_delete
+    AFTER DELETE ON vesk_dbase.rule_basic_definition REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_program_basic_insert
+    AFTER INSERT ON vesk_dbase.rule_program_basic REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_program_basic_update
+    AFTER UPDATE ON vesk_dbase.rule_program_basic REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_program_basic_delete
+    AFTER DELETE ON vesk_dbase.rule_program_basic REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_college_use_insert
+    AFTER INSERT ON vesk_dbase.rule_college_use REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_college_use_update
+    AFTER UPDATE ON vesk_dbase.rule_college_use REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_college_use_delete
+    AFTER DELETE ON vesk_dbase.rule_college_use REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_program_relation_insert
+    AFTER INSERT ON vesk_dbase.rule_program_relation REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_program_relation_update
+    AFTER UPDATE ON vesk_dbase.rule_program_relation REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_program_relation_delete
+    AFTER DELETE ON vesk_dbase.rule_program_relation REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_insert
+    AFTER INSERT ON vesk_dbase.rule_subject REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_update
+    AFTER UPDATE ON vesk_dbase.rule_subject REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_delete
+    AFTER DELETE ON vesk_dbase.rule_subject REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_previous_insert
+    AFTER INSERT ON vesk_dbase.rule_subject_previous REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_previous_update
+    AFTER UPDATE ON vesk_dbase.rule_subject_previous REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_previous_delete
+    AFTER DELETE ON vesk_dbase.rule_subject_previous REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_selmas_insert
+    AFTER INSERT ON vesk_dbase.rule_subject_selmas REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_selmas_update
+    AFTER UPDATE ON vesk_dbase.rule_subject_selmas REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_selmas_delete
+    AFTER DELETE ON vesk_dbase.rule_subject_selmas REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_seldet_insert
+    AFTER INSERT ON vesk_dbase.rule_subject_seldet REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_seldet_update
+    AFTER UPDATE ON vesk_dbase.rule_subject_seldet REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_subject_seldet_delete
+    AFTER DELETE ON vesk_dbase.rule_subject_seldet REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_program_seldet_insert
+    AFTER INSERT ON vesk_dbase.rule_program_seldet REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_program_seldet_update
+    AFTER UPDATE ON vesk_dbase.rule_program_seldet REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+CREATE TRIGGER th_rule_program_seldet_delete
+    AFTER DELETE ON vesk_dbase.rule_program_seldet REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+
+ALTER TABLE vesk_dbase.rule_history ENABLE ROW LEVEL SECURITY;
+
+-- The office's test is read once per statement (an init plan), the assigned
+-- scopes once as a hashed list: reading a year of history stays one pass.
+CREATE POLICY rule_history_read ON vesk_dbase.rule_history
+    FOR SELECT TO cuili_user
+    USING ((SELECT vesk_dbase.history_reads_every_scope())
+           OR (rule_year, depyr_code) IN (SELECT s.rule_year, s.depyr_code
+                                            FROM vesk_dbase.history_readable_scopes() s));
+
+GRANT SELECT ON vesk_dbase.rule_history TO cuili_user;
+-- Its key counter is the triggers' alone.
+REVOKE ALL ON SEQUENCE vesk_dbase.rule_history_ident_seq FROM cuili_user;
