@@ -1,7 +1,7 @@
 -- 異動紀錄：課規各表的每筆新增、修改與刪除，由資料庫記下帳號、時間（UTC）與新舊值；登入角色只能讀取可讀範圍的紀錄
 -- Version 2 to 3, written like the step before it to run also on a database
--- that holds some of it already: the history table, the function and triggers that write
--- it, and who may read it.
+-- that holds some of it already: the history table, the
+-- function and triggers that write it, and who may read it.
 
 -- Every change to the rule tables, written by their triggers: one row per
 -- row inserted, changed or deleted. The scope columns say where the row
@@ -89,14 +89,39 @@ CREATE OR REPLACE FUNCTION vesk_dbase.record_history()
 AS $$
 DECLARE
     changes text;
+    group_scope text := '';
 BEGIN
+    -- The rows as JSON, each made once (OFFSET 0 keeps the planner from
+    -- repeating to_jsonb for every column read from it).
     IF TG_OP = 'INSERT' THEN
-        changes := 'SELECT ''I'', NULL::jsonb, to_jsonb(n) FROM new_rows n';
+        changes := 'SELECT ''I'' AS action, NULL::jsonb AS o, to_jsonb(n) AS n '
+                   'FROM new_rows n OFFSET 0';
     ELSIF TG_OP = 'DELETE' THEN
-        changes := 'SELECT ''D'', to_jsonb(o), NULL::jsonb FROM old_rows o';
+        changes := 'SELECT ''D'' AS action, to_jsonb(o) AS o, NULL::jsonb AS n '
+                   'FROM old_rows o OFFSET 0';
     ELSE
-        changes := 'SELECT ''U'', to_jsonb(o), to_jsonb(n) '
-                   'FROM old_rows o JOIN new_rows n ON n.ident = o.ident';
+        changes := 'SELECT ''U'' AS action, to_jsonb(o) AS o, to_jsonb(n) AS n '
+                   'FROM old_rows o JOIN new_rows n ON n.ident = o.ident OFFSET 0';
+    END IF;
+    -- A group member takes its group's scope; a member removed after its
+    -- group, the scope its group's deletion recorded.
+    IF TG_TABLE_NAME = 'rule_subject_seldet' THEN
+        group_scope := $join$
+          LEFT JOIN vesk_dbase.rule_subject_selmas g
+                 ON g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE g.ident IS NULL AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true
+          $join$;
+    ELSE
+        group_scope := $join$
+          CROSS JOIN (SELECT NULL::text AS dep_id, NULL::text AS depyr_code,
+                             NULL::integer AS program_id) g
+          CROSS JOIN (SELECT NULL::text AS dep_id, NULL::text AS depyr_code,
+                             NULL::integer AS program_id) gh
+          $join$;
     END IF;
     EXECUTE format($sql$
         INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
@@ -120,20 +145,11 @@ BEGIN
                              WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
                                AND e.value IS DISTINCT FROM c.o -> e.key)
                        ELSE c.n - 'ident' - 'create_date' - 'update_date' END AS new_values
-                  FROM (%s) AS c (action, o, n)) r
-          -- A group member takes its group's scope; a member removed after
-          -- its group, the scope its group's deletion recorded.
-          LEFT JOIN vesk_dbase.rule_subject_selmas g
-                 ON $1 = 'rule_subject_seldet'
-                AND g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-          LEFT JOIN LATERAL (
-                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
-                 WHERE $1 = 'rule_subject_seldet' AND g.ident IS NULL
-                   AND h.table_name = 'rule_subject_selmas'
-                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-                 ORDER BY h.ident DESC LIMIT 1) gh ON true
+                  FROM (%s) AS c
+                OFFSET 0) r
+          %s
          WHERE r.action <> 'U' OR r.old_values IS NOT NULL
-        $sql$, changes) USING TG_TABLE_NAME;
+        $sql$, changes, group_scope) USING TG_TABLE_NAME;
     RETURN NULL;
 END
 $$;

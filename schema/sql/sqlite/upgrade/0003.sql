@@ -1,6 +1,7 @@
 -- 異動紀錄：課規各表的每筆新增、修改與刪除，由資料庫記下帳號、時間（UTC）與新舊值
 -- Version 2 to 3, written like the step before it to run also on a database
--- that holds some of it already: the history table and the triggers that write it.
+-- that holds some of it already: the history table and the
+-- triggers that write it.
 
 -- Every change to the rule tables, written by their triggers: one row per
 -- row inserted, changed or deleted. The scope columns say where the row
