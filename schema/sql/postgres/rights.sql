@@ -262,76 +262,94 @@ $$;
 -- One history row per row that a statement added, changed or deleted; a
 -- changed row whose columns are all as they were (a save of the same values)
 -- leaves none. Statement triggers with transition tables: a year copy's
--- INSERT … SELECT writes its history in one statement, not one per row.
+-- INSERT … SELECT writes its history in one statement, not one per row, and
+-- each trigger keeps its statement's plan. Each row is made JSON once
+-- (OFFSET 0 keeps the planner from repeating to_jsonb for every column read
+-- from it). A group member takes its group's scope; a member removed after
+-- its group, the scope its group's deletion recorded.
 CREATE FUNCTION vesk_dbase.record_history()
     RETURNS trigger
     LANGUAGE plpgsql
     SECURITY DEFINER
     SET search_path = pg_catalog, pg_temp
 AS $$
-DECLARE
-    changes text;
-    group_scope text := '';
 BEGIN
-    -- The rows as JSON, each made once (OFFSET 0 keeps the planner from
-    -- repeating to_jsonb for every column read from it).
     IF TG_OP = 'INSERT' THEN
-        changes := 'SELECT ''I'' AS action, NULL::jsonb AS o, to_jsonb(n) AS n '
-                   'FROM new_rows n OFFSET 0';
-    ELSIF TG_OP = 'DELETE' THEN
-        changes := 'SELECT ''D'' AS action, to_jsonb(o) AS o, NULL::jsonb AS n '
-                   'FROM old_rows o OFFSET 0';
-    ELSE
-        changes := 'SELECT ''U'' AS action, to_jsonb(o) AS o, to_jsonb(n) AS n '
-                   'FROM old_rows o JOIN new_rows n ON n.ident = o.ident OFFSET 0';
-    END IF;
-    -- A group member takes its group's scope; a member removed after its
-    -- group, the scope its group's deletion recorded.
-    IF TG_TABLE_NAME = 'rule_subject_seldet' THEN
-        group_scope := $join$
-          LEFT JOIN vesk_dbase.rule_subject_selmas g
-                 ON g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-          LEFT JOIN LATERAL (
-                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
-                 WHERE g.ident IS NULL AND h.table_name = 'rule_subject_selmas'
-                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-                 ORDER BY h.ident DESC LIMIT 1) gh ON true
-          $join$;
-    ELSE
-        group_scope := $join$
-          CROSS JOIN (SELECT NULL::text AS dep_id, NULL::text AS depyr_code,
-                             NULL::integer AS program_id) g
-          CROSS JOIN (SELECT NULL::text AS dep_id, NULL::text AS depyr_code,
-                             NULL::integer AS program_id) gh
-          $join$;
-    END IF;
-    EXECUTE format($sql$
         INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
             depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
             old_values, new_values)
-        SELECT $1, (r.j->>'ident')::integer, r.action, (r.j->>'rule_year')::integer,
+        SELECT TG_TABLE_NAME, (r.j->>'ident')::integer, r.action, (r.j->>'rule_year')::integer,
                coalesce(r.j->>'dep_id', r.j->>'class_id', g.dep_id, gh.dep_id),
                coalesce(r.j->>'depyr_code', g.depyr_code, gh.depyr_code),
                coalesce((r.j->>'program_id')::integer, g.program_id, gh.program_id),
                (r.j->>'subject_sysno')::integer, (r.j->>'subject_selmas_id')::integer,
                session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
                r.old_values::text, r.new_values::text
-          FROM (SELECT c.action, coalesce(c.n, c.o) AS j,
-                       CASE WHEN c.action = 'U' THEN
-                           (SELECT jsonb_object_agg(e.key, e.value) FROM jsonb_each(c.o) e
-                             WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
-                               AND e.value IS DISTINCT FROM c.n -> e.key)
-                       ELSE c.o - 'ident' - 'create_date' - 'update_date' END AS old_values,
-                       CASE WHEN c.action = 'U' THEN
-                           (SELECT jsonb_object_agg(e.key, e.value) FROM jsonb_each(c.n) e
-                             WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
-                               AND e.value IS DISTINCT FROM c.o -> e.key)
-                       ELSE c.n - 'ident' - 'create_date' - 'update_date' END AS new_values
-                  FROM (%s) AS c
+          FROM (SELECT c.action, coalesce(c.n, c.o) AS j, NULL::jsonb AS old_values, c.n - 'ident' - 'create_date' - 'update_date' AS new_values
+                  FROM (SELECT 'I' AS action, NULL::jsonb AS o, to_jsonb(n) AS n FROM new_rows n OFFSET 0) c
                 OFFSET 0) r
-          %s
-         WHERE r.action <> 'U' OR r.old_values IS NOT NULL
-        $sql$, changes, group_scope) USING TG_TABLE_NAME;
+          LEFT JOIN vesk_dbase.rule_subject_selmas g
+                 ON TG_TABLE_NAME = 'rule_subject_seldet'
+                AND g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE TG_TABLE_NAME = 'rule_subject_seldet' AND g.ident IS NULL
+                   AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT TG_TABLE_NAME, (r.j->>'ident')::integer, r.action, (r.j->>'rule_year')::integer,
+               coalesce(r.j->>'dep_id', r.j->>'class_id', g.dep_id, gh.dep_id),
+               coalesce(r.j->>'depyr_code', g.depyr_code, gh.depyr_code),
+               coalesce((r.j->>'program_id')::integer, g.program_id, gh.program_id),
+               (r.j->>'subject_sysno')::integer, (r.j->>'subject_selmas_id')::integer,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               r.old_values::text, r.new_values::text
+          FROM (SELECT c.action, coalesce(c.n, c.o) AS j, c.o - 'ident' - 'create_date' - 'update_date' AS old_values, NULL::jsonb AS new_values
+                  FROM (SELECT 'D' AS action, to_jsonb(o) AS o, NULL::jsonb AS n FROM old_rows o OFFSET 0) c
+                OFFSET 0) r
+          LEFT JOIN vesk_dbase.rule_subject_selmas g
+                 ON TG_TABLE_NAME = 'rule_subject_seldet'
+                AND g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE TG_TABLE_NAME = 'rule_subject_seldet' AND g.ident IS NULL
+                   AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT TG_TABLE_NAME, (r.j->>'ident')::integer, r.action, (r.j->>'rule_year')::integer,
+               coalesce(r.j->>'dep_id', r.j->>'class_id', g.dep_id, gh.dep_id),
+               coalesce(r.j->>'depyr_code', g.depyr_code, gh.depyr_code),
+               coalesce((r.j->>'program_id')::integer, g.program_id, gh.program_id),
+               (r.j->>'subject_sysno')::integer, (r.j->>'subject_selmas_id')::integer,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               r.old_values::text, r.new_values::text
+          FROM (SELECT c.action, coalesce(c.n, c.o) AS j, (SELECT jsonb_object_agg(e.key, e.value) FROM jsonb_each(c.o) e
+                         WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
+                           AND e.value IS DISTINCT FROM c.n -> e.key) AS old_values, (SELECT jsonb_object_agg(e.key, e.value) FROM jsonb_each(c.n) e
+                         WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
+                           AND e.value IS DISTINCT FROM c.o -> e.key) AS new_values
+                  FROM (SELECT 'U' AS action, to_jsonb(o) AS o, to_jsonb(n) AS n
+                          FROM old_rows o JOIN new_rows n ON n.ident = o.ident OFFSET 0) c
+                OFFSET 0) r
+          LEFT JOIN vesk_dbase.rule_subject_selmas g
+                 ON TG_TABLE_NAME = 'rule_subject_seldet'
+                AND g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE TG_TABLE_NAME = 'rule_subject_seldet' AND g.ident IS NULL
+                   AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true
+         WHERE r.old_values IS NOT NULL;
+    END IF;
     RETURN NULL;
 END
 $$;
