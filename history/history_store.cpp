@@ -6,6 +6,7 @@
 #include <QTimeZone>
 #include <algorithm>
 #include <iterator>
+#include <limits>
 
 #include "datamodule/data_module.h"
 #include "datamodule/params.h"
@@ -114,7 +115,7 @@ const QString select_history = QStringLiteral(
     "h.program_id, h.subject_sysno, h.subject_selmas_id, h.account, "
     "CAST(h.changed_at AS text) AS changed_at, h.old_values, h.new_values "
     "FROM vesk_dbase.rule_history h WHERE (%1) "
-    "AND h.changed_at >= ? AND h.changed_at < ? "
+    "AND h.changed_at >= ? AND h.changed_at < ? AND h.ident < ? "
     // The office reads every scope, anyone else the scopes assigned to them.
     "AND (CAST(? AS integer) = 1 OR EXISTS (SELECT 1 FROM veskcc_db.prog_role pr "
     "JOIN veskcc_db.prog_role_member prm ON prm.role_ident = pr.ident "
@@ -179,6 +180,7 @@ HistoryList HistoryStore::read(const QString& condition, const QVariantList& par
   values << (range.since.isValid() ? utc_text(range.since) : QString("0001-01-01 00:00:00"))
          << (range.until.isValid() ? utc_text(range.until.addDays(1))
                                    : QString("9999-12-31 23:59:59"))
+         << (range.before > 0 ? range.before : std::numeric_limits<qint64>::max())
          << (session_.is_admin() ? 1 : 0) << integer_param(session_.user_ident)
          << history_row_limit + 1;
   HistoryList list;
@@ -215,16 +217,15 @@ HistoryList HistoryStore::read(const QString& condition, const QVariantList& par
 
 HistoryList HistoryStore::line(qint64 program_id, qint64 subject_sysno, const HistoryRange& range) {
   return read(
-      "(h.program_id = ? AND h.subject_sysno = ? "
-      "AND h.table_name IN ('rule_program_relation', 'rule_subject_previous')) "
-      "OR (h.subject_sysno = ? AND h.table_name = 'rule_subject')",
-      {program_id, subject_sysno, subject_sysno}, range);
+      "h.subject_sysno = ? AND ((h.program_id = ? AND h.table_name IN "
+      "('rule_program_relation', 'rule_subject_previous')) OR h.table_name = 'rule_subject')",
+      {subject_sysno, program_id}, range);
 }
 
 HistoryList HistoryStore::program(qint64 program_id, const HistoryRange& range) {
   return read(
-      "h.program_id = ? AND h.table_name IN ('rule_program_basic', 'rule_college_use', "
-      "'rule_program_seldet')",
+      "h.program_id = ? AND h.subject_sysno IS NULL "
+      "AND h.table_name IN ('rule_program_basic', 'rule_college_use')",
       {program_id}, range);
 }
 

@@ -41,14 +41,18 @@ struct HistoryEntry {
 };
 
 // Dates of the local calendar, both included; a null date leaves that side open.
+// `before` reads on from a page: only rows older than that history row.
 struct HistoryRange {
   QDate since;
   QDate until;
+  qint64 before = 0;
 };
 
 struct HistoryList {
   QList<HistoryEntry> entries;  // newest first
   bool truncated = false;       // more rows matched than history_row_limit
+  // Where the next page begins: pass it as `before` to read on.
+  qint64 next_before() const { return entries.isEmpty() ? 0 : entries.last().ident; }
 };
 
 // The most rows one read returns: a year's history is read in one statement
@@ -66,7 +70,7 @@ class HistoryStore {
   // A subject line: its own row, its prerequisite and background rows, and
   // its subject's row (which other lines may share).
   HistoryList line(qint64 program_id, qint64 subject_sysno, const HistoryRange& range = {});
-  // A program: its row, the other departments' uses of it, its group details.
+  // A program: its row and the other departments' uses of it.
   HistoryList program(qint64 program_id, const HistoryRange& range = {});
   // The rule header of a scope.
   HistoryList header(int rule_year, const QString& dep_id, const QString& depyr_code,

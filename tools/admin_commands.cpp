@@ -6,6 +6,7 @@
 #include "datamodule/db_error.h"
 #include "datamodule/session_state.h"
 #include "schema/schema_installer.h"
+#include "tools/history_command.h"
 #include "tools/schema_commands.h"
 #include "yearcopy/year_copy_store.h"
 
@@ -24,7 +25,7 @@ const char* const usage =
     "                    write the rule summary of a scope, without a display\n";
 
 QString full_usage() {
-  return usage + schema_commands_usage();
+  return usage + schema_commands_usage() + history_command_usage();
 }
 
 int fail(QTextStream& err, const QString& text) {
@@ -146,6 +147,7 @@ int run_admin_command(const Settings& settings, const QStringList& args, QTextSt
       return 0;
     }
     if (command == "copy-year") return copy_year(dm, rest, out, err);
+    if (command == "history") return run_history_command(settings, rest, out, err);
     if (auto code = run_schema_command(settings, command, rest, out, err)) return *code;
     return fail(err, "unknown command " + command + "\n" + full_usage());
   } catch (const DbError& e) {

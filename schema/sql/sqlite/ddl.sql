@@ -355,17 +355,21 @@ CREATE TABLE vesk_dbase.rule_history (
 CREATE INDEX vesk_dbase.ix_rule_history_scope
     ON rule_history (rule_year, depyr_code, ident);
 
--- A program's and a subject line's history.
-CREATE INDEX vesk_dbase.ix_rule_history_program
-    ON rule_history (program_id, subject_sysno);
-
--- A subject's history, in every line that uses it.
+-- A subject's history in every line that uses it, and a subject line's:
+-- the rows that name a subject.
 CREATE INDEX vesk_dbase.ix_rule_history_subject
-    ON rule_history (subject_sysno);
+    ON rule_history (subject_sysno, program_id)
+    WHERE subject_sysno IS NOT NULL;
+
+-- A program's history: its rows that name no subject.
+CREATE INDEX vesk_dbase.ix_rule_history_program
+    ON rule_history (program_id)
+    WHERE subject_sysno IS NULL;
 
 -- A group's history with its members'.
 CREATE INDEX vesk_dbase.ix_rule_history_group
-    ON rule_history (subject_selmas_id);
+    ON rule_history (subject_selmas_id)
+    WHERE subject_selmas_id IS NOT NULL;
 
 CREATE TRIGGER vesk_dbase.th_rule_basic_definition_insert AFTER INSERT ON rule_basic_definition BEGIN
     INSERT INTO rule_history (table_name, row_ident, action, rule_year, dep_id, depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at, old_values, new_values)

@@ -29,17 +29,21 @@ CREATE TABLE IF NOT EXISTS vesk_dbase.rule_history (
 CREATE INDEX IF NOT EXISTS ix_rule_history_scope
     ON vesk_dbase.rule_history (rule_year, depyr_code, ident);
 
--- A program's and a subject line's history.
-CREATE INDEX IF NOT EXISTS ix_rule_history_program
-    ON vesk_dbase.rule_history (program_id, subject_sysno);
-
--- A subject's history, in every line that uses it.
+-- A subject's history in every line that uses it, and a subject line's:
+-- the rows that name a subject.
 CREATE INDEX IF NOT EXISTS ix_rule_history_subject
-    ON vesk_dbase.rule_history (subject_sysno);
+    ON vesk_dbase.rule_history (subject_sysno, program_id)
+    WHERE subject_sysno IS NOT NULL;
+
+-- A program's history: its rows that name no subject.
+CREATE INDEX IF NOT EXISTS ix_rule_history_program
+    ON vesk_dbase.rule_history (program_id)
+    WHERE subject_sysno IS NULL;
 
 -- A group's history with its members'.
 CREATE INDEX IF NOT EXISTS ix_rule_history_group
-    ON vesk_dbase.rule_history (subject_selmas_id);
+    ON vesk_dbase.rule_history (subject_selmas_id)
+    WHERE subject_selmas_id IS NOT NULL;
 
 -- The change history. The rule tables' triggers write it through
 -- vesk_dbase.record_history, which runs with its owner's rights; sign-in

@@ -30,17 +30,21 @@ CREATE TABLE IF NOT EXISTS vesk_dbase.rule_history (
 CREATE INDEX IF NOT EXISTS vesk_dbase.ix_rule_history_scope
     ON rule_history (rule_year, depyr_code, ident);
 
--- A program's and a subject line's history.
-CREATE INDEX IF NOT EXISTS vesk_dbase.ix_rule_history_program
-    ON rule_history (program_id, subject_sysno);
-
--- A subject's history, in every line that uses it.
+-- A subject's history in every line that uses it, and a subject line's:
+-- the rows that name a subject.
 CREATE INDEX IF NOT EXISTS vesk_dbase.ix_rule_history_subject
-    ON rule_history (subject_sysno);
+    ON rule_history (subject_sysno, program_id)
+    WHERE subject_sysno IS NOT NULL;
+
+-- A program's history: its rows that name no subject.
+CREATE INDEX IF NOT EXISTS vesk_dbase.ix_rule_history_program
+    ON rule_history (program_id)
+    WHERE subject_sysno IS NULL;
 
 -- A group's history with its members'.
 CREATE INDEX IF NOT EXISTS vesk_dbase.ix_rule_history_group
-    ON rule_history (subject_selmas_id);
+    ON rule_history (subject_selmas_id)
+    WHERE subject_selmas_id IS NOT NULL;
 
 DROP TRIGGER IF EXISTS vesk_dbase.th_rule_basic_definition_insert;
 CREATE TRIGGER vesk_dbase.th_rule_basic_definition_insert AFTER INSERT ON rule_basic_definition BEGIN
