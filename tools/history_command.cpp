@@ -30,6 +30,12 @@ QString when(const HistoryEntry& e) {
       .toString(Qt::ISODate);
 }
 
+// One entry, one line on the terminal: line breaks and tabs inside values
+// are written as \n and \t.
+QString one_line(QString text) {
+  return text.replace('\\', "\\\\").replace('\r', "").replace('\n', "\\n").replace('\t', "\\t");
+}
+
 // A spreadsheet runs a cell that starts like a formula: such a text is kept
 // as text. Every field is quoted.
 QString csv_field(QString v) {
@@ -129,8 +135,9 @@ int run_history_command(const Settings& settings, const QStringList& args, QText
     }
     out << QString("%1的異動紀錄%2：共 %3 筆\n").arg(what, from).arg(entries.size());
     for (const HistoryEntry& e : entries)
-      out << when(e) << '\t' << e.account << '\t' << e.action_text() << '\t' << e.table_caption()
-          << '\t' << e.depyr_code << '\t' << e.fields_text() << '\n';
+      out << when(e) << '\t' << one_line(e.account) << '\t' << e.action_text() << '\t'
+          << e.table_caption() << '\t' << e.depyr_code << '\t' << one_line(e.fields_text())
+          << '\n';
     out.flush();
     return 0;
   } catch (const DbError& e) {

@@ -7,6 +7,7 @@
 #include "history/history_store.h"
 #include "subjects/subject_line_store.h"
 #include "support/test_database.h"
+#include "tools/admin_commands.h"
 
 // The history the database writes, read back through the store: one row per
 // changed row with the account that changed it and the fields it changed,
@@ -29,6 +30,20 @@ SessionState session_of(const Person& p) {
   s.user_ident = p.ident;
   s.user_is_admin = p.office;
   return s;
+}
+
+struct Run {
+  int code = 0;
+  QString out, err;
+};
+Run admin(const Settings& settings, const QStringList& args) {
+  QString none;
+  Run r;
+  QTextStream in(&none), out(&r.out), err(&r.err);
+  r.code = run_admin_command(settings, args, in, out, err);
+  out.flush();
+  err.flush();
+  return r;
 }
 
 // "欄位：舊 → 新" for every field of an entry.
@@ -188,6 +203,90 @@ class TestHistory : public QObject {
     const SessionState reader = session_of(office);
     QCOMPARE(!HistoryStore(client(office), reader).scope(115, "115EP01", range).entries.isEmpty(),
              found);
+  }
+
+  // The tool reads every scope and every page; a usage error exits 2.
+  void the_tool_lists_a_scope_and_writes_csv() {
+    client(dept).execute("UPDATE vesk_dbase.rule_program_relation SET subject_note = '=1+1' "
+                         "WHERE program_id = 1150000001 AND subject_sysno = 1150000001")
+        .finish();
+    const Run listed = admin(db->settings(), {"history", "--year", "115", "--depyr", "115EP01"});
+    QCOMPARE(listed.err, QString());
+    QCOMPARE(listed.code, 0);
+    const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
+    const int rows =
+        db->value("SELECT count(*) FROM vesk_dbase.rule_history WHERE rule_year = 115 "
+                  "AND depyr_code = '115EP01'")
+            .toInt();
+    QCOMPARE(lines.value(0), QString("115 學年度 115EP01 的異動紀錄：共 %1 筆").arg(rows));
+    QCOMPARE(lines.size(), rows + 1);
+    QCOMPARE(lines.value(1).section('\t', 1),
+             QString("deptuser\t修改\t科目明細\t115EP01\t科目備註：（空白） → =1+1"));
+
+    QTemporaryDir folder;
+    const QString file = folder.filePath("history.csv");
+    const Run written = admin(db->settings(), {"history", "--year", "115", "--since",
+                                               QDate::currentDate().toString("yyyy-MM-dd"),
+                                               "--csv", file});
+    QCOMPARE(written.code, 0);
+    QFile csv(file);
+    QVERIFY(csv.open(QIODevice::ReadOnly));
+    const QStringList records = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
+    QCOMPARE(records.value(0), QString("\uFEFF\"時間\",\"帳號\",\"動作\",\"項目\",\"系所代碼\",\"系所年度代碼\","
+                                       "\"流水號\",\"欄位\",\"舊值\",\"新值\""));
+    // A value a spreadsheet would run as a formula stays text.
+    QVERIFY2(records.value(1).endsWith(",\"deptuser\",\"修改\",\"科目明細\",\"EP__\",\"115EP01\",\"1\","
+                                       "\"科目備註\",\"\",\"'=1+1\""),
+             qPrintable(records.value(1)));
+    QCOMPARE(written.out, QString("115 學年度的異動紀錄（%1 起）共 %2 筆，已寫入 %3\n")
+                              .arg(QDate::currentDate().toString("yyyy-MM-dd"))
+                              .arg(db->value("SELECT count(*) FROM vesk_dbase.rule_history "
+                                             "WHERE rule_year = 115")
+                                       .toInt())
+                              .arg(file));
+  }
+
+  // A list stops at a page; the tool reads on page by page and misses nothing.
+  void a_year_longer_than_a_page() {
+    const int rows = history_row_limit + 5;
+    db->exec(QString("WITH RECURSIVE n(i) AS (SELECT 1 UNION ALL SELECT i + 1 FROM n WHERE i < %1) "
+                     "INSERT INTO vesk_dbase.rule_subject (subject_sysno, rule_year, dep_id, "
+                     "depyr_code, subject_name, subject_credit) "
+                     "SELECT 1200000000 + i, 120, 'EP__', '120EP01', 'x', 2 FROM n")
+                 .arg(rows));
+    const SessionState reader = session_of(office);
+    const HistoryList page = HistoryStore(db->admin(), reader).year(120);
+    QVERIFY(page.truncated);
+    QCOMPARE(page.entries.size(), history_row_limit);
+    QCOMPARE(page.entries.first().subject_sysno, qint64(1200000000 + rows));
+    const Run listed = admin(db->settings(), {"history", "--year", "120"});
+    QCOMPARE(listed.code, 0);
+    const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
+    QCOMPARE(lines.value(0), QString("120 學年度的異動紀錄：共 %1 筆").arg(rows));
+    QSet<QString> distinct(lines.begin() + 1, lines.end());
+    QCOMPARE(distinct.size(), rows);
+  }
+
+  void the_tool_refuses_bad_arguments_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<QString>("first_line");
+    QTest::newRow("no year") << QStringList{"history"} << "history 需要 --year 與正確的學年度";
+    QTest::newRow("a year that is no number")
+        << QStringList{"history", "--year", "一一五"} << "history 需要 --year 與正確的學年度";
+    QTest::newRow("a date that is none")
+        << QStringList{"history", "--year", "115", "--since", "2026/9/1"}
+        << "--since 的日期不正確，請以 yyyy-mm-dd 輸入：2026/9/1";
+    QTest::newRow("an unknown option")
+        << QStringList{"history", "--year", "115", "--until", "2026-09-01"}
+        << "history 不認得的參數 --until";
+  }
+  void the_tool_refuses_bad_arguments() {
+    QFETCH(QStringList, args);
+    QFETCH(QString, first_line);
+    const Run r = admin(db->settings(), args);
+    QCOMPARE(r.code, 2);
+    QCOMPARE(r.out, QString());
+    QCOMPARE(r.err.section('\n', 0, 0), "cuili-admin: " + first_line);
   }
 };
 
