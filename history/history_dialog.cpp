@@ -51,6 +51,7 @@ HistoryDialog::HistoryDialog(const ScreenContext& ctx, const QString& subject, R
   e_history_until = new QLineEdit(this);
   e_history_until->setObjectName("e_history_until");
   e_history_until->setPlaceholderText("yyyy-mm-dd");
+  for (QLineEdit* e : {e_history_since, e_history_until}) e->setMaximumWidth(140);
   btn_history_query = new ColorButton("btn_history_query", "查詢", this);
   auto* range = new QHBoxLayout;
   range->addWidget(new QLabel("異動日期從", this));
