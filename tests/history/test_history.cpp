@@ -152,8 +152,11 @@ class TestHistory : public QObject {
     QFETCH(QStringList, codes);
     const Person& who = office_reader ? office : dept;
     const SessionState reader = session_of(who);
-    HistoryStore store(client(who), reader);
+    DataModule& dm = client(who);
+    HistoryStore store(dm, reader);
+    dm.reset_statement_count();
     const HistoryList list = depyr_code.isEmpty() ? store.year(115) : store.scope(115, depyr_code);
+    QCOMPARE(dm.statement_count(), 1);  // however many rows it reads
     QStringList seen;
     for (const HistoryEntry& e : list.entries)
       if (!seen.contains(e.depyr_code)) seen << e.depyr_code;
