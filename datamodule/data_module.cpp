@@ -1,5 +1,9 @@
 #include "datamodule/data_module.h"
 
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
@@ -8,9 +12,6 @@
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
-#include <sqlite3.h>
-#include <pwd.h>
-#include <unistd.h>
 #include <atomic>
 #include <thread>
 
@@ -41,7 +42,8 @@ void account_function(sqlite3_context* context, int, sqlite3_value**) {
 
 // The login of the person running the administration tool.
 QString login_name() {
-  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name) return QString::fromLocal8Bit(pw->pw_name);
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
+    return QString::fromLocal8Bit(pw->pw_name);
   return QString::number(geteuid());
 }
 

@@ -121,9 +121,8 @@ void HistoryDialog::show_list(const HistoryList& list) {
     for (const QStringList& line : lines) {
       const int row = adg_history->rowCount();
       adg_history->insertRow(row);
-      const QStringList cells = QStringList{when, e.account, e.action_text(), e.table_caption(),
-                                            e.depyr_code} +
-                                line;
+      const QStringList cells =
+          QStringList{when, e.account, e.action_text(), e.table_caption(), e.depyr_code} + line;
       for (int c = 0; c < cells.size(); ++c)
         adg_history->setItem(row, c, new QTableWidgetItem(cells[c]));
     }
@@ -163,18 +162,17 @@ HistoryDialog* HistoryDialog::open_line(const ScreenContext& ctx, QWidget* paren
     ctx.dialogs.message("目前無科目明細資料，無法查詢異動紀錄!!");
     return nullptr;
   }
-  return open_with(ctx, parent,
-                   QString("科目明細：%1（課程課群 %2，科目系統號 %3）")
-                       .arg(subject_name.trimmed(), QString::number(program),
-                            QString::number(sysno)),
-                   [program, sysno](HistoryStore& s, const HistoryRange& r) {
-                     return s.line(program, sysno, r);
-                   });
+  return open_with(
+      ctx, parent,
+      QString("科目明細：%1（課程課群 %2，科目系統號 %3）")
+          .arg(subject_name.trimmed(), QString::number(program), QString::number(sysno)),
+      [program, sysno](HistoryStore& s, const HistoryRange& r) {
+        return s.line(program, sysno, r);
+      });
 }
 
 HistoryDialog* HistoryDialog::open_program(const ScreenContext& ctx, QWidget* parent,
-                                           const QString& program_id,
-                                           const QString& program_name) {
+                                           const QString& program_id, const QString& program_name) {
   const qint64 program = id_of(program_id);
   if (program == 0) {
     ctx.dialogs.message("目前無課程課群資料，無法查詢異動紀錄!!");
@@ -227,8 +225,7 @@ HistoryDialog* HistoryDialog::open_scope(const ScreenContext& ctx, QWidget* pare
   if (code.isEmpty())
     return open_with(ctx, parent, QString("%1 學年度全部系所").arg(year),
                      [year](HistoryStore& s, const HistoryRange& r) { return s.year(year, r); });
-  return open_with(ctx, parent, QString("%1 學年度 %2").arg(QString::number(year), code),
-                   [year, code](HistoryStore& s, const HistoryRange& r) {
-                     return s.scope(year, code, r);
-                   });
+  return open_with(
+      ctx, parent, QString("%1 學年度 %2").arg(QString::number(year), code),
+      [year, code](HistoryStore& s, const HistoryRange& r) { return s.scope(year, code, r); });
 }

@@ -1,8 +1,8 @@
 #pragma once
 
 #include <QDialog>
-#include <optional>
 #include <functional>
+#include <optional>
 
 #include "history/history_store.h"
 #include "ui/screen_context.h"
@@ -53,8 +53,8 @@ class HistoryDialog : public QDialog {
  private:
   using Reader = std::function<HistoryList(HistoryStore&, const HistoryRange&)>;
   HistoryDialog(const ScreenContext& ctx, const QString& subject, Reader reader, QWidget* parent);
-  static HistoryDialog* open_with(const ScreenContext& ctx, QWidget* parent,
-                                  const QString& subject, Reader reader);
+  static HistoryDialog* open_with(const ScreenContext& ctx, QWidget* parent, const QString& subject,
+                                  Reader reader);
   void show_list(const HistoryList& list);
 
   ScreenContext ctx_;

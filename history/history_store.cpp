@@ -21,10 +21,14 @@ struct Caption {
 
 // The rule tables in the order a rule is built.
 const Caption tables[] = {
-    {"rule_basic_definition", "課規基本定義"}, {"rule_program_basic", "課程課群"},
-    {"rule_college_use", "他系使用"},          {"rule_program_relation", "科目明細"},
-    {"rule_subject", "科目"},                  {"rule_subject_previous", "先修／背景科目"},
-    {"rule_subject_selmas", "科目N選M"},       {"rule_subject_seldet", "N選M科目"},
+    {"rule_basic_definition", "課規基本定義"},
+    {"rule_program_basic", "課程課群"},
+    {"rule_college_use", "他系使用"},
+    {"rule_program_relation", "科目明細"},
+    {"rule_subject", "科目"},
+    {"rule_subject_previous", "先修／背景科目"},
+    {"rule_subject_selmas", "科目N選M"},
+    {"rule_subject_seldet", "N選M科目"},
     {"rule_program_seldet", "學程N選M明細"},
 };
 

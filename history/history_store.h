@@ -34,7 +34,7 @@ struct HistoryEntry {
   // last values); changed rows: the fields that changed, in column order.
   QList<Field> fields;
 
-  QString action_text() const;  // 新增 / 修改 / 刪除
+  QString action_text() const;    // 新增 / 修改 / 刪除
   QString table_caption() const;  // 科目明細
   // "科目備註：舊 → 新；學分數：2 → 3"; a field without a value shows as "（空白）".
   QString fields_text() const;
@@ -87,8 +87,7 @@ class HistoryStore {
   static QString column_caption(const QString& column);
 
  private:
-  HistoryList read(const QString& condition, const QVariantList& params,
-                   const HistoryRange& range);
+  HistoryList read(const QString& condition, const QVariantList& params, const HistoryRange& range);
 
   DataModule& dm_;
   const SessionState& session_;

@@ -287,7 +287,8 @@ class TestRights : public QObject {
       row(qPrintable(p + "delete history rows"), who, "DELETE FROM vesk_dbase.rule_history", false);
       row(qPrintable(p + "empty the history"), who, "TRUNCATE vesk_dbase.rule_history", false);
       row(qPrintable(p + "switch off a line table's history trigger"), who,
-          "ALTER TABLE vesk_dbase.rule_program_relation DISABLE TRIGGER th_rule_program_relation_update",
+          "ALTER TABLE vesk_dbase.rule_program_relation DISABLE TRIGGER "
+          "th_rule_program_relation_update",
           false);
       row(qPrintable(p + "switch off every trigger of the lines"), who,
           "ALTER TABLE vesk_dbase.rule_program_relation DISABLE TRIGGER ALL", false);
@@ -380,17 +381,20 @@ class TestRights : public QObject {
     QTest::addColumn<QString>("account");
     QTest::addColumn<QString>("depyr_code");
     QTest::addColumn<bool>("visible");
-    QTest::newRow("dept: own scope") << "deptuser" << "115EP01" << true;
-    QTest::newRow("dept: another department") << "deptuser" << "115ET01" << false;
-    QTest::newRow("office: another department") << "curric" << "115ET01" << true;
+    QTest::newRow("dept: own scope") << "deptuser"
+                                     << "115EP01" << true;
+    QTest::newRow("dept: another department") << "deptuser"
+                                              << "115ET01" << false;
+    QTest::newRow("office: another department") << "curric"
+                                                << "115ET01" << true;
   }
   void history_of_other_scopes_is_hidden() {
     QFETCH(QString, account);
     QFETCH(QString, depyr_code);
     QFETCH(bool, visible);
-    QVERIFY(db->value("SELECT count(*) FROM vesk_dbase.rule_history WHERE depyr_code = ?",
-                      {depyr_code})
-                .toInt() > 0);
+    QVERIFY(
+        db->value("SELECT count(*) FROM vesk_dbase.rule_history WHERE depyr_code = ?", {depyr_code})
+            .toInt() > 0);
     QSqlQuery q = client(account).execute(
         "SELECT count(*) FROM vesk_dbase.rule_history WHERE depyr_code = ?", {depyr_code});
     QVERIFY(q.next());

@@ -55,8 +55,13 @@ QString csv_line(const QStringList& fields) {
 
 // One CSV line per field (an added or deleted row: one line with every value).
 QString csv_lines(const HistoryEntry& e) {
-  const QStringList head{when(e), e.account, e.action_text(), e.table_caption(),
-                         e.dep_id, e.depyr_code, QString::number(e.row_ident)};
+  const QStringList head{when(e),
+                         e.account,
+                         e.action_text(),
+                         e.table_caption(),
+                         e.dep_id,
+                         e.depyr_code,
+                         QString::number(e.row_ident)};
   if (e.action != HistoryEntry::Action::changed) {
     const QString values = e.fields_text();
     return csv_line(head + QStringList{"（整筆）",
@@ -95,8 +100,8 @@ int run_history_command(const Settings& settings, const QStringList& args, QText
   if (parser.isSet(since_opt)) {
     range.since = QDate::fromString(parser.value(since_opt), "yyyy-MM-dd");
     if (!range.since.isValid())
-      return usage_error(err, "--since 的日期不正確，請以 yyyy-mm-dd 輸入：" +
-                                  parser.value(since_opt));
+      return usage_error(err,
+                         "--since 的日期不正確，請以 yyyy-mm-dd 輸入：" + parser.value(since_opt));
   }
   const QString code = parser.value(depyr_opt).trimmed();
 
@@ -109,7 +114,8 @@ int run_history_command(const Settings& settings, const QStringList& args, QText
     // Page by page, each one statement, until every row is read.
     QList<HistoryEntry> entries;
     for (;;) {
-      const HistoryList page = code.isEmpty() ? store.year(year, range) : store.scope(year, code, range);
+      const HistoryList page =
+          code.isEmpty() ? store.year(year, range) : store.scope(year, code, range);
       entries += page.entries;
       if (!page.truncated) break;
       range.before = page.next_before();
@@ -125,7 +131,8 @@ int run_history_command(const Settings& settings, const QStringList& args, QText
                                "欄位", "舊值", "新值"});
       for (const HistoryEntry& e : entries) text += csv_lines(e);
       if (!file.open(QIODevice::WriteOnly) || file.write(text.toUtf8()) < 0 || !file.commit())
-        return complain(err, QString("無法寫入 %1：%2").arg(file.fileName(), file.errorString()), 1);
+        return complain(err, QString("無法寫入 %1：%2").arg(file.fileName(), file.errorString()),
+                        1);
       out << QString("%1的異動紀錄%2共 %3 筆，已寫入 %4\n")
                  .arg(what, from)
                  .arg(entries.size())
@@ -136,8 +143,7 @@ int run_history_command(const Settings& settings, const QStringList& args, QText
     out << QString("%1的異動紀錄%2：共 %3 筆\n").arg(what, from).arg(entries.size());
     for (const HistoryEntry& e : entries)
       out << when(e) << '\t' << one_line(e.account) << '\t' << e.action_text() << '\t'
-          << e.table_caption() << '\t' << e.depyr_code << '\t' << one_line(e.fields_text())
-          << '\n';
+          << e.table_caption() << '\t' << e.depyr_code << '\t' << one_line(e.fields_text()) << '\n';
     out.flush();
     return 0;
   } catch (const DbError& e) {

@@ -95,9 +95,9 @@ class TestHistory : public QObject {
     by_office.change(p, rel, s, subj_ident, SubjectLineStore::SubjectWrite::nothing, entry);
     by_office.delete_line(p, s, rel, subj_ident, false);
 
-    QCOMPARE(db->value("SELECT count(*) FROM vesk_dbase.rule_history WHERE ident > ?", {start})
-                 .toInt(),
-             4);
+    QCOMPARE(
+        db->value("SELECT count(*) FROM vesk_dbase.rule_history WHERE ident > ?", {start}).toInt(),
+        4);
     const SessionState reader = session_of(office);
     const HistoryList list = HistoryStore(client(office), reader).line(program, subject);
     QList<HistoryEntry> line;
@@ -108,7 +108,9 @@ class TestHistory : public QObject {
     const struct {
       A action;
       const char* account;
-    } expected[] = {{A::deleted, "curric"}, {A::changed, "curric"}, {A::changed, "deptuser"},
+    } expected[] = {{A::deleted, "curric"},
+                    {A::changed, "curric"},
+                    {A::changed, "deptuser"},
                     {A::added, "deptuser"}};
     for (int i = 0; i < 4; ++i) {
       QCOMPARE(line[i].action, expected[i].action);
@@ -143,8 +145,7 @@ class TestHistory : public QObject {
     // 115EP02 has no rows; 115TC01 uses a program of 115EP01 (its own row).
     QTest::newRow("dept: the year") << false << "" << QStringList{"115EP01"};
     QTest::newRow("office: another department") << true << "115ET01" << QStringList{"115ET01"};
-    QTest::newRow("office: the year")
-        << true << "" << QStringList{"115EP01", "115ET01", "115TC01"};
+    QTest::newRow("office: the year") << true << "" << QStringList{"115EP01", "115ET01", "115TC01"};
   }
   void readers_see_only_their_scopes() {
     QFETCH(bool, office_reader);
@@ -161,8 +162,7 @@ class TestHistory : public QObject {
     for (const HistoryEntry& e : list.entries)
       if (!seen.contains(e.depyr_code)) seen << e.depyr_code;
     seen.sort();
-    for (const QString& code : codes)
-      QVERIFY2(seen.contains(code), qPrintable(code));
+    for (const QString& code : codes) QVERIFY2(seen.contains(code), qPrintable(code));
     for (const QString& code : seen) QVERIFY2(codes.contains(code), qPrintable(code));
   }
 
@@ -183,8 +183,9 @@ class TestHistory : public QObject {
         QCOMPARE(e.account, QString("deptuser"));
         deleted << e.table_name + " " + QString::number(e.subject_sysno);
       }
-    QCOMPARE(deleted, QStringList({"rule_subject_seldet 1150000007", "rule_subject_seldet 1150000006",
-                                   "rule_subject_seldet 1150000005", "rule_subject_selmas 0"}));
+    QCOMPARE(deleted,
+             QStringList({"rule_subject_seldet 1150000007", "rule_subject_seldet 1150000006",
+                          "rule_subject_seldet 1150000005", "rule_subject_selmas 0"}));
   }
 
   void a_date_range_narrows_the_list_data() {
@@ -210,17 +211,19 @@ class TestHistory : public QObject {
 
   // The tool reads every scope and every page; a usage error exits 2.
   void the_tool_lists_a_scope_and_writes_csv() {
-    client(dept).execute("UPDATE vesk_dbase.rule_program_relation SET subject_note = '=1+1' "
-                         "WHERE program_id = 1150000001 AND subject_sysno = 1150000001")
+    client(dept)
+        .execute(
+            "UPDATE vesk_dbase.rule_program_relation SET subject_note = '=1+1' "
+            "WHERE program_id = 1150000001 AND subject_sysno = 1150000001")
         .finish();
     const Run listed = admin(db->settings(), {"history", "--year", "115", "--depyr", "115EP01"});
     QCOMPARE(listed.err, QString());
     QCOMPARE(listed.code, 0);
     const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
-    const int rows =
-        db->value("SELECT count(*) FROM vesk_dbase.rule_history WHERE rule_year = 115 "
-                  "AND depyr_code = '115EP01'")
-            .toInt();
+    const int rows = db->value(
+                           "SELECT count(*) FROM vesk_dbase.rule_history WHERE rule_year = 115 "
+                           "AND depyr_code = '115EP01'")
+                         .toInt();
     QCOMPARE(lines.value(0), QString("115 學年度 115EP01 的異動紀錄：共 %1 筆").arg(rows));
     QCOMPARE(lines.size(), rows + 1);
     QCOMPARE(lines.value(1).section('\t', 1),
@@ -228,19 +231,21 @@ class TestHistory : public QObject {
 
     QTemporaryDir folder;
     const QString file = folder.filePath("history.csv");
-    const Run written = admin(db->settings(), {"history", "--year", "115", "--since",
-                                               QDate::currentDate().toString("yyyy-MM-dd"),
-                                               "--csv", file});
+    const Run written =
+        admin(db->settings(), {"history", "--year", "115", "--since",
+                               QDate::currentDate().toString("yyyy-MM-dd"), "--csv", file});
     QCOMPARE(written.code, 0);
     QFile csv(file);
     QVERIFY(csv.open(QIODevice::ReadOnly));
     const QStringList records = QString::fromUtf8(csv.readAll()).split("\r\n", Qt::SkipEmptyParts);
-    QCOMPARE(records.value(0), QString("\uFEFF\"時間\",\"帳號\",\"動作\",\"項目\",\"系所代碼\",\"系所年度代碼\","
-                                       "\"流水號\",\"欄位\",\"舊值\",\"新值\""));
+    QCOMPARE(records.value(0),
+             QString("\uFEFF\"時間\",\"帳號\",\"動作\",\"項目\",\"系所代碼\",\"系所年度代碼\","
+                     "\"流水號\",\"欄位\",\"舊值\",\"新值\""));
     // A value a spreadsheet would run as a formula stays text.
-    QVERIFY2(records.value(1).endsWith(",\"deptuser\",\"修改\",\"科目明細\",\"EP__\",\"115EP01\",\"1\","
-                                       "\"科目備註\",\"\",\"'=1+1\""),
-             qPrintable(records.value(1)));
+    QVERIFY2(
+        records.value(1).endsWith(",\"deptuser\",\"修改\",\"科目明細\",\"EP__\",\"115EP01\",\"1\","
+                                  "\"科目備註\",\"\",\"'=1+1\""),
+        qPrintable(records.value(1)));
     QCOMPARE(written.out, QString("115 學年度的異動紀錄（%1 起）共 %2 筆，已寫入 %3\n")
                               .arg(QDate::currentDate().toString("yyyy-MM-dd"))
                               .arg(db->value("SELECT count(*) FROM vesk_dbase.rule_history "

@@ -50,8 +50,9 @@ class TestHistoryDialog : public QObject {
   void the_office_sees_both_users_changes_of_a_line() {
     Signed dept(db->settings(), "deptuser", "dept-demo-115", "1002", false);
     Signed office(db->settings(), "curric", "curric-demo-115", "1001", true);
-    const QString line = "UPDATE vesk_dbase.rule_program_relation SET %1 "
-                         "WHERE program_id = 1150000001 AND subject_sysno = 1150000003";
+    const QString line =
+        "UPDATE vesk_dbase.rule_program_relation SET %1 "
+        "WHERE program_id = 1150000001 AND subject_sysno = 1150000003";
     dept.dm.execute(line.arg("subject_note = '依新制'")).finish();
     office.dm.execute(line.arg("subject_must_sele = '選'")).finish();
 
@@ -66,17 +67,20 @@ class TestHistoryDialog : public QObject {
     QTableWidget* t = d->adg_history;
     QStringList head;
     for (int c = 0; c < t->columnCount(); ++c) head << t->horizontalHeaderItem(c)->text();
-    QCOMPARE(head, QStringList({"時間", "帳號", "動作", "項目", "系所年度代碼", "欄位", "舊值", "新值"}));
+    QCOMPARE(head,
+             QStringList({"時間", "帳號", "動作", "項目", "系所年度代碼", "欄位", "舊值", "新值"}));
     // Newest first: the office's change, the department user's, then the
     // demo's own rows (line and subject added).
-    QCOMPARE(row(t, 0).mid(1), QStringList({"curric", "修改", "科目明細", "115EP01", "必選修", "必", "選"}));
+    QCOMPARE(row(t, 0).mid(1),
+             QStringList({"curric", "修改", "科目明細", "115EP01", "必選修", "必", "選"}));
     QCOMPARE(row(t, 1).mid(1), QStringList({"deptuser", "修改", "科目明細", "115EP01", "科目備註",
                                             "原名「教育社會學導論」", "依新制"}));
     QCOMPARE(t->rowCount(), 4);
     QCOMPARE(row(t, 2).mid(2, 4), QStringList({"新增", "科目明細", "115EP01", "（整筆）"}));
     QCOMPARE(row(t, 3).mid(2, 4), QStringList({"新增", "科目", "115EP01", "（整筆）"}));
-    QVERIFY2(row(t, 3)[7].contains("科目名稱：教育社會學；英文名稱：Sociology of Education；學分數：2"),
-             qPrintable(row(t, 3)[7]));
+    QVERIFY2(
+        row(t, 3)[7].contains("科目名稱：教育社會學；英文名稱：Sociology of Education；學分數：2"),
+        qPrintable(row(t, 3)[7]));
     QCOMPARE(d->lbl_history_count->text(), QString("共 4 筆異動"));
     QVERIFY(QDateTime::fromString(row(t, 0)[0], "yyyy-MM-dd HH:mm:ss").isValid());
 
@@ -92,9 +96,13 @@ class TestHistoryDialog : public QObject {
     QTest::addColumn<QString>("until");
     QTest::addColumn<QString>("text");
     const QString format = "日期格式不正確，請以 yyyy-mm-dd 輸入，例如 2026-09-01!!";
-    QTest::newRow("no date") << "115/9/1" << "" << format;
-    QTest::newRow("no such day") << "" << "2026-02-30" << format;
-    QTest::newRow("reversed") << "2026-09-02" << "2026-09-01" << "起始日期不可晚於結束日期，請確認!!";
+    QTest::newRow("no date") << "115/9/1"
+                             << "" << format;
+    QTest::newRow("no such day") << ""
+                                 << "2026-02-30" << format;
+    QTest::newRow("reversed") << "2026-09-02"
+                              << "2026-09-01"
+                              << "起始日期不可晚於結束日期，請確認!!";
   }
   void date_boxes_are_checked() {
     QFETCH(QString, since);
@@ -117,13 +125,20 @@ class TestHistoryDialog : public QObject {
     QTest::addColumn<bool>("office");
     QTest::addColumn<QString>("which");
     QTest::addColumn<QString>("text");  // empty: the dialog opens
-    QTest::newRow("a line not loaded") << true << "line" << "目前無科目明細資料，無法查詢異動紀錄!!";
-    QTest::newRow("a program not loaded") << true << "program" << "目前無課程課群資料，無法查詢異動紀錄!!";
-    QTest::newRow("a group not loaded") << true << "group" << "目前無科目N選M資料，無法查詢異動紀錄!!";
-    QTest::newRow("dept: a scope") << false << "scope" << "整個系所或年度的異動紀錄只有課務組可以查詢!!";
-    QTest::newRow("dept: a year") << false << "year" << "整個系所或年度的異動紀錄只有課務組可以查詢!!";
-    QTest::newRow("office: a scope") << true << "scope" << "";
-    QTest::newRow("office: a year") << true << "year" << "";
+    QTest::newRow("a line not loaded") << true << "line"
+                                       << "目前無科目明細資料，無法查詢異動紀錄!!";
+    QTest::newRow("a program not loaded") << true << "program"
+                                          << "目前無課程課群資料，無法查詢異動紀錄!!";
+    QTest::newRow("a group not loaded") << true << "group"
+                                        << "目前無科目N選M資料，無法查詢異動紀錄!!";
+    QTest::newRow("dept: a scope") << false << "scope"
+                                   << "整個系所或年度的異動紀錄只有課務組可以查詢!!";
+    QTest::newRow("dept: a year") << false << "year"
+                                  << "整個系所或年度的異動紀錄只有課務組可以查詢!!";
+    QTest::newRow("office: a scope") << true << "scope"
+                                     << "";
+    QTest::newRow("office: a year") << true << "year"
+                                    << "";
   }
   void openers_refuse_what_they_cannot_show() {
     QFETCH(bool, office);
@@ -135,8 +150,9 @@ class TestHistoryDialog : public QObject {
     HistoryDialog* d = which == "line"      ? HistoryDialog::open_line(ctx, nullptr, "", "", "")
                        : which == "program" ? HistoryDialog::open_program(ctx, nullptr, "", "")
                        : which == "group"   ? HistoryDialog::open_group(ctx, nullptr, "")
-                       : which == "scope"   ? HistoryDialog::open_scope(ctx, nullptr, "115", "115EP01")
-                                            : HistoryDialog::open_scope(ctx, nullptr, "115");
+                       : which == "scope"
+                           ? HistoryDialog::open_scope(ctx, nullptr, "115", "115EP01")
+                           : HistoryDialog::open_scope(ctx, nullptr, "115");
     const auto close = qScopeGuard([d] {
       if (d) d->close();
     });
