@@ -297,7 +297,8 @@ class TestRights : public QObject {
       row(qPrintable(p + "switch off the history's row rights"), who,
           "ALTER TABLE vesk_dbase.rule_history DISABLE ROW LEVEL SECURITY", false);
       row(qPrintable(p + "replace the history's writer"), who,
-          "CREATE OR REPLACE FUNCTION vesk_dbase.record_history() RETURNS trigger "
+          "CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_program_relation_history() "
+          "RETURNS trigger "
           "LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$",
           false);
     }

@@ -45,8 +45,8 @@ CREATE INDEX IF NOT EXISTS ix_rule_history_group
     ON vesk_dbase.rule_history (subject_selmas_id)
     WHERE subject_selmas_id IS NOT NULL;
 
--- The change history. The rule tables' triggers write it through
--- vesk_dbase.record_history, which runs with its owner's rights; sign-in
+-- The change history. The rule tables' triggers write it through functions
+-- (vesk_dbase.record_<table>_history) that run with their owner's rights; sign-in
 -- roles may only read it, and only the rows of scopes they may read: the
 -- office every scope, everyone else the department-year codes assigned to
 -- them in the row's year. Only the owner may change it, or switch the
@@ -81,15 +81,28 @@ AS $$
        AND prm.user_ident = veskcc_db.signed_in_person()
 $$;
 
--- One history row per row that a statement added, changed or deleted; a
--- changed row whose columns are all as they were (a save of the same values)
--- leaves none. Statement triggers with transition tables: a year copy's
--- INSERT … SELECT writes its history in one statement, not one per row, and
--- each trigger keeps its statement's plan. Each row is made JSON once
--- (OFFSET 0 keeps the planner from repeating to_jsonb for every column read
--- from it). A group member takes its group's scope; a member removed after
--- its group, the scope its group's deletion recorded.
-CREATE OR REPLACE FUNCTION vesk_dbase.record_history()
+-- The columns that differ between a row's old and new values, each side as
+-- a JSON object; NULL when nothing but the bookkeeping columns changed.
+CREATE OR REPLACE FUNCTION vesk_dbase.changed_columns(p_old jsonb, p_new jsonb,
+                                          OUT old_values text, OUT new_values text)
+    LANGUAGE sql IMMUTABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT (SELECT jsonb_object_agg(e.key, e.value)::text FROM jsonb_each(p_old) e
+             WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
+               AND e.value IS DISTINCT FROM p_new -> e.key),
+           (SELECT jsonb_object_agg(e.key, e.value)::text FROM jsonb_each(p_new) e
+             WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
+               AND e.value IS DISTINCT FROM p_old -> e.key)
+$$;
+
+-- One history row per row that a statement added, changed or deleted, by
+-- one function per table: statement triggers with transition tables, so a
+-- year copy's INSERT … SELECT writes its history in one statement, with the
+-- row's own columns for its scope and its values built as JSON text at once.
+-- A changed row whose columns are all as they were (a save of the same
+-- values) leaves none.
+CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_basic_definition_history()
     RETURNS trigger
     LANGUAGE plpgsql
     SECURITY DEFINER
@@ -100,192 +113,606 @@ BEGIN
         INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
             depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
             old_values, new_values)
-        SELECT TG_TABLE_NAME, (r.j->>'ident')::integer, r.action, (r.j->>'rule_year')::integer,
-               coalesce(r.j->>'dep_id', r.j->>'class_id', g.dep_id, gh.dep_id),
-               coalesce(r.j->>'depyr_code', g.depyr_code, gh.depyr_code),
-               coalesce((r.j->>'program_id')::integer, g.program_id, gh.program_id),
-               (r.j->>'subject_sysno')::integer, (r.j->>'subject_selmas_id')::integer,
-               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
-               r.old_values::text, r.new_values::text
-          FROM (SELECT c.action, coalesce(c.n, c.o) AS j, NULL::jsonb AS old_values, c.n - 'ident' - 'create_date' - 'update_date' AS new_values
-                  FROM (SELECT 'I' AS action, NULL::jsonb AS o, to_jsonb(n) AS n FROM new_rows n OFFSET 0) c
-                OFFSET 0) r
-          LEFT JOIN vesk_dbase.rule_subject_selmas g
-                 ON TG_TABLE_NAME = 'rule_subject_seldet'
-                AND g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-          LEFT JOIN LATERAL (
-                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
-                 WHERE TG_TABLE_NAME = 'rule_subject_seldet' AND g.ident IS NULL
-                   AND h.table_name = 'rule_subject_selmas'
-                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-                 ORDER BY h.ident DESC LIMIT 1) gh ON true;
+        SELECT 'rule_basic_definition', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               NULL, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'ep_must_credit', n.ep_must_credit,
+                   'ep_sele_credit', n.ep_sele_credit,
+                   'graduate_credit', n.graduate_credit, 'rule_memo', n.rule_memo)::text
+          FROM new_rows n;
     ELSIF TG_OP = 'DELETE' THEN
         INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
             depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
             old_values, new_values)
-        SELECT TG_TABLE_NAME, (r.j->>'ident')::integer, r.action, (r.j->>'rule_year')::integer,
-               coalesce(r.j->>'dep_id', r.j->>'class_id', g.dep_id, gh.dep_id),
-               coalesce(r.j->>'depyr_code', g.depyr_code, gh.depyr_code),
-               coalesce((r.j->>'program_id')::integer, g.program_id, gh.program_id),
-               (r.j->>'subject_sysno')::integer, (r.j->>'subject_selmas_id')::integer,
+        SELECT 'rule_basic_definition', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               NULL, NULL, NULL,
                session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
-               r.old_values::text, r.new_values::text
-          FROM (SELECT c.action, coalesce(c.n, c.o) AS j, c.o - 'ident' - 'create_date' - 'update_date' AS old_values, NULL::jsonb AS new_values
-                  FROM (SELECT 'D' AS action, to_jsonb(o) AS o, NULL::jsonb AS n FROM old_rows o OFFSET 0) c
-                OFFSET 0) r
-          LEFT JOIN vesk_dbase.rule_subject_selmas g
-                 ON TG_TABLE_NAME = 'rule_subject_seldet'
-                AND g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-          LEFT JOIN LATERAL (
-                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
-                 WHERE TG_TABLE_NAME = 'rule_subject_seldet' AND g.ident IS NULL
-                   AND h.table_name = 'rule_subject_selmas'
-                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-                 ORDER BY h.ident DESC LIMIT 1) gh ON true;
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'ep_must_credit', o.ep_must_credit,
+                   'ep_sele_credit', o.ep_sele_credit,
+                   'graduate_credit', o.graduate_credit, 'rule_memo', o.rule_memo)::text, NULL
+          FROM old_rows o;
     ELSE
         INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
             depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
             old_values, new_values)
-        SELECT TG_TABLE_NAME, (r.j->>'ident')::integer, r.action, (r.j->>'rule_year')::integer,
-               coalesce(r.j->>'dep_id', r.j->>'class_id', g.dep_id, gh.dep_id),
-               coalesce(r.j->>'depyr_code', g.depyr_code, gh.depyr_code),
-               coalesce((r.j->>'program_id')::integer, g.program_id, gh.program_id),
-               (r.j->>'subject_sysno')::integer, (r.j->>'subject_selmas_id')::integer,
-               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
-               r.old_values::text, r.new_values::text
-          FROM (SELECT c.action, coalesce(c.n, c.o) AS j, (SELECT jsonb_object_agg(e.key, e.value) FROM jsonb_each(c.o) e
-                         WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
-                           AND e.value IS DISTINCT FROM c.n -> e.key) AS old_values, (SELECT jsonb_object_agg(e.key, e.value) FROM jsonb_each(c.n) e
-                         WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
-                           AND e.value IS DISTINCT FROM c.o -> e.key) AS new_values
-                  FROM (SELECT 'U' AS action, to_jsonb(o) AS o, to_jsonb(n) AS n
-                          FROM old_rows o JOIN new_rows n ON n.ident = o.ident OFFSET 0) c
-                OFFSET 0) r
-          LEFT JOIN vesk_dbase.rule_subject_selmas g
-                 ON TG_TABLE_NAME = 'rule_subject_seldet'
-                AND g.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-          LEFT JOIN LATERAL (
-                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
-                 WHERE TG_TABLE_NAME = 'rule_subject_seldet' AND g.ident IS NULL
-                   AND h.table_name = 'rule_subject_selmas'
-                   AND h.subject_selmas_id = (r.j->>'subject_selmas_id')::integer
-                 ORDER BY h.ident DESC LIMIT 1) gh ON true
-         WHERE r.old_values IS NOT NULL;
+        SELECT 'rule_basic_definition', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               NULL, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
     END IF;
     RETURN NULL;
 END
 $$;
 
-REVOKE ALL ON FUNCTION vesk_dbase.record_history() FROM PUBLIC;
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_basic_definition_history() FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_program_basic_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_basic', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'program_id', n.program_id,
+                   'program_seq', n.program_seq, 'program_name', n.program_name,
+                   'program_must_sele', n.program_must_sele,
+                   'program_note', n.program_note, 'program_credit', n.program_credit,
+                   'general_id', n.general_id, 'program_type_id', n.program_type_id,
+                   'program_memo', n.program_memo, 'unit_level', n.unit_level,
+                   'copied_from', n.copied_from)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_basic', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'program_id', o.program_id,
+                   'program_seq', o.program_seq, 'program_name', o.program_name,
+                   'program_must_sele', o.program_must_sele,
+                   'program_note', o.program_note, 'program_credit', o.program_credit,
+                   'general_id', o.general_id, 'program_type_id', o.program_type_id,
+                   'program_memo', o.program_memo, 'unit_level', o.unit_level,
+                   'copied_from', o.copied_from)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_basic', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_program_basic_history() FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_college_use_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_college_use', n.ident, 'I', n.rule_year, n.class_id, n.depyr_code,
+               n.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'program_id', n.program_id,
+                   'class_id', n.class_id, 'depyr_code', n.depyr_code,
+                   'program_credit', n.program_credit)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_college_use', o.ident, 'D', o.rule_year, o.class_id, o.depyr_code,
+               o.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'program_id', o.program_id,
+                   'class_id', o.class_id, 'depyr_code', o.depyr_code,
+                   'program_credit', o.program_credit)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_college_use', n.ident, 'U', n.rule_year, n.class_id, n.depyr_code,
+               n.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_college_use_history() FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_program_relation_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_relation', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'program_id', n.program_id,
+                   'subject_sysno', n.subject_sysno,
+                   'subject_must_sele', n.subject_must_sele, 'subject_seq', n.subject_seq,
+                   'subject_note', n.subject_note)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_relation', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, o.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'program_id', o.program_id,
+                   'subject_sysno', o.subject_sysno,
+                   'subject_must_sele', o.subject_must_sele, 'subject_seq', o.subject_seq,
+                   'subject_note', o.subject_note)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_relation', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_program_relation_history() FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_subject_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               NULL, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('subject_sysno', n.subject_sysno, 'rule_year', n.rule_year,
+                   'dep_id', n.dep_id, 'depyr_code', n.depyr_code,
+                   'subject_id', n.subject_id, 'subject_name', n.subject_name,
+                   'subject_engname', n.subject_engname,
+                   'subject_credit', n.subject_credit, 'subject_eptype', n.subject_eptype,
+                   'copied_from', n.copied_from)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               NULL, o.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('subject_sysno', o.subject_sysno, 'rule_year', o.rule_year,
+                   'dep_id', o.dep_id, 'depyr_code', o.depyr_code,
+                   'subject_id', o.subject_id, 'subject_name', o.subject_name,
+                   'subject_engname', o.subject_engname,
+                   'subject_credit', o.subject_credit, 'subject_eptype', o.subject_eptype,
+                   'copied_from', o.copied_from)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               NULL, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_subject_history() FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_subject_previous_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_previous', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'program_id', n.program_id,
+                   'subject_sysno', n.subject_sysno, 'pre_type', n.pre_type,
+                   'pre_subject_sysno', n.pre_subject_sysno)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_previous', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, o.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'program_id', o.program_id,
+                   'subject_sysno', o.subject_sysno, 'pre_type', o.pre_type,
+                   'pre_subject_sysno', o.pre_subject_sysno)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_previous', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_subject_previous_history() FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_subject_selmas_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_selmas', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, NULL, n.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('subject_selmas_id', n.subject_selmas_id, 'rule_year', n.rule_year,
+                   'dep_id', n.dep_id, 'depyr_code', n.depyr_code,
+                   'program_id', n.program_id, 'subject_n', n.subject_n,
+                   'subject_m', n.subject_m, 'least_credit', n.least_credit,
+                   'copied_from', n.copied_from)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_selmas', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, NULL, o.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('subject_selmas_id', o.subject_selmas_id, 'rule_year', o.rule_year,
+                   'dep_id', o.dep_id, 'depyr_code', o.depyr_code,
+                   'program_id', o.program_id, 'subject_n', o.subject_n,
+                   'subject_m', o.subject_m, 'least_credit', o.least_credit,
+                   'copied_from', o.copied_from)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_selmas', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, NULL, n.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_subject_selmas_history() FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_subject_seldet_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_seldet', n.ident, 'I', n.rule_year, coalesce(g.dep_id, gh.dep_id),
+               coalesce(g.depyr_code, gh.depyr_code),
+               coalesce(g.program_id, gh.program_id), n.subject_sysno, n.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('subject_selmas_id', n.subject_selmas_id, 'rule_year', n.rule_year,
+                   'subject_sysno', n.subject_sysno)::text
+          FROM new_rows n
+          -- A member takes its group's scope; a member removed after its
+          -- group, the scope its group's deletion recorded.
+          LEFT JOIN vesk_dbase.rule_subject_selmas g ON g.subject_selmas_id = n.subject_selmas_id
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE g.ident IS NULL AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = n.subject_selmas_id
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_seldet', o.ident, 'D', o.rule_year, coalesce(g.dep_id, gh.dep_id),
+               coalesce(g.depyr_code, gh.depyr_code),
+               coalesce(g.program_id, gh.program_id), o.subject_sysno, o.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('subject_selmas_id', o.subject_selmas_id, 'rule_year', o.rule_year,
+                   'subject_sysno', o.subject_sysno)::text, NULL
+          FROM old_rows o
+          -- A member takes its group's scope; a member removed after its
+          -- group, the scope its group's deletion recorded.
+          LEFT JOIN vesk_dbase.rule_subject_selmas g ON g.subject_selmas_id = o.subject_selmas_id
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE g.ident IS NULL AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = o.subject_selmas_id
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_seldet', n.ident, 'U', n.rule_year, coalesce(g.dep_id, gh.dep_id),
+               coalesce(g.depyr_code, gh.depyr_code),
+               coalesce(g.program_id, gh.program_id), n.subject_sysno, n.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+          -- A member takes its group's scope; a member removed after its
+          -- group, the scope its group's deletion recorded.
+          LEFT JOIN vesk_dbase.rule_subject_selmas g ON g.subject_selmas_id = n.subject_selmas_id
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE g.ident IS NULL AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = n.subject_selmas_id
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_subject_seldet_history() FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_program_seldet_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_seldet', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'program_id', n.program_id,
+                   'subject_sysno', n.subject_sysno)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_seldet', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, o.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'program_id', o.program_id,
+                   'subject_sysno', o.subject_sysno)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_seldet', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_program_seldet_history() FROM PUBLIC;
 
 DROP TRIGGER IF EXISTS th_rule_basic_definition_insert ON vesk_dbase.rule_basic_definition;
 CREATE TRIGGER th_rule_basic_definition_insert
-    AFTER INSERT ON vesk_dbase.rule_basic_definition REFERENCING NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER INSERT ON vesk_dbase.rule_basic_definition
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_basic_definition_history();
 DROP TRIGGER IF EXISTS th_rule_basic_definition_update ON vesk_dbase.rule_basic_definition;
 CREATE TRIGGER th_rule_basic_definition_update
-    AFTER UPDATE ON vesk_dbase.rule_basic_definition REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER UPDATE ON vesk_dbase.rule_basic_definition
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_basic_definition_history();
 DROP TRIGGER IF EXISTS th_rule_basic_definition_delete ON vesk_dbase.rule_basic_definition;
 CREATE TRIGGER th_rule_basic_definition_delete
-    AFTER DELETE ON vesk_dbase.rule_basic_definition REFERENCING OLD TABLE AS old_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER DELETE ON vesk_dbase.rule_basic_definition
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_basic_definition_history();
 DROP TRIGGER IF EXISTS th_rule_program_basic_insert ON vesk_dbase.rule_program_basic;
 CREATE TRIGGER th_rule_program_basic_insert
-    AFTER INSERT ON vesk_dbase.rule_program_basic REFERENCING NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER INSERT ON vesk_dbase.rule_program_basic
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_basic_history();
 DROP TRIGGER IF EXISTS th_rule_program_basic_update ON vesk_dbase.rule_program_basic;
 CREATE TRIGGER th_rule_program_basic_update
-    AFTER UPDATE ON vesk_dbase.rule_program_basic REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER UPDATE ON vesk_dbase.rule_program_basic
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_basic_history();
 DROP TRIGGER IF EXISTS th_rule_program_basic_delete ON vesk_dbase.rule_program_basic;
 CREATE TRIGGER th_rule_program_basic_delete
-    AFTER DELETE ON vesk_dbase.rule_program_basic REFERENCING OLD TABLE AS old_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER DELETE ON vesk_dbase.rule_program_basic
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_basic_history();
 DROP TRIGGER IF EXISTS th_rule_college_use_insert ON vesk_dbase.rule_college_use;
 CREATE TRIGGER th_rule_college_use_insert
-    AFTER INSERT ON vesk_dbase.rule_college_use REFERENCING NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER INSERT ON vesk_dbase.rule_college_use
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_college_use_history();
 DROP TRIGGER IF EXISTS th_rule_college_use_update ON vesk_dbase.rule_college_use;
 CREATE TRIGGER th_rule_college_use_update
-    AFTER UPDATE ON vesk_dbase.rule_college_use REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER UPDATE ON vesk_dbase.rule_college_use
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_college_use_history();
 DROP TRIGGER IF EXISTS th_rule_college_use_delete ON vesk_dbase.rule_college_use;
 CREATE TRIGGER th_rule_college_use_delete
-    AFTER DELETE ON vesk_dbase.rule_college_use REFERENCING OLD TABLE AS old_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER DELETE ON vesk_dbase.rule_college_use
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_college_use_history();
 DROP TRIGGER IF EXISTS th_rule_program_relation_insert ON vesk_dbase.rule_program_relation;
 CREATE TRIGGER th_rule_program_relation_insert
-    AFTER INSERT ON vesk_dbase.rule_program_relation REFERENCING NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER INSERT ON vesk_dbase.rule_program_relation
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_relation_history();
 DROP TRIGGER IF EXISTS th_rule_program_relation_update ON vesk_dbase.rule_program_relation;
 CREATE TRIGGER th_rule_program_relation_update
-    AFTER UPDATE ON vesk_dbase.rule_program_relation REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER UPDATE ON vesk_dbase.rule_program_relation
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_relation_history();
 DROP TRIGGER IF EXISTS th_rule_program_relation_delete ON vesk_dbase.rule_program_relation;
 CREATE TRIGGER th_rule_program_relation_delete
-    AFTER DELETE ON vesk_dbase.rule_program_relation REFERENCING OLD TABLE AS old_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER DELETE ON vesk_dbase.rule_program_relation
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_relation_history();
 DROP TRIGGER IF EXISTS th_rule_subject_insert ON vesk_dbase.rule_subject;
 CREATE TRIGGER th_rule_subject_insert
-    AFTER INSERT ON vesk_dbase.rule_subject REFERENCING NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER INSERT ON vesk_dbase.rule_subject
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_history();
 DROP TRIGGER IF EXISTS th_rule_subject_update ON vesk_dbase.rule_subject;
 CREATE TRIGGER th_rule_subject_update
-    AFTER UPDATE ON vesk_dbase.rule_subject REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER UPDATE ON vesk_dbase.rule_subject
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_history();
 DROP TRIGGER IF EXISTS th_rule_subject_delete ON vesk_dbase.rule_subject;
 CREATE TRIGGER th_rule_subject_delete
-    AFTER DELETE ON vesk_dbase.rule_subject REFERENCING OLD TABLE AS old_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER DELETE ON vesk_dbase.rule_subject
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_history();
 DROP TRIGGER IF EXISTS th_rule_subject_previous_insert ON vesk_dbase.rule_subject_previous;
 CREATE TRIGGER th_rule_subject_previous_insert
-    AFTER INSERT ON vesk_dbase.rule_subject_previous REFERENCING NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER INSERT ON vesk_dbase.rule_subject_previous
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_previous_history();
 DROP TRIGGER IF EXISTS th_rule_subject_previous_update ON vesk_dbase.rule_subject_previous;
 CREATE TRIGGER th_rule_subject_previous_update
-    AFTER UPDATE ON vesk_dbase.rule_subject_previous REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER UPDATE ON vesk_dbase.rule_subject_previous
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_previous_history();
 DROP TRIGGER IF EXISTS th_rule_subject_previous_delete ON vesk_dbase.rule_subject_previous;
 CREATE TRIGGER th_rule_subject_previous_delete
-    AFTER DELETE ON vesk_dbase.rule_subject_previous REFERENCING OLD TABLE AS old_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER DELETE ON vesk_dbase.rule_subject_previous
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_previous_history();
 DROP TRIGGER IF EXISTS th_rule_subject_selmas_insert ON vesk_dbase.rule_subject_selmas;
 CREATE TRIGGER th_rule_subject_selmas_insert
-    AFTER INSERT ON vesk_dbase.rule_subject_selmas REFERENCING NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER INSERT ON vesk_dbase.rule_subject_selmas
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_selmas_history();
 DROP TRIGGER IF EXISTS th_rule_subject_selmas_update ON vesk_dbase.rule_subject_selmas;
 CREATE TRIGGER th_rule_subject_selmas_update
-    AFTER UPDATE ON vesk_dbase.rule_subject_selmas REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER UPDATE ON vesk_dbase.rule_subject_selmas
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_selmas_history();
 DROP TRIGGER IF EXISTS th_rule_subject_selmas_delete ON vesk_dbase.rule_subject_selmas;
 CREATE TRIGGER th_rule_subject_selmas_delete
-    AFTER DELETE ON vesk_dbase.rule_subject_selmas REFERENCING OLD TABLE AS old_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER DELETE ON vesk_dbase.rule_subject_selmas
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_selmas_history();
 DROP TRIGGER IF EXISTS th_rule_subject_seldet_insert ON vesk_dbase.rule_subject_seldet;
 CREATE TRIGGER th_rule_subject_seldet_insert
-    AFTER INSERT ON vesk_dbase.rule_subject_seldet REFERENCING NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER INSERT ON vesk_dbase.rule_subject_seldet
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_seldet_history();
 DROP TRIGGER IF EXISTS th_rule_subject_seldet_update ON vesk_dbase.rule_subject_seldet;
 CREATE TRIGGER th_rule_subject_seldet_update
-    AFTER UPDATE ON vesk_dbase.rule_subject_seldet REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER UPDATE ON vesk_dbase.rule_subject_seldet
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_seldet_history();
 DROP TRIGGER IF EXISTS th_rule_subject_seldet_delete ON vesk_dbase.rule_subject_seldet;
 CREATE TRIGGER th_rule_subject_seldet_delete
-    AFTER DELETE ON vesk_dbase.rule_subject_seldet REFERENCING OLD TABLE AS old_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER DELETE ON vesk_dbase.rule_subject_seldet
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_seldet_history();
 DROP TRIGGER IF EXISTS th_rule_program_seldet_insert ON vesk_dbase.rule_program_seldet;
 CREATE TRIGGER th_rule_program_seldet_insert
-    AFTER INSERT ON vesk_dbase.rule_program_seldet REFERENCING NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER INSERT ON vesk_dbase.rule_program_seldet
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_seldet_history();
 DROP TRIGGER IF EXISTS th_rule_program_seldet_update ON vesk_dbase.rule_program_seldet;
 CREATE TRIGGER th_rule_program_seldet_update
-    AFTER UPDATE ON vesk_dbase.rule_program_seldet REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER UPDATE ON vesk_dbase.rule_program_seldet
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_seldet_history();
 DROP TRIGGER IF EXISTS th_rule_program_seldet_delete ON vesk_dbase.rule_program_seldet;
 CREATE TRIGGER th_rule_program_seldet_delete
-    AFTER DELETE ON vesk_dbase.rule_program_seldet REFERENCING OLD TABLE AS old_rows
-    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_history();
+    AFTER DELETE ON vesk_dbase.rule_program_seldet
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_seldet_history();
 
 ALTER TABLE vesk_dbase.rule_history ENABLE ROW LEVEL SECURITY;
 
