@@ -1,3 +1,6 @@
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QSqlRecord>
 #include <QtTest>
 #include <memory>
 
@@ -134,6 +137,38 @@ class TestHistory : public QObject {
       for (const HistoryEntry::Field& f : e.fields)
         QVERIFY2(!QStringList({"ident", "create_date", "update_date"}).contains(f.column),
                  qPrintable(f.column));
+  }
+
+  // The triggers name each table's columns: a column added to a table but
+  // not to its trigger would go unrecorded.
+  void every_column_of_every_rule_table_is_recorded_data() {
+    QTest::addColumn<QString>("table");
+    for (const char* t : {"rule_basic_definition", "rule_program_basic", "rule_college_use",
+                          "rule_program_relation", "rule_subject", "rule_subject_previous",
+                          "rule_subject_selmas", "rule_subject_seldet", "rule_program_seldet"})
+      QTest::newRow(t) << QString(t);
+  }
+  void every_column_of_every_rule_table_is_recorded() {
+    QFETCH(QString, table);
+    if (table == "rule_program_seldet")  // the demo has none
+      db->exec(
+          "INSERT INTO vesk_dbase.rule_program_seldet (rule_year, dep_id, depyr_code, program_id, "
+          "subject_sysno) VALUES (115, 'EP__', '115EP01', 1150000002, 1150000005)");
+    QSqlQuery q = db->admin().execute("SELECT * FROM vesk_dbase." + table + " LIMIT 1");
+    QStringList columns;
+    for (int i = 0; i < q.record().count(); ++i) columns << q.record().fieldName(i).toLower();
+    q.finish();
+    for (const char* bookkeeping : {"ident", "create_date", "update_date"})
+      columns.removeAll(bookkeeping);
+    const QString added = db->value(
+                                "SELECT new_values FROM vesk_dbase.rule_history "
+                                "WHERE table_name = ? AND action = 'I' ORDER BY ident DESC LIMIT 1",
+                                {table})
+                              .toString();
+    QStringList recorded = QJsonDocument::fromJson(added.toUtf8()).object().keys();
+    columns.sort();
+    recorded.sort();
+    QCOMPARE(recorded, columns);
   }
 
   void readers_see_only_their_scopes_data() {
