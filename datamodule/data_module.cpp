@@ -1,11 +1,16 @@
 #include "datamodule/data_module.h"
 
+#include <pwd.h>
+#include <sqlite3.h>
+#include <unistd.h>
+
 #include <QCoreApplication>
 #include <QDir>
 #include <QElapsedTimer>
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
 #include <atomic>
@@ -35,6 +40,25 @@ QString conninfo_value(QString value) {
 }
 
 const char* const embedded_databases[] = {"vesk_dbase", "veskcc_db", "academic"};
+
+// cuili_account(): the account the change history records, as the data
+// module holds it for this connection; NULL (refused by the history's NOT
+// NULL) while nobody is signed in.
+void account_function(sqlite3_context* context, int, sqlite3_value**) {
+  const auto* account = static_cast<const QByteArray*>(sqlite3_user_data(context));
+  if (account->isEmpty())
+    sqlite3_result_null(context);
+  else
+    sqlite3_result_text(context, account->constData(), static_cast<int>(account->size()),
+                        SQLITE_TRANSIENT);
+}
+
+// The login of the person running the administration tool.
+QString login_name() {
+  if (const passwd* pw = getpwuid(geteuid()); pw && pw->pw_name)
+    return QString::fromLocal8Bit(pw->pw_name);
+  return QString::number(geteuid());
+}
 
 QString error_text(const QSqlError& e) {
   const QString db = e.databaseText().trimmed();
@@ -158,6 +182,12 @@ void DataModule::close_connection() {
   QSqlDatabase::removeDatabase(connection_name_);
   in_transaction_ = false;
   optimize_on_close_ = false;
+  set_history_account({});
+}
+
+void DataModule::set_history_account(const QString& account) {
+  history_account_ = account;
+  history_account_utf8_ = account.toUtf8();
 }
 
 void DataModule::open_sqlite(bool create) {
@@ -179,6 +209,19 @@ void DataModule::open_sqlite(bool create) {
   db.setDatabaseName(":memory:");
   db.setConnectOptions("QSQLITE_BUSY_TIMEOUT=5000");
   if (!db.open()) throw DbError(error_text(db.lastError()));
+  // The history's triggers live in the database files and ask the connection
+  // who writes: a function of this connection, so that triggers in every
+  // attached file can call it. A tool without it cannot change the rules
+  // unrecorded: its writes fail on the unknown function.
+  const QVariant handle = db.driver()->handle();
+  sqlite3* sqlite = handle.isValid() && qstrcmp(handle.typeName(), "sqlite3*") == 0
+                        ? *static_cast<sqlite3* const*>(handle.constData())
+                        : nullptr;
+  if (!sqlite ||
+      sqlite3_create_function_v2(sqlite, "cuili_account", 0, SQLITE_UTF8 | SQLITE_INNOCUOUS,
+                                 &history_account_utf8_, account_function, nullptr, nullptr,
+                                 nullptr) != SQLITE_OK)
+    throw DbError("無法在內建資料庫的連線上設定異動紀錄的帳號函式");
   for (const char* name : embedded_databases) {
     ++statement_count_;
     QSqlQuery q(db);
@@ -294,6 +337,7 @@ void DataModule::open_for_admin(bool create, SchemaCheck check) {
   if (settings_.backend == Backend::sqlite) {
     try {
       open_sqlite(create);
+      set_history_account(login_name());
       if (checked) require_current_schema();
       tune_sqlite(create);
     } catch (...) {
@@ -315,6 +359,7 @@ void DataModule::open_for_admin(bool create, SchemaCheck check) {
     throw DbError("無法連線到資料庫伺服器 " + where() + "：" + refusal);
   }
   if (checked) require_current_schema();
+  set_history_account(qEnvironmentVariable("PGUSER", login_name()));
 }
 
 QString DataModule::where() const {
@@ -343,7 +388,10 @@ bool DataModule::connect_server(const QString& account, const QString& password)
                              : connect_embedded(account, password);
   if (!connected) return false;
   // The embedded path checks the schema before its pragmas.
-  if (settings_.backend == Backend::postgres) require_current_schema();
+  if (settings_.backend == Backend::postgres) {
+    require_current_schema();
+    set_history_account(account);
+  }
   qCInfo(lc_signin).noquote() << QString("登入：帳號 %1，資料庫 %2").arg(account, where());
   return true;
 }
@@ -363,6 +411,7 @@ bool DataModule::connect_embedded(const QString& account, const QString& passwor
   }
   // Before the pragmas: a refused database is left exactly as it was.
   require_current_schema();
+  set_history_account(account);
   tune_sqlite(false);
   return true;
 }

@@ -90,6 +90,10 @@ class DataModule {
   const ConnectFailure& connect_failure() const { return failure_; }
   void close_connection();
   bool is_connected() const;
+  // The account the change history records for this connection's writes: the
+  // one signed in, or for the administration tool its login. On PostgreSQL
+  // the server takes the session's role instead.
+  const QString& history_account() const { return history_account_; }
 
   // Opens the configured database for the administration tool: the embedded
   // files are created when `create` is set; the server connection takes its
@@ -251,4 +255,8 @@ class DataModule {
   void forget_least_used_statement();
   QHash<QString, Prepared> prepared_;
   quint64 prepared_uses_ = 0;
+  // Read by the embedded connection's SQL function cuili_account().
+  QString history_account_;
+  QByteArray history_account_utf8_;
+  void set_history_account(const QString& account);
 };

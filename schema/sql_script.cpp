@@ -6,14 +6,20 @@
 QStringList split_sql_script(const QString& script) {
   QStringList statements;
   QString current;
-  bool in_body = false;  // inside a $$-quoted function body
+  bool in_body = false;     // inside a $$-quoted function body
+  bool in_trigger = false;  // inside an SQLite trigger's BEGIN … END
   for (const QString& line : script.split('\n')) {
     const QString trimmed = line.trimmed();
     if (current.isEmpty() && (trimmed.isEmpty() || trimmed.startsWith("--"))) continue;
     current += line;
     current += '\n';
     if (line.count("$$") % 2 == 1) in_body = !in_body;
-    if (!in_body && trimmed.endsWith(';')) {
+    if (!in_trigger && trimmed.endsWith("BEGIN", Qt::CaseInsensitive) &&
+        current.trimmed().startsWith("CREATE TRIGGER", Qt::CaseInsensitive))
+      in_trigger = true;
+    else if (in_trigger && trimmed.compare("END;", Qt::CaseInsensitive) == 0)
+      in_trigger = false;
+    if (!in_body && !in_trigger && trimmed.endsWith(';')) {
       current = current.trimmed();
       current.chop(1);
       statements << current;

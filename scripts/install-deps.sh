@@ -3,7 +3,7 @@
 set -euo pipefail
 packages=(cmake g++ make pkg-config
   qt6-base-dev qt6-base-dev-tools libqt6sql6-sqlite libqt6sql6-psql
-  postgresql libpq-dev libsodium-dev fonts-noto-cjk fonts-arphic-ukai qt6-translations-l10n
+  postgresql libpq-dev libsodium-dev libsqlite3-dev fonts-noto-cjk fonts-arphic-ukai qt6-translations-l10n
   xvfb xauth poppler-utils openbox unrtf
   desktop-file-utils groff-base dpkg-dev file procps
   libxlsxwriter-dev libxlsxwriter4 libreoffice-writer-nogui libreoffice-calc-nogui python3-openpyxl

@@ -1,6 +1,9 @@
 // Rights on the server hold for any tool, not only the client: each sign-in
 // role sends plain statements on its own connection, and the database refuses
 // every write the client would not let that person make.
+#include <QJsonDocument>
+#include <QJsonObject>
+#include <QRegularExpression>
 #include <QtTest>
 #include <map>
 #include <memory>
@@ -270,6 +273,35 @@ class TestRights : public QObject {
     row("office: change a shared subject", office,
         "UPDATE vesk_dbase.rule_subject SET subject_name = 'x' WHERE subject_sysno = 1150000020",
         true);
+    // The history: written by the triggers alone, for the office too;
+    // nobody signed in may switch the triggers or its row rights off.
+    const QString history_row =
+        "INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id, "
+        "depyr_code, account, changed_at) VALUES ('rule_program_relation', 1, 'U', 115, 'EP__', "
+        "'115EP01', 'someone', CURRENT_TIMESTAMP)";
+    for (const QString& who : {dept, office}) {
+      const QString p = who + ": ";
+      row(qPrintable(p + "add a history row"), who, history_row, false);
+      row(qPrintable(p + "change who made a change"), who,
+          "UPDATE vesk_dbase.rule_history SET account = 'someone'", false);
+      row(qPrintable(p + "delete history rows"), who, "DELETE FROM vesk_dbase.rule_history", false);
+      row(qPrintable(p + "empty the history"), who, "TRUNCATE vesk_dbase.rule_history", false);
+      row(qPrintable(p + "switch off a line table's history trigger"), who,
+          "ALTER TABLE vesk_dbase.rule_program_relation DISABLE TRIGGER "
+          "th_rule_program_relation_update",
+          false);
+      row(qPrintable(p + "switch off every trigger of the lines"), who,
+          "ALTER TABLE vesk_dbase.rule_program_relation DISABLE TRIGGER ALL", false);
+      row(qPrintable(p + "skip triggers as a replica"), who,
+          "SET session_replication_role = replica", false);
+      row(qPrintable(p + "switch off the history's row rights"), who,
+          "ALTER TABLE vesk_dbase.rule_history DISABLE ROW LEVEL SECURITY", false);
+      row(qPrintable(p + "replace the history's writer"), who,
+          "CREATE OR REPLACE FUNCTION vesk_dbase.record_rule_program_relation_history() "
+          "RETURNS trigger "
+          "LANGUAGE plpgsql AS $$ BEGIN RETURN NULL; END $$",
+          false);
+    }
     row("office: add a member to any group", office,
         "INSERT INTO vesk_dbase.rule_subject_seldet (subject_selmas_id, rule_year, "
         "subject_sysno) VALUES (1150000090, 115, 1150000021)",
@@ -295,9 +327,15 @@ class TestRights : public QObject {
     QString outcome;
     qint64 rows = 0;
     try {
-      QSqlQuery q = dm.execute(sql);
-      rows = q.isSelect() ? (q.next() ? 1 : 0) : q.numRowsAffected();
-      q.finish();
+      // The server prepares no DDL or settings: those go as they stand.
+      if (QRegularExpression("^(TRUNCATE|ALTER|SET|CREATE) ").match(sql).hasMatch()) {
+        dm.execute_direct(sql);
+        rows = 1;
+      } else {
+        QSqlQuery q = dm.execute(sql);
+        rows = q.isSelect() ? (q.next() ? 1 : 0) : q.numRowsAffected();
+        q.finish();
+      }
       outcome = "accepted";
     } catch (const DbError& e) {
       outcome = e.fault() == DbFault::refused ? "refused" : "failed: " + e.message();
@@ -309,6 +347,60 @@ class TestRights : public QObject {
     }
     QCOMPARE(outcome, allowed ? QString("accepted") : QString("refused"));
     if (allowed) QVERIFY2(rows > 0, "the allowed write changed nothing");
+  }
+
+  // A plain statement is recorded like the client's: under the session's
+  // role, with the changed field alone.
+  void plain_update_is_recorded_under_the_role() {
+    DataModule& dm = client("deptuser");
+    Transaction t(dm);
+    const QVariant before = t.select_value(
+        "SELECT subject_note FROM vesk_dbase.rule_program_relation "
+        "WHERE program_id = 1150000001 AND subject_sysno = 1150000001");
+    QCOMPARE(dm.execute("UPDATE vesk_dbase.rule_program_relation SET subject_note = '改過' "
+                        "WHERE program_id = 1150000001 AND subject_sysno = 1150000001")
+                 .numRowsAffected(),
+             1);
+    QSqlQuery q = dm.execute(
+        "SELECT account, action, table_name, depyr_code, old_values, new_values "
+        "FROM vesk_dbase.rule_history ORDER BY ident DESC LIMIT 1");
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toString(), QString("deptuser"));
+    QCOMPARE(q.value(1).toString(), QString("U"));
+    QCOMPARE(q.value(2).toString(), QString("rule_program_relation"));
+    QCOMPARE(q.value(3).toString(), QString("115EP01"));
+    QCOMPARE(QJsonDocument::fromJson(q.value(4).toByteArray()).object(),
+             QJsonObject({{"subject_note", QJsonValue::fromVariant(before)}}));
+    QCOMPARE(QJsonDocument::fromJson(q.value(5).toByteArray()).object(),
+             QJsonObject({{"subject_note", "改過"}}));
+    q.finish();
+  }
+
+  // Read rights on the history follow the scopes: the office reads every
+  // scope, a department user only the assigned ones.
+  void history_of_other_scopes_is_hidden_data() {
+    QTest::addColumn<QString>("account");
+    QTest::addColumn<QString>("depyr_code");
+    QTest::addColumn<bool>("visible");
+    QTest::newRow("dept: own scope") << "deptuser"
+                                     << "115EP01" << true;
+    QTest::newRow("dept: another department") << "deptuser"
+                                              << "115ET01" << false;
+    QTest::newRow("office: another department") << "curric"
+                                                << "115ET01" << true;
+  }
+  void history_of_other_scopes_is_hidden() {
+    QFETCH(QString, account);
+    QFETCH(QString, depyr_code);
+    QFETCH(bool, visible);
+    QVERIFY(
+        db->value("SELECT count(*) FROM vesk_dbase.rule_history WHERE depyr_code = ?", {depyr_code})
+            .toInt() > 0);
+    QSqlQuery q = client(account).execute(
+        "SELECT count(*) FROM vesk_dbase.rule_history WHERE depyr_code = ?", {depyr_code});
+    QVERIFY(q.next());
+    QCOMPARE(q.value(0).toInt() > 0, visible);
+    q.finish();
   }
 };
 

@@ -8,6 +8,7 @@
 #include "schema/schema_installer.h"
 #include "tools/check_command.h"
 #include "tools/diff_command.h"
+#include "tools/history_command.h"
 #include "tools/report_command.h"
 #include "tools/schema_commands.h"
 #include "yearcopy/year_copy_store.h"
@@ -139,6 +140,10 @@ int check_command(AdminContext& c, const QStringList& args) {
   return run_check_command(c.settings, args, c.out, c.err);
 }
 
+int history_command(AdminContext& c, const QStringList& args) {
+  return run_history_command(c.settings, args, c.out, c.err);
+}
+
 int upgrade_command(AdminContext& c, const QStringList& args) {
   return *run_schema_command(c.settings, "upgrade", args, c.out, c.err);
 }
@@ -192,6 +197,11 @@ const QList<AdminCommand>& admin_commands() {
        "check --year 學年 [--dep 系所 --depyr 代碼] [--json 檔案]\n"
        "                  課規檢查：學分、科目N選M與先修科目；有錯誤時結束碼為 1",
        check_command},
+      {"history",
+       "history --year 學年 [--depyr 代碼] [--since 日期] [--csv 檔案]\n"
+       "                  列出學年（或其中學制代碼為「代碼」的範圍）課規的異動紀錄，新的在前；\n"
+       "                  --since 只列日期（yyyy-mm-dd）以後的異動；--csv 另存成 CSV 檔",
+       history_command},
   };
   return commands;
 }

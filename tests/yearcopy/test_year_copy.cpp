@@ -243,6 +243,21 @@ class TestYearCopy : public QObject {
       statements[i] = db.admin().statement_count();
       QCOMPARE(c.lines, i == 0 ? 20 : 400);
       QCOMPARE(c.members, 3);
+      // Every row the copy wrote is in the history, added by the copying
+      // account, in the target scope: the database writes it, so the count
+      // of statements stays the same.
+      const QString to = plan.scopes[i].to_code;
+      QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_history WHERE rule_year = 115 "
+                        "AND depyr_code = ? AND action = 'I' AND account = ?",
+                        {to, db.admin().history_account()})
+                   .toInt(),
+               c.header + c.programs + c.college_uses + c.subjects + c.lines + c.prerequisites +
+                   c.groups + c.members + c.group_details);
+      QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_history WHERE rule_year = 115 "
+                        "AND depyr_code = ? AND action <> 'I'",
+                        {to})
+                   .toInt(),
+               0);
     }
     QCOMPARE(statements[0], statements[1]);
     QCOMPARE(yc::screens(db.admin(), scope(115, "EP__", "115EP02")),

@@ -222,3 +222,659 @@ $$;
 
 REVOKE ALL ON FUNCTION academic.issue_key(integer, integer, integer, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION academic.issue_key(integer, integer, integer, integer) TO cuili_user;
+
+-- The change history. The rule tables' triggers write it through functions
+-- (vesk_dbase.record_<table>_history) that run with their owner's rights; sign-in
+-- roles may only read it, and only the rows of scopes they may read: the
+-- office every scope, everyone else the department-year codes assigned to
+-- them in the row's year. Only the owner may change it, or switch the
+-- triggers off.
+
+-- Whether the role signed in is the office (last role row 課務組 or 程式設計員).
+CREATE FUNCTION vesk_dbase.history_reads_every_scope()
+    RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT coalesce((
+        SELECT pr.role_name IN ('課務組', '程式設計員')
+          FROM veskcc_db.prog_role pr
+          JOIN veskcc_db.prog_role_member prm ON prm.role_ident = pr.ident
+         WHERE pr.ver_ident = 0 AND prm.user_ident = veskcc_db.signed_in_person()
+         ORDER BY prm.ident DESC, pr.ident DESC
+         LIMIT 1), false)
+$$;
+
+-- The scopes assigned to the role signed in, as the department tree lists them.
+CREATE FUNCTION vesk_dbase.history_readable_scopes()
+    RETURNS TABLE (rule_year integer, depyr_code text)
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT pmd.year, pmd.DEPYR_CODE
+      FROM veskcc_db.prog_role pr
+      JOIN veskcc_db.prog_role_member prm ON prm.role_ident = pr.ident
+      JOIN veskcc_db.prog_member_depyr pmd ON pmd.member_ident = prm.ident
+     WHERE pr.ver_ident = 0 AND pr.role_name = '課務系統使用人員'
+       AND prm.user_ident = veskcc_db.signed_in_person()
+$$;
+
+-- The columns that differ between a row's old and new values, each side as
+-- a JSON object; NULL when nothing but the bookkeeping columns changed.
+CREATE FUNCTION vesk_dbase.changed_columns(p_old jsonb, p_new jsonb,
+                                          OUT old_values text, OUT new_values text)
+    LANGUAGE sql IMMUTABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT (SELECT jsonb_object_agg(e.key, e.value)::text FROM jsonb_each(p_old) e
+             WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
+               AND e.value IS DISTINCT FROM p_new -> e.key),
+           (SELECT jsonb_object_agg(e.key, e.value)::text FROM jsonb_each(p_new) e
+             WHERE e.key NOT IN ('ident', 'create_date', 'update_date')
+               AND e.value IS DISTINCT FROM p_old -> e.key)
+$$;
+
+-- One history row per row that a statement added, changed or deleted, by
+-- one function per table: statement triggers with transition tables, so a
+-- year copy's INSERT … SELECT writes its history in one statement, with the
+-- row's own columns for its scope and its values built as JSON text at once.
+-- A changed row whose columns are all as they were (a save of the same
+-- values) leaves none.
+CREATE FUNCTION vesk_dbase.record_rule_basic_definition_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_basic_definition', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               NULL, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'ep_must_credit', n.ep_must_credit,
+                   'ep_sele_credit', n.ep_sele_credit,
+                   'graduate_credit', n.graduate_credit, 'rule_memo', n.rule_memo)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_basic_definition', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               NULL, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'ep_must_credit', o.ep_must_credit,
+                   'ep_sele_credit', o.ep_sele_credit,
+                   'graduate_credit', o.graduate_credit, 'rule_memo', o.rule_memo)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_basic_definition', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               NULL, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_basic_definition_history() FROM PUBLIC;
+
+CREATE FUNCTION vesk_dbase.record_rule_program_basic_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_basic', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'program_id', n.program_id,
+                   'program_seq', n.program_seq, 'program_name', n.program_name,
+                   'program_must_sele', n.program_must_sele,
+                   'program_note', n.program_note, 'program_credit', n.program_credit,
+                   'general_id', n.general_id, 'program_type_id', n.program_type_id,
+                   'program_memo', n.program_memo, 'unit_level', n.unit_level,
+                   'copied_from', n.copied_from)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_basic', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'program_id', o.program_id,
+                   'program_seq', o.program_seq, 'program_name', o.program_name,
+                   'program_must_sele', o.program_must_sele,
+                   'program_note', o.program_note, 'program_credit', o.program_credit,
+                   'general_id', o.general_id, 'program_type_id', o.program_type_id,
+                   'program_memo', o.program_memo, 'unit_level', o.unit_level,
+                   'copied_from', o.copied_from)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_basic', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_program_basic_history() FROM PUBLIC;
+
+CREATE FUNCTION vesk_dbase.record_rule_college_use_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_college_use', n.ident, 'I', n.rule_year, n.class_id, n.depyr_code,
+               n.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'program_id', n.program_id,
+                   'class_id', n.class_id, 'depyr_code', n.depyr_code,
+                   'program_credit', n.program_credit)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_college_use', o.ident, 'D', o.rule_year, o.class_id, o.depyr_code,
+               o.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'program_id', o.program_id,
+                   'class_id', o.class_id, 'depyr_code', o.depyr_code,
+                   'program_credit', o.program_credit)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_college_use', n.ident, 'U', n.rule_year, n.class_id, n.depyr_code,
+               n.program_id, NULL, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_college_use_history() FROM PUBLIC;
+
+CREATE FUNCTION vesk_dbase.record_rule_program_relation_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_relation', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'program_id', n.program_id,
+                   'subject_sysno', n.subject_sysno,
+                   'subject_must_sele', n.subject_must_sele, 'subject_seq', n.subject_seq,
+                   'subject_note', n.subject_note)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_relation', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, o.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'program_id', o.program_id,
+                   'subject_sysno', o.subject_sysno,
+                   'subject_must_sele', o.subject_must_sele, 'subject_seq', o.subject_seq,
+                   'subject_note', o.subject_note)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_relation', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_program_relation_history() FROM PUBLIC;
+
+CREATE FUNCTION vesk_dbase.record_rule_subject_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               NULL, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('subject_sysno', n.subject_sysno, 'rule_year', n.rule_year,
+                   'dep_id', n.dep_id, 'depyr_code', n.depyr_code,
+                   'subject_id', n.subject_id, 'subject_name', n.subject_name,
+                   'subject_engname', n.subject_engname,
+                   'subject_credit', n.subject_credit, 'subject_eptype', n.subject_eptype,
+                   'copied_from', n.copied_from)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               NULL, o.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('subject_sysno', o.subject_sysno, 'rule_year', o.rule_year,
+                   'dep_id', o.dep_id, 'depyr_code', o.depyr_code,
+                   'subject_id', o.subject_id, 'subject_name', o.subject_name,
+                   'subject_engname', o.subject_engname,
+                   'subject_credit', o.subject_credit, 'subject_eptype', o.subject_eptype,
+                   'copied_from', o.copied_from)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               NULL, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_subject_history() FROM PUBLIC;
+
+CREATE FUNCTION vesk_dbase.record_rule_subject_previous_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_previous', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'program_id', n.program_id,
+                   'subject_sysno', n.subject_sysno, 'pre_type', n.pre_type,
+                   'pre_subject_sysno', n.pre_subject_sysno)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_previous', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, o.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'program_id', o.program_id,
+                   'subject_sysno', o.subject_sysno, 'pre_type', o.pre_type,
+                   'pre_subject_sysno', o.pre_subject_sysno)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_previous', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_subject_previous_history() FROM PUBLIC;
+
+CREATE FUNCTION vesk_dbase.record_rule_subject_selmas_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_selmas', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, NULL, n.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('subject_selmas_id', n.subject_selmas_id, 'rule_year', n.rule_year,
+                   'dep_id', n.dep_id, 'depyr_code', n.depyr_code,
+                   'program_id', n.program_id, 'subject_n', n.subject_n,
+                   'subject_m', n.subject_m, 'least_credit', n.least_credit,
+                   'copied_from', n.copied_from)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_selmas', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, NULL, o.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('subject_selmas_id', o.subject_selmas_id, 'rule_year', o.rule_year,
+                   'dep_id', o.dep_id, 'depyr_code', o.depyr_code,
+                   'program_id', o.program_id, 'subject_n', o.subject_n,
+                   'subject_m', o.subject_m, 'least_credit', o.least_credit,
+                   'copied_from', o.copied_from)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_selmas', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, NULL, n.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_subject_selmas_history() FROM PUBLIC;
+
+CREATE FUNCTION vesk_dbase.record_rule_subject_seldet_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_seldet', n.ident, 'I', n.rule_year, coalesce(g.dep_id, gh.dep_id),
+               coalesce(g.depyr_code, gh.depyr_code),
+               coalesce(g.program_id, gh.program_id), n.subject_sysno, n.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('subject_selmas_id', n.subject_selmas_id, 'rule_year', n.rule_year,
+                   'subject_sysno', n.subject_sysno)::text
+          FROM new_rows n
+          -- A member takes its group's scope; a member removed after its
+          -- group, the scope its group's deletion recorded.
+          LEFT JOIN vesk_dbase.rule_subject_selmas g ON g.subject_selmas_id = n.subject_selmas_id
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE g.ident IS NULL AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = n.subject_selmas_id
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_seldet', o.ident, 'D', o.rule_year, coalesce(g.dep_id, gh.dep_id),
+               coalesce(g.depyr_code, gh.depyr_code),
+               coalesce(g.program_id, gh.program_id), o.subject_sysno, o.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('subject_selmas_id', o.subject_selmas_id, 'rule_year', o.rule_year,
+                   'subject_sysno', o.subject_sysno)::text, NULL
+          FROM old_rows o
+          -- A member takes its group's scope; a member removed after its
+          -- group, the scope its group's deletion recorded.
+          LEFT JOIN vesk_dbase.rule_subject_selmas g ON g.subject_selmas_id = o.subject_selmas_id
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE g.ident IS NULL AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = o.subject_selmas_id
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_subject_seldet', n.ident, 'U', n.rule_year, coalesce(g.dep_id, gh.dep_id),
+               coalesce(g.depyr_code, gh.depyr_code),
+               coalesce(g.program_id, gh.program_id), n.subject_sysno, n.subject_selmas_id,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+          -- A member takes its group's scope; a member removed after its
+          -- group, the scope its group's deletion recorded.
+          LEFT JOIN vesk_dbase.rule_subject_selmas g ON g.subject_selmas_id = n.subject_selmas_id
+          LEFT JOIN LATERAL (
+                SELECT h.dep_id, h.depyr_code, h.program_id FROM vesk_dbase.rule_history h
+                 WHERE g.ident IS NULL AND h.table_name = 'rule_subject_selmas'
+                   AND h.subject_selmas_id = n.subject_selmas_id
+                 ORDER BY h.ident DESC LIMIT 1) gh ON true
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_subject_seldet_history() FROM PUBLIC;
+
+CREATE FUNCTION vesk_dbase.record_rule_program_seldet_history()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'INSERT' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_seldet', n.ident, 'I', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', NULL,
+               json_build_object('rule_year', n.rule_year, 'dep_id', n.dep_id,
+                   'depyr_code', n.depyr_code, 'program_id', n.program_id,
+                   'subject_sysno', n.subject_sysno)::text
+          FROM new_rows n;
+    ELSIF TG_OP = 'DELETE' THEN
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_seldet', o.ident, 'D', o.rule_year, o.dep_id, o.depyr_code,
+               o.program_id, o.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC',
+               json_build_object('rule_year', o.rule_year, 'dep_id', o.dep_id,
+                   'depyr_code', o.depyr_code, 'program_id', o.program_id,
+                   'subject_sysno', o.subject_sysno)::text, NULL
+          FROM old_rows o;
+    ELSE
+        INSERT INTO vesk_dbase.rule_history (table_name, row_ident, action, rule_year, dep_id,
+            depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at,
+            old_values, new_values)
+        SELECT 'rule_program_seldet', n.ident, 'U', n.rule_year, n.dep_id, n.depyr_code,
+               n.program_id, n.subject_sysno, NULL,
+               session_user, CURRENT_TIMESTAMP AT TIME ZONE 'UTC', d.old_values, d.new_values
+          FROM old_rows o
+          JOIN new_rows n ON n.ident = o.ident
+         CROSS JOIN LATERAL vesk_dbase.changed_columns(to_jsonb(o), to_jsonb(n)) d
+         WHERE d.old_values IS NOT NULL;
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION vesk_dbase.record_rule_program_seldet_history() FROM PUBLIC;
+
+CREATE TRIGGER th_rule_basic_definition_insert
+    AFTER INSERT ON vesk_dbase.rule_basic_definition
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_basic_definition_history();
+CREATE TRIGGER th_rule_basic_definition_update
+    AFTER UPDATE ON vesk_dbase.rule_basic_definition
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_basic_definition_history();
+CREATE TRIGGER th_rule_basic_definition_delete
+    AFTER DELETE ON vesk_dbase.rule_basic_definition
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_basic_definition_history();
+CREATE TRIGGER th_rule_program_basic_insert
+    AFTER INSERT ON vesk_dbase.rule_program_basic
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_basic_history();
+CREATE TRIGGER th_rule_program_basic_update
+    AFTER UPDATE ON vesk_dbase.rule_program_basic
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_basic_history();
+CREATE TRIGGER th_rule_program_basic_delete
+    AFTER DELETE ON vesk_dbase.rule_program_basic
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_basic_history();
+CREATE TRIGGER th_rule_college_use_insert
+    AFTER INSERT ON vesk_dbase.rule_college_use
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_college_use_history();
+CREATE TRIGGER th_rule_college_use_update
+    AFTER UPDATE ON vesk_dbase.rule_college_use
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_college_use_history();
+CREATE TRIGGER th_rule_college_use_delete
+    AFTER DELETE ON vesk_dbase.rule_college_use
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_college_use_history();
+CREATE TRIGGER th_rule_program_relation_insert
+    AFTER INSERT ON vesk_dbase.rule_program_relation
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_relation_history();
+CREATE TRIGGER th_rule_program_relation_update
+    AFTER UPDATE ON vesk_dbase.rule_program_relation
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_relation_history();
+CREATE TRIGGER th_rule_program_relation_delete
+    AFTER DELETE ON vesk_dbase.rule_program_relation
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_relation_history();
+CREATE TRIGGER th_rule_subject_insert
+    AFTER INSERT ON vesk_dbase.rule_subject
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_history();
+CREATE TRIGGER th_rule_subject_update
+    AFTER UPDATE ON vesk_dbase.rule_subject
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_history();
+CREATE TRIGGER th_rule_subject_delete
+    AFTER DELETE ON vesk_dbase.rule_subject
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_history();
+CREATE TRIGGER th_rule_subject_previous_insert
+    AFTER INSERT ON vesk_dbase.rule_subject_previous
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_previous_history();
+CREATE TRIGGER th_rule_subject_previous_update
+    AFTER UPDATE ON vesk_dbase.rule_subject_previous
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_previous_history();
+CREATE TRIGGER th_rule_subject_previous_delete
+    AFTER DELETE ON vesk_dbase.rule_subject_previous
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_previous_history();
+CREATE TRIGGER th_rule_subject_selmas_insert
+    AFTER INSERT ON vesk_dbase.rule_subject_selmas
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_selmas_history();
+CREATE TRIGGER th_rule_subject_selmas_update
+    AFTER UPDATE ON vesk_dbase.rule_subject_selmas
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_selmas_history();
+CREATE TRIGGER th_rule_subject_selmas_delete
+    AFTER DELETE ON vesk_dbase.rule_subject_selmas
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_selmas_history();
+CREATE TRIGGER th_rule_subject_seldet_insert
+    AFTER INSERT ON vesk_dbase.rule_subject_seldet
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_seldet_history();
+CREATE TRIGGER th_rule_subject_seldet_update
+    AFTER UPDATE ON vesk_dbase.rule_subject_seldet
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_seldet_history();
+CREATE TRIGGER th_rule_subject_seldet_delete
+    AFTER DELETE ON vesk_dbase.rule_subject_seldet
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_subject_seldet_history();
+CREATE TRIGGER th_rule_program_seldet_insert
+    AFTER INSERT ON vesk_dbase.rule_program_seldet
+    REFERENCING NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_seldet_history();
+CREATE TRIGGER th_rule_program_seldet_update
+    AFTER UPDATE ON vesk_dbase.rule_program_seldet
+    REFERENCING OLD TABLE AS old_rows NEW TABLE AS new_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_seldet_history();
+CREATE TRIGGER th_rule_program_seldet_delete
+    AFTER DELETE ON vesk_dbase.rule_program_seldet
+    REFERENCING OLD TABLE AS old_rows
+    FOR EACH STATEMENT EXECUTE FUNCTION vesk_dbase.record_rule_program_seldet_history();
+
+ALTER TABLE vesk_dbase.rule_history ENABLE ROW LEVEL SECURITY;
+
+-- The office's test is read once per statement (an init plan), the assigned
+-- scopes once as a hashed list: reading a year of history stays one pass.
+CREATE POLICY rule_history_read ON vesk_dbase.rule_history
+    FOR SELECT TO cuili_user
+    USING ((SELECT vesk_dbase.history_reads_every_scope())
+           OR (rule_year, depyr_code) IN (SELECT s.rule_year, s.depyr_code
+                                            FROM vesk_dbase.history_readable_scopes() s));
+
+GRANT SELECT ON vesk_dbase.rule_history TO cuili_user;
+-- Its key counter is the triggers' alone.
+REVOKE ALL ON SEQUENCE vesk_dbase.rule_history_ident_seq FROM cuili_user;
