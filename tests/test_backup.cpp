@@ -16,6 +16,7 @@
 #include "mainform/main_window.h"
 #include "report/rule_summary_store.h"
 #include "schema/database_backup.h"
+#include "schema/schema_version.h"
 #include "support/schema_v1_fixture.h"
 #include "support/screen_fixture.h"
 #include "support/scripted_dialogs.h"
@@ -113,7 +114,8 @@ class TestBackup : public QObject {
     const QString file = work.filePath("office.cuili-backup");
     const Run backup = admin(db.settings(), {"backup", file});
     QCOMPARE(backup.err, QString());
-    QVERIFY2(QRegularExpression("^已把第 2 版的資料庫備份到 " + QRegularExpression::escape(file) +
+    QVERIFY2(QRegularExpression(QString("^已把第 %1 版的資料庫備份到 ").arg(current_schema_version) +
+                                QRegularExpression::escape(file) +
                                 "（[0-9]+ KB）\n$")
                  .match(backup.out)
                  .hasMatch(),
@@ -129,8 +131,9 @@ class TestBackup : public QObject {
     const Settings restored = embedded_in(work.filePath("restored"));
     const Run restore = admin(restored, {"restore", file});
     QCOMPARE(restore.err, QString());
-    QCOMPARE(restore.out, QString("已把 %1（%2 所備份的第 2 版資料庫）還原到 %3\n")
-                              .arg(file, database_backup::check(file).taken_at, restored.path));
+    QCOMPARE(restore.out, QString("已把 %1（%2 所備份的第 %4 版資料庫）還原到 %3\n")
+                              .arg(file, database_backup::check(file).taken_at, restored.path)
+                              .arg(current_schema_version));
     QCOMPARE(restore.code, 0);
     for (const char* name : {"vesk_dbase.db", "veskcc_db.db", "academic.db"})
       QCOMPARE(QFile::permissions(QDir(restored.path).filePath(name)) &
@@ -165,7 +168,9 @@ class TestBackup : public QObject {
         << "damaged" << "備份檔『%1』已損壞（veskcc_db 的內容與校驗碼不符），未還原!!";
     QTest::newRow("a backup of a newer program")
         << "newer"
-        << "備份的資料庫結構為第 3 版，比本程式所用的第 2 版新：請改用新版的翠籬程式還原!!";
+        << QString("備份的資料庫結構為第 %1 版，比本程式所用的第 %2 版新：請改用新版的翠籬程式還原!!")
+               .arg(current_schema_version + 1)
+               .arg(current_schema_version);
     QTest::newRow("no file") << "none" << "找不到備份檔『%1』!!";
   }
   void restore_refuses_what_is_no_whole_backup() {
@@ -187,7 +192,8 @@ class TestBackup : public QObject {
         alter_backup(file, "UPDATE backup_file SET content = substr(content, 1, length(content) - 1) "
                      "WHERE name = 'veskcc_db'");
       else
-        alter_backup(file, "UPDATE backup_info SET value = '3' WHERE item = 'schema_version'");
+        alter_backup(file, QString("UPDATE backup_info SET value = '%1' WHERE item = 'schema_version'")
+                               .arg(current_schema_version + 1));
     }
     const Settings target = embedded_in(work.filePath("restored"));
     const Run run = admin(target, {"restore", file, "--force"});
@@ -209,9 +215,14 @@ class TestBackup : public QObject {
     QCOMPARE(run.err, QString());
     QCOMPARE(run.code, 0);
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.size(), 4);
-    QVERIFY(lines[1].startsWith("第 2 版：") && lines[1].endsWith(" … 完成"));
-    QCOMPARE(lines.mid(2), QStringList({"用戶端版本（翠籬版本）設為 1.0.2.6", "資料庫結構已升級到第 2 版"}));
+    // The restore, one line per step, the client version, the new version.
+    QCOMPARE(lines.size(), current_schema_version + 2);
+    for (int version = 2; version <= current_schema_version; ++version)
+      QVERIFY(lines[version - 1].startsWith(QString("第 %1 版：").arg(version)) &&
+              lines[version - 1].endsWith(" … 完成"));
+    QCOMPARE(lines.mid(current_schema_version),
+             QStringList({"用戶端版本（翠籬版本）設為 1.0.2.6",
+                          QString("資料庫結構已升級到第 %1 版").arg(current_schema_version)}));
     DataModule dm(target);
     QVERIFY(dm.connect_server("deptuser", fixture::dept_pw));
   }
@@ -261,8 +272,7 @@ class TestBackup : public QObject {
     QVERIFY(!client.f_mirado.is_tab_visible(ui(client.f_mirado).Tab_login));
     QCOMPARE(client.session.user_cname, QString("林志明"));
     try {
-      client.dm.execute(
-          "UPDATE vesk_dbase.rule_program_basic SET program_note = 'x' WHERE depyr_code = '114ET01'")
+      client.dm.execute("DELETE FROM vesk_dbase.rule_program_basic WHERE depyr_code = '114ET01'")
           .finish();
       QFAIL("a write outside the user's departments was accepted");
     } catch (const DbError& e) {

@@ -14,6 +14,7 @@
 #include "mainform/main_window.h"
 #include "schema/database_backup.h"
 #include "schema/schema_upgrade.h"
+#include "schema/schema_version.h"
 #include "support/schema_catalogue.h"
 #include "support/schema_v1_fixture.h"
 #include "support/screen_fixture.h"
@@ -43,9 +44,15 @@ int stored_version(TestDatabase& db) {
   return db.value("SELECT version FROM vesk_dbase.schema_info").toInt();
 }
 
-QString step_title() {
-  return SchemaUpgrade::steps_from(TestDatabase::backend(), 1).value(0).title;
+// "第 N 版：title" for every step from version 1, each followed by `tail`.
+QStringList step_lines(const QString& tail) {
+  QStringList lines;
+  for (const UpgradeStep& step : SchemaUpgrade::steps_from(TestDatabase::backend(), 1))
+    lines << QString("第 %1 版：").arg(step.version) + step.title + tail;
+  return lines;
 }
+
+const int current = current_schema_version;
 
 // The three embedded files byte for byte; empty on the server.
 QByteArray embedded_files(const Settings& s) {
@@ -60,8 +67,11 @@ QByteArray embedded_files(const Settings& s) {
 }
 
 const QString older_text =
-    "資料庫結構為第 1 版，本程式需要第 2 版：請系統管理者以『cuili-admin upgrade』升級資料庫後再使用!!";
-const QString newer_text = "資料庫結構為第 3 版，比本程式所用的第 2 版新：請改用新版的翠籬程式!!";
+    QString("資料庫結構為第 1 版，本程式需要第 %1 版：請系統管理者以『cuili-admin upgrade』升級資料庫後再使用!!")
+        .arg(current);
+const QString newer_text = QString("資料庫結構為第 %1 版，比本程式所用的第 %2 版新：請改用新版的翠籬程式!!")
+                               .arg(current + 1)
+                               .arg(current);
 
 enum class Who { client, tool_copy_year, tool_upgrade };
 }  // namespace
@@ -80,8 +90,8 @@ class TestSchemaUpgrade : public QObject {
 
     Run dry = admin(db.settings(), {"upgrade", "--dry-run"});
     QCOMPARE(dry.err, QString());
-    QCOMPARE(dry.out, "資料庫結構為第 1 版，本程式為第 2 版；將套用以下步驟：\n第 2 版：" +
-                          step_title() + "\n");
+    QCOMPARE(dry.out, QString("資料庫結構為第 1 版，本程式為第 %1 版；將套用以下步驟：\n").arg(current) +
+                          step_lines("\n").join(""));
     QCOMPARE(dry.code, 0);
     QCOMPARE(stored_version(db), 1);
 
@@ -89,7 +99,7 @@ class TestSchemaUpgrade : public QObject {
     QCOMPARE(run.err, QString());
     QCOMPARE(run.code, 0);
     QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.value(0), QString("資料庫結構為第 1 版，本程式為第 2 版；套用以下步驟："));
+    QCOMPARE(lines.value(0), QString("資料庫結構為第 1 版，本程式為第 %1 版；套用以下步驟：").arg(current));
     lines.removeFirst();
     if (TestDatabase::backend() == Backend::sqlite) {
       // The embedded database is backed up first, and says where.
@@ -100,15 +110,16 @@ class TestSchemaUpgrade : public QObject {
       QCOMPARE(database_backup::check(m.captured(1)).schema_version, 1);
       lines.removeFirst();
     }
-    QCOMPARE(lines, QStringList({"第 2 版：" + step_title() + " … 完成",
-                                 "用戶端版本（翠籬版本）設為 1.0.2.6", "資料庫結構已升級到第 2 版"}));
-    QCOMPARE(stored_version(db), 2);
+    QCOMPARE(lines, step_lines(" … 完成") +
+                        QStringList({"用戶端版本（翠籬版本）設為 1.0.2.6",
+                                     QString("資料庫結構已升級到第 %1 版").arg(current)}));
+    QCOMPARE(stored_version(db), current);
 
     // Every row with its values; the version and the client version row are
     // the only changes.
     TableRows expected = before;
     QCOMPARE(expected["vesk_dbase.schema_info"], QStringList{"1"});
-    expected["vesk_dbase.schema_info"] = QStringList{"2"};
+    expected["vesk_dbase.schema_info"] = QStringList{QString::number(current)};
     expected["vesk_dbase.subjsele_config"] << "翠籬版本 | 1.0.2.6";
     expected["vesk_dbase.subjsele_config"].sort();
     const TableRows after = read_table_rows(db.admin(), v1_columns);
@@ -122,7 +133,7 @@ class TestSchemaUpgrade : public QObject {
                before.value(QString("vesk_dbase.") + table).size());
 
     Run again = admin(db.settings(), {"upgrade"});
-    QCOMPARE(again.out, QString("資料庫結構已是第 2 版，不需升級\n"));
+    QCOMPARE(again.out, QString("資料庫結構已是第 %1 版，不需升級\n").arg(current));
     QCOMPARE(again.code, 0);
 
     // The year copy that failed on version 1 works, shared subject included.
@@ -142,11 +153,13 @@ class TestSchemaUpgrade : public QObject {
     DataModule dept(db.settings());
     QVERIFY(dept.connect_server("deptuser", fixture::dept_pw));
     if (TestDatabase::backend() == Backend::postgres) {
-      const QString update =
-          "UPDATE vesk_dbase.rule_program_basic SET program_note = 'x' WHERE depyr_code = ?";
-      dept.execute(update, {"115EP01"}).finish();  // assigned, planning year
+      dept.execute("UPDATE vesk_dbase.rule_program_basic SET program_note = 'x' "
+                   "WHERE depyr_code = ?",
+                   {"115EP01"})
+          .finish();  // assigned, planning year
       try {
-        dept.execute(update, {"115ET01"}).finish();
+        dept.execute("DELETE FROM vesk_dbase.rule_program_basic WHERE depyr_code = ?", {"115ET01"})
+            .finish();
         QFAIL("a write outside the user's departments was accepted");
       } catch (const DbError& e) {
         QCOMPARE(e.message(), QString("您沒有維護此資料的權限，資料未存檔!!"));
@@ -175,7 +188,7 @@ class TestSchemaUpgrade : public QObject {
     QCOMPARE(read_table_rows(db.admin()), rows);
     // Nothing is left half-done: the real step applies afterwards.
     for (const UpgradeStep& step : upgrade.pending()) upgrade.apply(step);
-    QCOMPARE(stored_version(db), 2);
+    QCOMPARE(stored_version(db), current);
   }
 
   void other_versions_are_refused_data() {
@@ -183,10 +196,10 @@ class TestSchemaUpgrade : public QObject {
     QTest::addColumn<Who>("who");
     QTest::addColumn<QString>("text");
     QTest::newRow("older, at sign-in") << 1 << Who::client << older_text;
-    QTest::newRow("newer, at sign-in") << 3 << Who::client << newer_text;
+    QTest::newRow("newer, at sign-in") << current + 1 << Who::client << newer_text;
     QTest::newRow("older, by the tool") << 1 << Who::tool_copy_year << older_text;
-    QTest::newRow("newer, by the tool") << 3 << Who::tool_copy_year << newer_text;
-    QTest::newRow("newer, by upgrade") << 3 << Who::tool_upgrade << newer_text;
+    QTest::newRow("newer, by the tool") << current + 1 << Who::tool_copy_year << newer_text;
+    QTest::newRow("newer, by upgrade") << current + 1 << Who::tool_upgrade << newer_text;
   }
   void other_versions_are_refused() {
     QFETCH(int, version);
