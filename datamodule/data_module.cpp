@@ -496,6 +496,12 @@ DbError DataModule::failure(const QSqlError& e) {
       return DbError(conflict_text, DbFault::conflict);
     }
     if (code == "23505") return DbError(error_text(e), DbFault::duplicate);
+    // A message of the database's own functions, for the user as it stands.
+    if (code == "P0001") {
+      QString text = e.databaseText().trimmed();
+      if (text.startsWith("ERROR:")) text = text.mid(6).trimmed();
+      return DbError(text.section('\n', 0, 0).trimmed());
+    }
     if (code == "55P03")
       return DbError(lock_timeout_text(settings_.lock_timeout), DbFault::timed_out);
     if (code == "57014")

@@ -249,7 +249,8 @@ $$;
 -- a used key. A sign-in role takes keys only of the three series, for a year
 -- it may write, one at a time unless it writes every scope (a year copy). A
 -- key never leaves its year's range: the call that would is refused and the
--- counter stays.
+-- counter stays. Messages for the user are raised with the default SQLSTATE
+-- (P0001), which the client shows as they stand.
 CREATE OR REPLACE FUNCTION academic.issue_key(p_series integer, p_kind integer, p_rule_year integer,
                                               p_step integer)
     RETURNS integer
@@ -275,8 +276,7 @@ BEGIN
     END IF;
     IF p_rule_year IS NOT NULL THEN
         IF p_rule_year < 1 OR p_rule_year > 213 THEN
-            RAISE EXCEPTION '學年度 % 不在可編號的範圍內，資料未存檔!!', p_rule_year
-                USING ERRCODE = '22003';
+            RAISE EXCEPTION '學年度 % 不在可編號的範圍內，資料未存檔!!', p_rule_year;
         END IF;
         IF p_series = 700 AND p_kind = 0 THEN
             SELECT max(s.subject_sysno) INTO stored FROM vesk_dbase.rule_subject s
@@ -290,8 +290,7 @@ BEGIN
         END IF;
         IF coalesce(stored - low, 0) + p_step > 9999999
            OR academic.issued_key(p_series, p_kind)::bigint + p_step > 9999999 THEN
-            RAISE EXCEPTION '學年度 % 的編號已用盡，資料未存檔；請洽系統管理者!!', p_rule_year
-                USING ERRCODE = '22003';
+            RAISE EXCEPTION '學年度 % 的編號已用盡，資料未存檔；請洽系統管理者!!', p_rule_year;
         END IF;
     END IF;
     INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key)
