@@ -65,6 +65,24 @@ ProgramStore::Use ProgramStore::first_use(const QString& program_id) {
   return Use::none;
 }
 
+QStringList ProgramStore::other_users(const Scope& scope, const QString& program_id) {
+  const QVariant program = integer_param(program_id);
+  dm_.run_select(D::q_relation,
+                 "SELECT DISTINCT depyr_code FROM ("
+                 "SELECT rule_year, dep_id, depyr_code FROM vesk_dbase.rule_program_relation "
+                 "WHERE program_id = ? UNION "
+                 "SELECT rule_year, dep_id, depyr_code FROM vesk_dbase.rule_program_seldet "
+                 "WHERE program_id = ? UNION "
+                 "SELECT rule_year, dep_id, depyr_code FROM vesk_dbase.rule_subject_previous "
+                 "WHERE program_id = ?) x WHERE NOT (" +
+                     Scope::condition + ") ORDER BY depyr_code",
+                 QVariantList{program, program, program} + scope.params());
+  QStringList codes;
+  for (dm_.first_row(D::q_relation); !dm_.at_end(D::q_relation); dm_.next_row(D::q_relation))
+    codes << dm_.field_text(D::q_relation, "depyr_code");
+  return codes;
+}
+
 void ProgramStore::add(const Scope& scope, const Fields& fields) {
   const QVariantList where = scope.write_params();
   const qint64 year = scope.year_to_write();

@@ -69,7 +69,7 @@ class TestRights : public QObject {
     if (!dm) {
       dm = std::make_unique<DataModule>(db->settings());
       if (!dm->connect_server(account, passwords.at(account))) {
-        if (!dm->login_disabled) qFatal("%s could not connect", qPrintable(account));
+        if (dm->connect_failure().cause != ConnectCause::login_disabled) qFatal("%s could not connect", qPrintable(account));
         return nullptr;
       }
     }
@@ -620,7 +620,7 @@ class TestRights : public QObject {
       DataModule dm(db->settings());
       const bool connected = dm.connect_server(account, "left-pw-1");
       return connected ? QString("connected")
-                       : dm.login_disabled ? QString("login disabled") : QString("refused");
+                       : dm.connect_failure().cause == ConnectCause::login_disabled ? QString("login disabled") : QString("refused");
     };
     QCOMPARE(signs_in(), QString("connected"));
     const QString status = "UPDATE veskcc_db.user_data SET p_status = ? WHERE u_id = ?";
