@@ -137,6 +137,7 @@ DECLARE
     ref_code text := n ->> 'depyr_code';
     ref_program integer := (n ->> 'program_id')::integer;
     ok boolean := true;
+    office boolean;
 BEGIN
     IF vesk_dbase.writes_as_owner(TG_RELID) THEN
         RETURN NEW;
@@ -153,13 +154,14 @@ BEGIN
             RETURN NEW;
         END IF;
     END IF;
+    office := vesk_dbase.writes_every_scope();
     IF TG_TABLE_NAME = 'rule_subject_seldet' THEN
         -- A member takes the scope and the program of its group.
         SELECT g.dep_id, g.depyr_code, g.program_id INTO ref_dep, ref_code, ref_program
           FROM vesk_dbase.rule_subject_selmas g
          WHERE g.subject_selmas_id = NEW.subject_selmas_id AND g.rule_year = NEW.rule_year;
-        ok := FOUND OR vesk_dbase.writes_every_scope();
-    ELSIF vesk_dbase.writes_every_scope() THEN
+        ok := FOUND OR office;
+    ELSIF office THEN
         -- The department is the one of the code in that year, where the year
         -- has its units already.
         ok := NOT EXISTS (SELECT 1 FROM academic.tbZT_DEPYEAR d
@@ -170,7 +172,7 @@ BEGIN
                        WHERE d.year = NEW.rule_year AND d.depyr_code = ref_code
                          AND d.dep_code = ref_dep);
     END IF;
-    IF ok AND NOT vesk_dbase.writes_every_scope() THEN
+    IF ok AND NOT office THEN
         IF TG_TABLE_NAME = 'rule_college_use' THEN
             -- Only the program's own maintainers say who uses it.
             ok := EXISTS (SELECT 1 FROM vesk_dbase.rule_program_basic p
