@@ -48,12 +48,14 @@ const QString conflict_text =
 // A wait for another session's lock, or one statement, that ran out of time:
 // the server has ended it, and the transaction is rolled back.
 QString lock_timeout_text(int seconds) {
-  return QString("資料正由其他使用者使用中，等候逾時（超過 %1 秒），本次作業未完成、資料未存檔；"
-                 "請稍後再試!!")
+  return QString(
+             "資料正由其他使用者使用中，等候逾時（超過 %1 秒），本次作業未完成、資料未存檔；"
+             "請稍後再試!!")
       .arg(seconds);
 }
 QString statement_timeout_text(int seconds) {
-  return QString("資料庫處理逾時（超過 %1 秒），本次作業已取消、資料未存檔；請稍後再試或洽系統管理者!!")
+  return QString(
+             "資料庫處理逾時（超過 %1 秒），本次作業已取消、資料未存檔；請稍後再試或洽系統管理者!!")
       .arg(seconds);
 }
 
@@ -718,7 +720,8 @@ void DataModule::run_transaction(const std::function<void(Transaction&)>& work) 
 
 QString DataModule::numbering_lock() const {
   if (settings_.backend != Backend::postgres) return {};
-  return QStringLiteral("SELECT pg_advisory_xact_lock(CAST(? AS integer), hashtext(CAST(? AS text)))");
+  return QStringLiteral(
+      "SELECT pg_advisory_xact_lock(CAST(? AS integer), hashtext(CAST(? AS text)))");
 }
 
 QString DataModule::row_lock(bool shared) const {

@@ -30,11 +30,11 @@ namespace {
 // comment means the file is not what it should be.
 // Every key the file may hold, as section/key.
 const QStringList known_keys{
-    "database/backend",     "database/path",
-    "database/host",        "database/port",
-    "database/name",        "database/sslmode",
-    "database/sslrootcert", "database/sslcert",
-    "database/sslkey",      "database/connect_timeout",
+    "database/backend",      "database/path",
+    "database/host",         "database/port",
+    "database/name",         "database/sslmode",
+    "database/sslrootcert",  "database/sslcert",
+    "database/sslkey",       "database/connect_timeout",
     "database/lock_timeout", "database/statement_timeout",
     "signin/mail_domain",
 };

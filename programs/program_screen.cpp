@@ -237,7 +237,7 @@ bool ProgramScreen::program_in_use() {
   const ProgramStore::Use use = store_.first_use(kept_program_id);
   if (use == ProgramStore::Use::none) return false;
   ctx_.dialogs.message(
-        in_use_message(use, kept_program_name, store_.other_users(scope(), kept_program_id)));
+      in_use_message(use, kept_program_name, store_.other_users(scope(), kept_program_id)));
   return true;
 }
 
@@ -287,7 +287,7 @@ void ProgramScreen::btn_sureClick() {
     const ProgramStore::Use use = store_.remove(scope(), kept_program_id, kept_program_name);
     if (use != ProgramStore::Use::none) {
       ctx_.dialogs.message(
-        in_use_message(use, kept_program_name, store_.other_users(scope(), kept_program_id)));
+          in_use_message(use, kept_program_name, store_.other_users(scope(), kept_program_id)));
       set_program_buttons_idle();
       program_edit_mode_ = EditMode::idle;
       return;

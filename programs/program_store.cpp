@@ -96,9 +96,9 @@ void ProgramStore::add(const Scope& scope, const Fields& fields) {
     // Adds to one scope wait for each other: each reads the largest sequence
     // number only after the one before has committed.
     if (const QString lock = dm_.numbering_lock(); !lock.isEmpty())
-      t.select_value(lock, {key_series::program.series, where[0].toString() + '/' +
-                                                             where[1].toString() + '/' +
-                                                             where[2].toString()});
+      t.select_value(lock,
+                     {key_series::program.series,
+                      where[0].toString() + '/' + where[1].toString() + '/' + where[2].toString()});
     t.exec(
         "INSERT INTO vesk_dbase.rule_program_basic (program_id, rule_year, dep_id, depyr_code, "
         "program_must_sele, program_name, program_note, program_seq, create_date, update_date) "

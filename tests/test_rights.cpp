@@ -15,11 +15,10 @@
 namespace {
 const QString refused = "您沒有維護此資料的權限，資料未存檔!!";
 
-const std::map<QString, QString> passwords{
-    {"deptuser", "dept-demo-115"},
-    {"retired", "retired-demo-115"},
-    {"curric", "curric-demo-115"},
-    {"stranger", "stranger-demo-115"}};
+const std::map<QString, QString> passwords{{"deptuser", "dept-demo-115"},
+                                           {"retired", "retired-demo-115"},
+                                           {"curric", "curric-demo-115"},
+                                           {"stranger", "stranger-demo-115"}};
 
 // Rows of a department the demo user is not assigned to (教育學系, 115ET01),
 // beside the demo data of 115EP01 (assigned, planning year) and 114EP01
@@ -69,7 +68,8 @@ class TestRights : public QObject {
     if (!dm) {
       dm = std::make_unique<DataModule>(db->settings());
       if (!dm->connect_server(account, passwords.at(account))) {
-        if (dm->connect_failure().cause != ConnectCause::login_disabled) qFatal("%s could not connect", qPrintable(account));
+        if (dm->connect_failure().cause != ConnectCause::login_disabled)
+          qFatal("%s could not connect", qPrintable(account));
         return nullptr;
       }
     }
@@ -106,8 +106,7 @@ class TestRights : public QObject {
                         const QString& control = {}) {
       QTest::newRow(name) << account << control << sql << allowed;
     };
-    const QString dept = "deptuser", left = "retired", office = "curric",
-                  stranger = "stranger";
+    const QString dept = "deptuser", left = "retired", office = "curric", stranger = "stranger";
     const QString own_program =
         "UPDATE vesk_dbase.rule_program_basic SET program_name = 'x' "
         "WHERE program_id = 1150000001";
@@ -231,7 +230,8 @@ class TestRights : public QObject {
         "program_seq) VALUES (115, 'EP__', '115EP03', 1150000503, 10)",
         false);
     row("stranger: change a program", stranger, own_program, false);
-    row("stranger: delete every line", stranger, "DELETE FROM vesk_dbase.rule_program_relation", false);
+    row("stranger: delete every line", stranger, "DELETE FROM vesk_dbase.rule_program_relation",
+        false);
     row("stranger: change a subject", stranger,
         "UPDATE vesk_dbase.rule_subject SET subject_name = 'x' WHERE subject_sysno = 1150000001",
         false);
@@ -239,7 +239,8 @@ class TestRights : public QObject {
         "INSERT INTO vesk_dbase.rule_subject_seldet (subject_selmas_id, rule_year, "
         "subject_sysno) VALUES (1150000001, 115, 1150000001)",
         false);
-    row("stranger: reset a key counter", stranger, "UPDATE academic.unique_key SET last_key = 0", false);
+    row("stranger: reset a key counter", stranger, "UPDATE academic.unique_key SET last_key = 0",
+        false);
     // The office: everything but the counters.
     row("office: reset a key counter", office, "UPDATE academic.unique_key SET last_key = 0",
         false);
@@ -282,10 +283,10 @@ class TestRights : public QObject {
         "SELECT program_id FROM vesk_dbase.rule_program_basic WHERE program_id = 1150000001"
         " FOR UPDATE",
         false, "OFF");
-    row("dept: lock the personnel rows", dept,
-        "SELECT ident FROM veskcc_db.user_data FOR UPDATE", false);
-    row("dept: lock the key counters", dept,
-        "SELECT last_key FROM academic.unique_key FOR UPDATE", false);
+    row("dept: lock the personnel rows", dept, "SELECT ident FROM veskcc_db.user_data FOR UPDATE",
+        false);
+    row("dept: lock the key counters", dept, "SELECT last_key FROM academic.unique_key FOR UPDATE",
+        false);
     row("dept: lock the configuration", dept,
         "SELECT ITEM_NAME FROM vesk_dbase.SUBJSELE_CONFIG FOR UPDATE", false);
     row("stranger: lock any program", stranger,
@@ -293,8 +294,8 @@ class TestRights : public QObject {
     // The key counters: the caller, the series, the count, the year's range.
     row("dept: take a thousand keys at once", dept, "SELECT academic.issue_key(710, 4, 115, 1000)",
         false);
-    row("dept: take a key of a year not planned", dept,
-        "SELECT academic.issue_key(710, 4, 116, 1)", false);
+    row("dept: take a key of a year not planned", dept, "SELECT academic.issue_key(710, 4, 116, 1)",
+        false);
     row("dept: take a key of an earlier year", dept, "SELECT academic.issue_key(700, 0, 114, 1)",
         false);
     row("dept: take a key of a made-up series", dept, "SELECT academic.issue_key(1, 1, 115, 1)",
@@ -400,8 +401,8 @@ class TestRights : public QObject {
     // Reading by need.
     row("stranger: read the programs", stranger,
         "SELECT program_id FROM vesk_dbase.rule_program_basic", false);
-    row("stranger: read the lines", stranger,
-        "SELECT ident FROM vesk_dbase.rule_program_relation", false);
+    row("stranger: read the lines", stranger, "SELECT ident FROM vesk_dbase.rule_program_relation",
+        false);
     row("stranger: read the subjects", stranger,
         "SELECT subject_sysno FROM vesk_dbase.rule_subject", false);
     row("stranger: read the rule headers", stranger,
@@ -416,8 +417,8 @@ class TestRights : public QObject {
         "SELECT ident FROM vesk_dbase.rule_college_use", false);
     row("stranger: read the personnel rows", stranger,
         "SELECT u_id, p_cname FROM veskcc_db.user_data", false);
-    row("stranger: read the role rows", stranger,
-        "SELECT role_name FROM veskcc_db.prog_role", false);
+    row("stranger: read the role rows", stranger, "SELECT role_name FROM veskcc_db.prog_role",
+        false);
     row("stranger: read the role members and assignments", stranger,
         "SELECT m.ident FROM veskcc_db.prog_role_member m "
         "UNION ALL SELECT a.member_ident FROM veskcc_db.prog_member_depyr a",
@@ -427,13 +428,12 @@ class TestRights : public QObject {
     row("dept: read other people's role rows", dept,
         "SELECT ident FROM veskcc_db.prog_role_member WHERE user_ident <> 1002", false);
     row("dept: read other people's assignments", dept,
-        "SELECT member_ident FROM veskcc_db.prog_member_depyr WHERE DEPYR_CODE = '115EP03'",
-        false);
+        "SELECT member_ident FROM veskcc_db.prog_member_depyr WHERE DEPYR_CODE = '115EP03'", false);
     row("office: read other people's personnel rows", office,
         "SELECT u_id, p_cname FROM veskcc_db.user_data WHERE u_id <> 'curric'", false);
     // A person who has left cannot log in at all.
-    row("left: read the programs", left,
-        "SELECT program_id FROM vesk_dbase.rule_program_basic", false);
+    row("left: read the programs", left, "SELECT program_id FROM vesk_dbase.rule_program_basic",
+        false);
     row("left: read the personnel rows", left, "SELECT u_id FROM veskcc_db.user_data", false);
     row("left: lock a program", left,
         "SELECT program_id FROM vesk_dbase.rule_program_basic FOR UPDATE", false);
@@ -612,15 +612,18 @@ class TestRights : public QObject {
   // changes it; the client then tells the person why.
   void login_follows_the_personnel_row() {
     const QString account = "left." + QUuid::createUuid().toString(QUuid::Id128).left(12);
-    db->exec("INSERT INTO veskcc_db.user_data (ident, account, u_id, p_status, p_cname) "
-             "VALUES (3001, 'T3001', ?, '1', '李曉華')",
-             {account});
+    db->exec(
+        "INSERT INTO veskcc_db.user_data (ident, account, u_id, p_status, p_cname) "
+        "VALUES (3001, 'T3001', ?, '1', '李曉華')",
+        {account});
     db->add_account(account, "left-pw-1");
     const auto signs_in = [&] {
       DataModule dm(db->settings());
       const bool connected = dm.connect_server(account, "left-pw-1");
       return connected ? QString("connected")
-                       : dm.connect_failure().cause == ConnectCause::login_disabled ? QString("login disabled") : QString("refused");
+             : dm.connect_failure().cause == ConnectCause::login_disabled
+                 ? QString("login disabled")
+                 : QString("refused");
     };
     QCOMPARE(signs_in(), QString("connected"));
     const QString status = "UPDATE veskcc_db.user_data SET p_status = ? WHERE u_id = ?";
@@ -628,7 +631,7 @@ class TestRights : public QObject {
       Transaction t(db->admin());
       db->admin().execute(status, {"0", account}).finish();
       QVERIFY(!can_log_in(*db, account));  // at once, inside the transaction
-    }  // rolled back, and the login with it
+    }                                      // rolled back, and the login with it
     QVERIFY(can_log_in(*db, account));
     db->exec(status, {"0", account});
     QCOMPARE(signs_in(), QString("login disabled"));
@@ -645,8 +648,8 @@ class TestRights : public QObject {
     QTest::addColumn<int>("year");
     QTest::addColumn<int>("step");
     QTest::addColumn<QString>("message");
-    QTest::newRow("the year's last key is gone") << 9999999 << 115 << 1
-                                                 << "學年度 115 的編號已用盡，資料未存檔；請洽系統管理者!!";
+    QTest::newRow("the year's last key is gone")
+        << 9999999 << 115 << 1 << "學年度 115 的編號已用盡，資料未存檔；請洽系統管理者!!";
     QTest::newRow("a copy would pass the last key")
         << 9999000 << 115 << 1000 << "學年度 115 的編號已用盡，資料未存檔；請洽系統管理者!!";
     QTest::newRow("a year past the integer range")
@@ -659,8 +662,8 @@ class TestRights : public QObject {
     QFETCH(QString, message);
     const QString counter_row = " WHERE key_series = 710 AND key_kind = 4";
     db->exec("UPDATE academic.unique_key SET last_key = ?" + counter_row, {counter});
-    const auto restore =
-        qScopeGuard([&] { db->exec("UPDATE academic.unique_key SET last_key = 100" + counter_row); });
+    const auto restore = qScopeGuard(
+        [&] { db->exec("UPDATE academic.unique_key SET last_key = 100" + counter_row); });
     try {
       client("curric")->unique_key_for_year(710, 4, year, step);
       QFAIL("a key past the year's range was issued");
@@ -699,8 +702,11 @@ class TestRights : public QObject {
         << "curric"
         << "read" << lock_text;
     QTest::newRow("a statement that runs too long")
-        << "" << "" << "curric"
-        << "sleep" << "資料庫處理逾時（超過 1 秒），本次作業已取消、資料未存檔；請稍後再試或洽系統管理者!!";
+        << ""
+        << ""
+        << "curric"
+        << "sleep"
+        << "資料庫處理逾時（超過 1 秒），本次作業已取消、資料未存檔；請稍後再試或洽系統管理者!!";
   }
   void blocked_statement_times_out_and_writes_nothing() {
     QFETCH(QString, holder);
@@ -708,8 +714,9 @@ class TestRights : public QObject {
     QFETCH(QString, waiter);
     QFETCH(QString, work);
     QFETCH(QString, message);
-    const QString programs = "SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE "
-                             "program_name = '逾時' OR program_note = '逾時'";
+    const QString programs =
+        "SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE "
+        "program_name = '逾時' OR program_note = '逾時'";
     std::unique_ptr<Transaction> held;
     if (!holder.isEmpty()) {
       held = std::make_unique<Transaction>(*client(holder));
