@@ -18,7 +18,9 @@ SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QStrin
       return SignInRefusal{R::has_left, connect_failure_text(failure.cause), {}, failure.detail};
     const bool refused = failure.cause == ConnectCause::credentials;
     return SignInRefusal{refused ? R::wrong_credentials : R::no_server,
-                         connect_failure_text(failure.cause), {}, failure.detail};
+                         connect_failure_text(failure.cause),
+                         {},
+                         failure.detail};
   }
 
   SignInStore store(dm);
