@@ -14,6 +14,10 @@ ConnectCause classify_connect_failure(const QString& report, bool server_listens
   if (!state.isEmpty()) {
     // 28P01 invalid_password; 28000 invalid_authorization_specification, which
     // is also what LDAP, PAM and pg_hba.conf refusals give.
+    // A role without LOGIN is refused only after its password was checked: its
+    // personnel row says the person has left.
+    if (state == "28000" && report.contains("is not permitted to log in"))
+      return ConnectCause::login_disabled;
     if (state == "28P01" || state == "28000") return ConnectCause::credentials;
     if (state == "3D000") return ConnectCause::database_missing;
     if (state == "53300") return ConnectCause::too_many_connections;
@@ -34,6 +38,8 @@ QString connect_failure_text(ConnectCause cause) {
   switch (cause) {
     case ConnectCause::credentials:
       return QStringLiteral("帳號或密碼不正確，請確認!!");
+    case ConnectCause::login_disabled:
+      return QStringLiteral("已離職，未授權使用!!");
     case ConnectCause::unreachable:
       return QStringLiteral("無法連線到資料庫伺服器，請稍後再試或洽系統管理者!!");
     case ConnectCause::untrusted_certificate:
@@ -59,6 +65,8 @@ QString connect_cause_name(ConnectCause cause) {
   switch (cause) {
     case ConnectCause::credentials:
       return QStringLiteral("credentials");
+    case ConnectCause::login_disabled:
+      return QStringLiteral("login-disabled");
     case ConnectCause::unreachable:
       return QStringLiteral("unreachable");
     case ConnectCause::untrusted_certificate:

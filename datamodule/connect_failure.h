@@ -6,6 +6,7 @@
 // client library reported it.
 enum class ConnectCause {
   credentials,            // the server refused the account or password
+  login_disabled,         // the password was right, the role may not log in (the person has left)
   unreachable,            // no server answered at the address, or not in time
   untrusted_certificate,  // the server's certificate is not from the trusted root
   certificate_host,       // the server's certificate is for another host name

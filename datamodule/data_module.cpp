@@ -69,6 +69,20 @@ const QString refused_text = QStringLiteral("您沒有維護此資料的權限�
 const QString lost_text = QStringLiteral("與資料庫的連線已中斷，請登出後重新登入");
 const QString conflict_text =
     QStringLiteral("資料正由其他使用者同時異動，未存檔；請重新取出資料後再試!!");
+// A wait for another session's lock, or one statement, that ran out of time:
+// the server has ended it, and the transaction is rolled back.
+QString lock_timeout_text(int seconds) {
+  return QString(
+             "資料正由其他使用者使用中，等候逾時（超過 %1 秒），本次作業未完成、資料未存檔；"
+             "請稍後再試!!")
+      .arg(seconds);
+}
+QString statement_timeout_text(int seconds) {
+  return QString(
+             "資料庫處理逾時（超過 %1 秒），本次作業已取消、資料未存檔；請稍後再試或洽系統管理者!!")
+      .arg(seconds);
+}
+
 const QString nul_text =
     QStringLiteral("輸入的文字含有無法存放的控制字元（U+0000），請刪除後再存檔!!");
 
@@ -317,7 +331,7 @@ QStringList DataModule::missing_embedded_files(const Settings& settings) {
 }
 
 QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QString& account,
-                                       const QString& password) const {
+                                       const QString& password, bool signed_in) const {
   QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connection_name);
   db.setHostName(settings_.host);
   db.setPort(settings_.port);
@@ -327,6 +341,11 @@ QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QSt
   QStringList options;
   for (const auto& [key, value] : settings_.connection_options())
     options << key + "=" + conninfo_value(value);
+  // A sign-in's session never waits or runs without end (milliseconds).
+  if (signed_in)
+    options << "options=" + conninfo_value(QString("-c lock_timeout=%1 -c statement_timeout=%2")
+                                               .arg(settings_.lock_timeout * 1000)
+                                               .arg(settings_.statement_timeout * 1000));
   db.setConnectOptions(options.join(';'));
   return db;
 }
@@ -349,7 +368,7 @@ void DataModule::open_for_admin(bool create, SchemaCheck check) {
   bool opened = false;
   QString refusal;
   {
-    QSqlDatabase db = make_postgres(connection_name_, qEnvironmentVariable("PGUSER"), {});
+    QSqlDatabase db = make_postgres(connection_name_, qEnvironmentVariable("PGUSER"), {}, false);
     opened = db.open();
     if (!opened) refusal = error_text(db.lastError());
   }  // no handle may be left when a failed connection is removed
@@ -528,6 +547,16 @@ DbError DataModule::failure(const QSqlError& e) {
       return DbError(conflict_text, DbFault::conflict);
     }
     if (code == "23505") return DbError(error_text(e), DbFault::duplicate);
+    // A message of the database's own functions, for the user as it stands.
+    if (code == "P0001") {
+      QString text = e.databaseText().trimmed();
+      if (text.startsWith("ERROR:")) text = text.mid(6).trimmed();
+      return DbError(text.section('\n', 0, 0).trimmed());
+    }
+    if (code == "55P03")
+      return DbError(lock_timeout_text(settings_.lock_timeout), DbFault::timed_out);
+    if (code == "57014")
+      return DbError(statement_timeout_text(settings_.statement_timeout), DbFault::timed_out);
     // Class 08 is a connection exception, 57P01-57P03 a server shutting down;
     // an error without a code comes from the client library, which has then
     // mostly lost the server: ask it once.
@@ -736,6 +765,12 @@ void DataModule::run_transaction(const std::function<void(Transaction&)>& work) 
       if (e.fault() != DbFault::conflict || attempt == 2) throw;
     }
   }
+}
+
+QString DataModule::numbering_lock() const {
+  if (settings_.backend != Backend::postgres) return {};
+  return QStringLiteral(
+      "SELECT pg_advisory_xact_lock(CAST(? AS integer), hashtext(CAST(? AS text)))");
 }
 
 QString DataModule::row_lock(bool shared) const {

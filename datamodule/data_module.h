@@ -164,6 +164,10 @@ class DataModule {
   // end of the transaction (shared: against changes only). Empty on the
   // embedded database, where a writer holds the whole file.
   QString row_lock(bool shared = false) const;
+  // A statement that makes numbering within one key wait for the others in the
+  // same transaction (parameters: a number for the kind, a text for the key);
+  // empty where the engine has one writer at a time.
+  QString numbering_lock() const;
   // Joins the rows of `table`, named `alias`, that meet `condition` to each row
   // of the tables before it, looked up for each of those rows in turn whatever
   // statistics the planner has (or lacks): SQLite keeps the order of a CROSS
@@ -221,8 +225,9 @@ class DataModule {
   // The configured database, as messages and the log name it.
   QString where() const;
   bool verify_embedded_password(const QString& account, const QString& password);
+  // signed_in: a sign-in's session, with the lock and statement timeouts.
   QSqlDatabase make_postgres(const QString& connection_name, const QString& account,
-                             const QString& password) const;
+                             const QString& password, bool signed_in = true) const;
   void run(DatasetName ds, const QString& sql, const QVariantList& params, bool keep_rows);
   // The DbError for a failed statement or transaction step: a refused right,
   // a lost connection and a deadlock each get their plain message.

@@ -10,6 +10,7 @@ enum class DbFault {
   conflict,         // a deadlock or serialization failure; the work may run again
   duplicate,        // a row with the same unique key is there (perhaps just added)
   connection_lost,  // the connection (or the embedded files) is gone
+  timed_out,        // waited past lock_timeout or ran past statement_timeout; nothing kept
 };
 
 // A statement the database refused, or a value that cannot be read as asked.

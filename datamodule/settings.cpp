@@ -30,11 +30,12 @@ namespace {
 // comment means the file is not what it should be.
 // Every key the file may hold, as section/key.
 const QStringList known_keys{
-    "database/backend",     "database/path",
-    "database/host",        "database/port",
-    "database/name",        "database/sslmode",
-    "database/sslrootcert", "database/sslcert",
-    "database/sslkey",      "database/connect_timeout",
+    "database/backend",      "database/path",
+    "database/host",         "database/port",
+    "database/name",         "database/sslmode",
+    "database/sslrootcert",  "database/sslcert",
+    "database/sslkey",       "database/connect_timeout",
+    "database/lock_timeout", "database/statement_timeout",
     "signin/mail_domain",
 };
 
@@ -126,6 +127,12 @@ Settings Settings::load(const QString& file, bool required) {
   if (!ok || s.connect_timeout < 2 || s.connect_timeout > 600)
     refuse("設定 database/connect_timeout 必須是 2 到 600 之間的秒數");
   s.mail_domain = ini.value("signin/mail_domain").toString();
+  s.lock_timeout = ini.value("database/lock_timeout", s.lock_timeout).toInt(&ok);
+  if (!ok || s.lock_timeout < 0 || s.lock_timeout > 86400)
+    refuse("設定 database/lock_timeout 必須是 0 到 86400 之間的秒數");
+  s.statement_timeout = ini.value("database/statement_timeout", s.statement_timeout).toInt(&ok);
+  if (!ok || s.statement_timeout < 0 || s.statement_timeout > 86400)
+    refuse("設定 database/statement_timeout 必須是 0 到 86400 之間的秒數");
   return s;
 }
 

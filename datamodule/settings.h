@@ -24,6 +24,10 @@ struct Settings {
   QString sslkey;
   int connect_timeout = 2;  // seconds the server has to answer a connect
   QString mail_domain;      // shown beside the account box
+  // The server ends a sign-in's wait for another session's lock, and any one
+  // statement, after these many seconds (0: never), so no client hangs.
+  int lock_timeout = 10;
+  int statement_timeout = 120;
 
   static QString default_file();
   static QString default_database_folder();

@@ -23,7 +23,17 @@
 namespace {
 // The three lines of a delete guard's refusal for program name n.
 const QString line_break = QStringLiteral("\n\r");
-QString in_use_message(ProgramStore::Use use, const QString& n) {
+QString in_use_message(ProgramStore::Use use, const QString& n, const QStringList& others) {
+  if (!others.isEmpty()) {
+    // Rows of another scope (a class using the program): the user is told
+    // whose they are, not asked to delete what they cannot reach.
+    const QString what = use == ProgramStore::Use::lines           ? "課規科目明細"
+                         : use == ProgramStore::Use::group_details ? "學程n選m"
+                                                                   : "課規科目先修明細";
+    return what + "已維護『" + n + "』資料，不可刪除!!" + line_break + "其中有其他範圍（" +
+           others.join("、") + "）使用『" + n + "』的資料，" + line_break +
+           "須由該範圍的維護者或課務組先行刪除!!";
+  }
   switch (use) {
     case ProgramStore::Use::lines:
       return "課規科目明細已維護『" + n + "』資料，不可刪除!!" + line_break + "若想刪除『" + n +
@@ -226,7 +236,8 @@ void ProgramScreen::btn_updClick() {
 bool ProgramScreen::program_in_use() {
   const ProgramStore::Use use = store_.first_use(kept_program_id);
   if (use == ProgramStore::Use::none) return false;
-  ctx_.dialogs.message(in_use_message(use, kept_program_name));
+  ctx_.dialogs.message(
+      in_use_message(use, kept_program_name, store_.other_users(scope(), kept_program_id)));
   return true;
 }
 
@@ -275,7 +286,8 @@ void ProgramScreen::btn_sureClick() {
     // Another user may have added a line meanwhile: the deletion checks again.
     const ProgramStore::Use use = store_.remove(scope(), kept_program_id, kept_program_name);
     if (use != ProgramStore::Use::none) {
-      ctx_.dialogs.message(in_use_message(use, kept_program_name));
+      ctx_.dialogs.message(
+          in_use_message(use, kept_program_name, store_.other_users(scope(), kept_program_id)));
       set_program_buttons_idle();
       program_edit_mode_ = EditMode::idle;
       return;

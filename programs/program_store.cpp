@@ -65,6 +65,24 @@ ProgramStore::Use ProgramStore::first_use(const QString& program_id) {
   return Use::none;
 }
 
+QStringList ProgramStore::other_users(const Scope& scope, const QString& program_id) {
+  const QVariant program = integer_param(program_id);
+  dm_.run_select(D::q_relation,
+                 "SELECT DISTINCT depyr_code FROM ("
+                 "SELECT rule_year, dep_id, depyr_code FROM vesk_dbase.rule_program_relation "
+                 "WHERE program_id = ? UNION "
+                 "SELECT rule_year, dep_id, depyr_code FROM vesk_dbase.rule_program_seldet "
+                 "WHERE program_id = ? UNION "
+                 "SELECT rule_year, dep_id, depyr_code FROM vesk_dbase.rule_subject_previous "
+                 "WHERE program_id = ?) x WHERE NOT (" +
+                     Scope::condition + ") ORDER BY depyr_code",
+                 QVariantList{program, program, program} + scope.params());
+  QStringList codes;
+  for (dm_.first_row(D::q_relation); !dm_.at_end(D::q_relation); dm_.next_row(D::q_relation))
+    codes << dm_.field_text(D::q_relation, "depyr_code");
+  return codes;
+}
+
 void ProgramStore::add(const Scope& scope, const Fields& fields) {
   const QVariantList where = scope.write_params();
   const qint64 year = scope.year_to_write();
@@ -75,6 +93,12 @@ void ProgramStore::add(const Scope& scope, const Fields& fields) {
   const qint64 program_id = year * DataModule::year_factor + key;
   // The sequence (the scope's largest + 10) is taken in the insert itself.
   dm_.run_transaction([&](Transaction& t) {
+    // Adds to one scope wait for each other: each reads the largest sequence
+    // number only after the one before has committed.
+    if (const QString lock = dm_.numbering_lock(); !lock.isEmpty())
+      t.select_value(lock,
+                     {key_series::program.series,
+                      where[0].toString() + '/' + where[1].toString() + '/' + where[2].toString()});
     t.exec(
         "INSERT INTO vesk_dbase.rule_program_basic (program_id, rule_year, dep_id, depyr_code, "
         "program_must_sele, program_name, program_note, program_seq, create_date, update_date) "

@@ -2,6 +2,7 @@
 
 #include <QList>
 #include <QString>
+#include <QStringList>
 #include <optional>
 
 #include "datamodule/scope.h"
@@ -33,6 +34,9 @@ class ProgramStore {
   // What still refers to a program, in the order a delete checks it.
   enum class Use { none, lines, group_details, prerequisites };
   Use first_use(const QString& program_id);
+  // The department-year codes, other than the scope's own, whose rows keep
+  // the program (a class that uses it): the deleting user is told who holds them.
+  QStringList other_users(const Scope& scope, const QString& program_id);
 
   struct Fields {
     QString must_sele, name, note;

@@ -156,8 +156,17 @@ void SchemaInstaller::set_password(const QString& account, const QString& passwo
     QSqlQuery q = dm_.execute("SELECT count(*) FROM pg_roles WHERE rolname = ?", {account});
     const bool exists = q.next() && q.value(0).toLongLong() > 0;
     q.finish();
-    dm_.execute_direct((exists ? "ALTER ROLE " : "CREATE ROLE ") + role + " LOGIN PASSWORD " +
-                       literal);
+    // An existing role keeps its login, which follows the personnel row below.
+    dm_.execute_direct((exists ? "ALTER ROLE " + role : "CREATE ROLE " + role + " LOGIN") +
+                       " PASSWORD " + literal);
     dm_.execute_direct("GRANT " + user_group + " TO " + role);
+    // The login follows the personnel row: none while the person has left
+    // (a database without the schema yet has no rows to follow).
+    QSqlQuery sync = dm_.execute(
+        "SELECT to_regprocedure('veskcc_db.sync_sign_in_login(text, boolean)') IS NOT NULL");
+    const bool follows = sync.next() && sync.value(0).toBool();
+    sync.finish();
+    if (follows)
+      dm_.execute("SELECT veskcc_db.sync_sign_in_login(CAST(? AS text))", {account}).finish();
   });
 }

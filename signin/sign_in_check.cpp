@@ -13,6 +13,9 @@ SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QStrin
   if (!dm.connect_server(account, password)) {
     // Never says which of the two was wrong, nor echoes either.
     const ConnectFailure& failure = dm.connect_failure();
+    // The server took the password and refused the login: the person has left.
+    if (failure.cause == ConnectCause::login_disabled)
+      return SignInRefusal{R::has_left, connect_failure_text(failure.cause), {}, failure.detail};
     const bool refused = failure.cause == ConnectCause::credentials;
     return SignInRefusal{refused ? R::wrong_credentials : R::no_server,
                          connect_failure_text(failure.cause),

@@ -63,6 +63,13 @@ class TestAdmin : public QObject {
     QVERIFY(db.value("SELECT count(*) FROM vesk_dbase.rule_program_relation").toInt() >= 15);
     for (const DemoAccount& account : SchemaInstaller::demo_accounts()) {
       DataModule dm(db.settings());
+      // On the server the person who has left (retired) has no login at all.
+      const bool left = account.u_id == "retired";
+      if (left && TestDatabase::backend() == Backend::postgres) {
+        QVERIFY(!dm.connect_server(account.u_id, account.password));
+        QVERIFY(dm.connect_failure().cause == ConnectCause::login_disabled);
+        continue;
+      }
       QVERIFY2(dm.connect_server(account.u_id, account.password), qPrintable(account.u_id));
       dm.run_select(DatasetName::q_tmp, "SELECT p_cname FROM veskcc_db.user_data WHERE u_id = ?",
                     {account.u_id});

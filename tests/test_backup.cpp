@@ -273,8 +273,7 @@ class TestBackup : public QObject {
     QVERIFY(!client.f_mirado.is_tab_visible(ui(client.f_mirado).Tab_login));
     QCOMPARE(client.session.user_cname, QString("林志明"));
     try {
-      client.dm.execute(
-          "UPDATE vesk_dbase.rule_program_basic SET program_note = 'x' WHERE depyr_code = '114ET01'")
+      client.dm.execute("DELETE FROM vesk_dbase.rule_program_basic WHERE depyr_code = '114ET01'")
           .finish();
       QFAIL("a write outside the user's departments was accepted");
     } catch (const DbError& e) {

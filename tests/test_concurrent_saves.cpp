@@ -6,6 +6,7 @@
 #include <barrier>
 #include <functional>
 #include <thread>
+#include <vector>
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
@@ -183,6 +184,45 @@ class TestConcurrentSaves : public QObject {
     QCOMPARE(remaining + messages.size(), rounds);
     QCOMPARE(static_cast<int>(std::count(kept.begin(), kept.end(), ProgramStore::Use::lines)),
              remaining);
+  }
+
+  // Sixteen users adding programs to one scope at once, office and department
+  // users alike: every program gets a sequence number of its own, in the order
+  // the adds committed.
+  void programs_added_at_once_to_one_scope_get_distinct_sequence_numbers() {
+    TestDatabase db(TestDatabase::Content::demo);
+    const Scope empty_scope{"115", "EP__", "115EP02"};
+    constexpr int clients = 16, adds = 10;
+    std::barrier start(clients);
+    QMutex mutex;
+    QStringList messages;
+    std::vector<std::thread> threads;
+    for (int c = 0; c < clients; ++c)
+      threads.emplace_back([&, c] {
+        DataModule dm(db.settings());
+        const bool office = c % 2 == 0;
+        const bool connected = office ? dm.connect_server("curric", "curric-demo-115")
+                                      : dm.connect_server("deptuser", "dept-demo-115");
+        start.arrive_and_wait();
+        for (int i = 0; i < adds && connected; ++i) {
+          try {
+            ProgramStore(dm).add(empty_scope, {"選", QString("課群 %1-%2").arg(c).arg(i), ""});
+          } catch (const DbError& e) {
+            QMutexLocker lock(&mutex);
+            messages << e.message();
+          }
+        }
+        if (!connected) {
+          QMutexLocker lock(&mutex);
+          messages << "not connected";
+        }
+      });
+    for (std::thread& t : threads) t.join();
+    QCOMPARE(messages, QStringList());
+    const QString where = " FROM vesk_dbase.rule_program_basic WHERE depyr_code = '115EP02'";
+    QCOMPARE(db.value("SELECT count(*)" + where).toInt(), clients * adds);
+    QCOMPARE(db.value("SELECT count(DISTINCT program_seq)" + where).toInt(), clients * adds);
+    QCOMPARE(db.value("SELECT max(program_seq)" + where).toInt(), clients * adds * 10);
   }
 };
 

@@ -168,11 +168,13 @@ class TestSchemaUpgrade : public QObject {
     DataModule dept(db.settings());
     QVERIFY(dept.connect_server("deptuser", fixture::dept_pw));
     if (TestDatabase::backend() == Backend::postgres) {
-      const QString update =
-          "UPDATE vesk_dbase.rule_program_basic SET program_note = 'x' WHERE depyr_code = ?";
-      dept.execute(update, {"115EP01"}).finish();  // assigned, planning year
+      dept.execute("UPDATE vesk_dbase.rule_program_basic SET program_note = 'x' "
+                   "WHERE depyr_code = ?",
+                   {"115EP01"})
+          .finish();  // assigned, planning year
       try {
-        dept.execute(update, {"115ET01"}).finish();
+        dept.execute("DELETE FROM vesk_dbase.rule_program_basic WHERE depyr_code = ?", {"115ET01"})
+            .finish();
         QFAIL("a write outside the user's departments was accepted");
       } catch (const DbError& e) {
         QCOMPARE(e.message(), QString("您沒有維護此資料的權限，資料未存檔!!"));

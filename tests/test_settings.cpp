@@ -19,12 +19,15 @@ class TestSettings : public QObject {
     const Settings s = Settings::load(dir.filePath("none.ini"));
     QCOMPARE(s.backend, Backend::sqlite);
     QVERIFY(!s.path.isEmpty());
+    QCOMPARE(s.lock_timeout, 10);
+    QCOMPARE(s.statement_timeout, 120);
   }
   void reads_every_key() {
     const Settings s =
         Settings::load(write("[database]\nbackend=postgres\nhost=db.example\n"
                              "port=6432\nname=rules\nsslmode=verify-full\n"
-                             "path=data\n[signin]\nmail_domain=@mail.example\n"));
+                             "path=data\nlock_timeout=3\nstatement_timeout=0\n"
+                             "[signin]\nmail_domain=@mail.example\n"));
     QCOMPARE(s.backend, Backend::postgres);
     QCOMPARE(s.host, QString("db.example"));
     QCOMPARE(s.port, 6432);
@@ -32,6 +35,8 @@ class TestSettings : public QObject {
     QCOMPARE(s.sslmode, QString("verify-full"));
     QCOMPARE(s.mail_domain, QString("@mail.example"));
     QCOMPARE(s.path, dir.filePath("data"));  // relative to the settings file
+    QCOMPARE(s.lock_timeout, 3);
+    QCOMPARE(s.statement_timeout, 0);  // no limit
   }
   void refuses_unusable_values_data() {
     QTest::addColumn<QByteArray>("text");
@@ -40,6 +45,8 @@ class TestSettings : public QObject {
     QTest::newRow("sslmode") << QByteArray("[database]\nsslmode=aes\n");
     QTest::newRow("time-out not a number") << QByteArray("[database]\nconnect_timeout=soon\n");
     QTest::newRow("time-out below libpq's least") << QByteArray("[database]\nconnect_timeout=1\n");
+    QTest::newRow("lock_timeout") << QByteArray("[database]\nlock_timeout=soon\n");
+    QTest::newRow("statement_timeout") << QByteArray("[database]\nstatement_timeout=-1\n");
     // Qt joins the connect options with ";": it would start another option.
     QTest::newRow("semicolon in a file name")
         << QByteArray("[database]\nsslrootcert=\"a;sslmode=disable\"\n");

@@ -148,6 +148,11 @@ class TestSignIn : public QObject {
       s.account = "retired";
       s.password = "retired-demo-115";
       o.messages = QStringList{"已離職，未授權使用!!"};
+      // The server refuses the login itself: the role follows the personnel row.
+      if (TestDatabase::backend() == Backend::postgres) {
+        o.connected = false;
+        o.years = not_connected.years;
+      }
       QTest::newRow("person who has left") << s << o;
     }
     {

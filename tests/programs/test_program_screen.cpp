@@ -352,6 +352,14 @@ class TestProgramScreen : public QObject {
            "'115EP01', 1150000099, 1150000008, '*', 1150000001)"
         << "課規科目先修明細已維護『" + n + "』資料，不可刪除!!" + lf_cr + "若想刪除『" + n +
                "』，" + lf_cr + "請先刪除課規科目先修『" + n + "』的相關資料!!";
+    // A class that uses the program keeps lines of its own on it.
+    QTest::newRow("subject lines of a class using the program")
+        << "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
+           "program_id, subject_sysno, subject_must_sele, subject_seq) VALUES (115, 'TC__', "
+           "'115TC01', 1150000099, 1150000001, '必', 10)"
+        << "課規科目明細已維護『" + n + "』資料，不可刪除!!" + lf_cr +
+               "其中有其他範圍（115TC01）使用『" + n + "』的資料，" + lf_cr +
+               "須由該範圍的維護者或課務組先行刪除!!";
   }
   void delete_guards_block_with_their_message() {
     QFETCH(QString, fixture);

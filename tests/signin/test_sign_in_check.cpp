@@ -107,7 +107,13 @@ class TestSignInCheck : public QObject {
         << c << refused(Reason::unknown_person, "人事資料無此帳號，請確認!!", true, 115);
     c.account = "retired";
     c.password = "retired-demo-115";
-    QTest::newRow("has left") << c << refused(Reason::has_left, "已離職，未授權使用!!", true, 115);
+    // On the server the role of a person who has left may not log in at all;
+    // the same message, before any statement.
+    if (TestDatabase::backend() == Backend::postgres)
+      QTest::newRow("has left") << c << refused(Reason::has_left, "已離職，未授權使用!!", false);
+    else
+      QTest::newRow("has left") << c
+                                << refused(Reason::has_left, "已離職，未授權使用!!", true, 115);
   }
 
   void decides() {

@@ -198,7 +198,13 @@ QList<QVariantList> query_rows(DataModule& dm, const QString& sql, const QVarian
 }
 
 Catalogue read_catalogue(DataModule& dm) {
-  return dm.settings().backend == Backend::sqlite ? read_sqlite(dm) : read_postgres(dm);
+  Catalogue c = dm.settings().backend == Backend::sqlite ? read_sqlite(dm) : read_postgres(dm);
+  // The catalogues come in no promised order (a rolled-back step leaves dead
+  // catalogue rows behind, and plans change): compare them sorted.
+  for (QStringList* facts : {&c.tables, &c.columns, &c.primary_keys, &c.unique_constraints,
+                             &c.indexes, &c.triggers, &c.functions, &c.grants, &c.owners})
+    facts->sort();
+  return c;
 }
 
 QString catalogue_differences(QStringList left, QStringList right, const QString& left_name,

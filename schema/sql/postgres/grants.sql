@@ -25,7 +25,8 @@ GRANT SELECT, INSERT, UPDATE, DELETE ON
     vesk_dbase.rule_program_seldet
     TO cuili_user;
 
-GRANT USAGE, SELECT ON ALL SEQUENCES IN SCHEMA vesk_dbase TO cuili_user;
+-- No sequence rights: identity values are the database's (rights.sql narrows INSERT
+-- and UPDATE to every column but ident).
 
 -- veskcc_db: personnel accounts, roles and department assignments.
 GRANT SELECT ON

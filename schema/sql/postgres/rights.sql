@@ -11,27 +11,8 @@
 -- write raises SQLSTATE 42501, as a missing privilege does.
 -- Keys come from academic.issue_key, which alone may touch the counters.
 
-CREATE FUNCTION veskcc_db.signed_in_person()
-    RETURNS integer
-    LANGUAGE plpgsql STABLE
-    SET search_path = pg_catalog, pg_temp
-AS $$
-DECLARE
-    person integer;
-    status text;
-BEGIN
-    -- The first row of the account, as the sign-in reads it.
-    SELECT u.ident, u.p_status INTO person, status
-      FROM veskcc_db.user_data u
-     WHERE u.u_id = current_user
-     ORDER BY u.ident
-     LIMIT 1;
-    IF NOT FOUND OR status = '0' THEN
-        RETURN NULL;
-    END IF;
-    RETURN person;
-END
-$$;
+-- veskcc_db.signed_in_person(), the person signed in, follows below with
+-- the rules on locks, keys and references.
 
 CREATE FUNCTION vesk_dbase.may_write_scope(p_rule_year integer, p_depyr_code text)
     RETURNS boolean
@@ -180,12 +161,265 @@ CREATE TRIGGER tr_rule_subject_seldet_rights
     BEFORE INSERT OR UPDATE OR DELETE ON vesk_dbase.rule_subject_seldet
     FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_group_member_write();
 
+-- ---------------------------------------------------------------------------
+-- Logins, row locks, keys, references and reading (also upgrade step 3)
+-- ---------------------------------------------------------------------------
+-- Version 2 to 3: the server's rights model, part two.
+--   * A sign-in role logs in only while its personnel row is active: a
+--     trigger on veskcc_db.user_data keeps LOGIN / NOLOGIN in step with it,
+--     in the transaction that changes the row.
+--   * Row-level security: only a role with an active personnel row reads the
+--     rule tables; a row is locked (FOR UPDATE / FOR SHARE) or updated only
+--     where it may be written; personnel and role rows are read only as far as
+--     the signed-in person's own.
+--   * Keys: issue_key checks the caller, caps each series to its year's range
+--     and refuses to overflow it; stored identifiers lie in their year's range
+--     and not ahead of the counter; identity columns and their sequences are
+--     the database's alone.
+--   * References: a row points only at programs and subjects that its writer
+--     may write, that its scope uses, or that its scope's lines already use;
+--     dep_id agrees with the department-year code.
+
+-- The signed-in person is the session's own login role, also inside the key
+-- issuer, which runs with its owner's rights. Owner's rights here too, so that
+-- the personnel table's own read policy can ask for it.
+CREATE OR REPLACE FUNCTION veskcc_db.signed_in_person()
+    RETURNS integer
+    LANGUAGE plpgsql STABLE
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    person integer;
+    status text;
+BEGIN
+    -- The first row of the account, as the sign-in reads it.
+    SELECT u.ident, u.p_status INTO person, status
+      FROM veskcc_db.user_data u
+     WHERE u.u_id = session_user
+     ORDER BY u.ident
+     LIMIT 1;
+    IF NOT FOUND OR status = '0' THEN
+        RETURN NULL;
+    END IF;
+    RETURN person;
+END
+$$;
+
+REVOKE ALL ON FUNCTION veskcc_db.signed_in_person() FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION veskcc_db.signed_in_person() TO cuili_user;
+
+-- The office (last role row 課務組 or 程式設計員) writes every scope.
+CREATE OR REPLACE FUNCTION vesk_dbase.writes_every_scope()
+    RETURNS boolean
+    LANGUAGE plpgsql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    person integer := veskcc_db.signed_in_person();
+    last_role text;
+BEGIN
+    IF person IS NULL THEN
+        RETURN false;
+    END IF;
+    -- Every role row overwrites the one before: the last one decides.
+    SELECT pr.role_name INTO last_role
+      FROM veskcc_db.prog_role pr
+      JOIN veskcc_db.prog_role_member prm ON prm.role_ident = pr.ident
+     WHERE pr.ver_ident = 0 AND prm.user_ident = person
+     ORDER BY prm.ident DESC, pr.ident DESC
+     LIMIT 1;
+    RETURN coalesce(last_role IN ('課務組', '程式設計員'), false);
+END
+$$;
+
+-- May a row of the year reach into the scope? Any year and code of the
+-- office's; otherwise the codes assigned in the year, the planning year only
+-- for a department user, and only while planning is not OFF.
+CREATE OR REPLACE FUNCTION vesk_dbase.may_write_year(p_rule_year integer)
+    RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT vesk_dbase.writes_every_scope() OR EXISTS (
+        SELECT 1
+          FROM veskcc_db.prog_role pr
+          JOIN veskcc_db.prog_role_member prm ON prm.role_ident = pr.ident
+          JOIN veskcc_db.prog_member_depyr pmd ON pmd.member_ident = prm.ident
+         WHERE pr.ver_ident = 0 AND pr.role_name = '課務系統使用人員'
+           AND prm.user_ident = veskcc_db.signed_in_person()
+           AND pmd.year = p_rule_year
+           AND vesk_dbase.may_write_scope(p_rule_year, pmd.DEPYR_CODE))
+$$;
+
+-- A program of the year that the row's writer may write, or one that the
+-- row's own scope uses (rule_college_use).
+CREATE OR REPLACE FUNCTION vesk_dbase.may_refer_to_program(p_rule_year integer, p_dep_id text,
+                                                           p_depyr_code text, p_program integer)
+    RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT EXISTS (
+        SELECT 1 FROM vesk_dbase.rule_program_basic p
+         WHERE p.program_id = p_program AND p.rule_year = p_rule_year
+           AND (vesk_dbase.may_write_scope(p.rule_year, p.depyr_code)
+                OR EXISTS (SELECT 1 FROM vesk_dbase.rule_college_use u
+                            WHERE u.rule_year = p_rule_year AND u.program_id = p_program
+                              AND u.class_id = p_dep_id AND u.depyr_code = p_depyr_code)))
+$$;
+
+-- A subject of the year that the row's writer may write, or a shared one that
+-- a line of the row's scope or of the row's program already uses.
+CREATE OR REPLACE FUNCTION vesk_dbase.may_refer_to_subject(p_rule_year integer, p_dep_id text,
+                                                           p_depyr_code text, p_program integer,
+                                                           p_sysno integer)
+    RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT EXISTS (
+        SELECT 1 FROM vesk_dbase.rule_subject s
+         WHERE s.subject_sysno = p_sysno AND s.rule_year = p_rule_year
+           AND (vesk_dbase.may_write_scope(s.rule_year, s.depyr_code)
+                OR EXISTS (SELECT 1 FROM vesk_dbase.rule_program_relation r
+                            WHERE r.rule_year = p_rule_year AND r.subject_sysno = p_sysno
+                              AND ((r.dep_id = p_dep_id AND r.depyr_code = p_depyr_code)
+                                   OR r.program_id = p_program))))
+$$;
+
+-- References of a written row: checked when it is added and when a reference
+-- or its scope changes, so rows stored earlier stay editable.
+CREATE OR REPLACE FUNCTION vesk_dbase.check_references()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    n jsonb := to_jsonb(NEW);
+    o jsonb;
+    ref_dep text := coalesce(n ->> 'dep_id', n ->> 'class_id');
+    ref_code text := n ->> 'depyr_code';
+    ref_program integer := (n ->> 'program_id')::integer;
+    ok boolean := true;
+    office boolean;
+BEGIN
+    IF vesk_dbase.writes_as_owner(TG_RELID) THEN
+        RETURN NEW;
+    END IF;
+    IF TG_OP = 'UPDATE' THEN
+        o := to_jsonb(OLD);
+        IF (n -> 'rule_year', n -> 'dep_id', n -> 'class_id', n -> 'depyr_code',
+            n -> 'program_id', n -> 'subject_sysno', n -> 'pre_subject_sysno',
+            n -> 'subject_selmas_id')
+           IS NOT DISTINCT FROM
+           (o -> 'rule_year', o -> 'dep_id', o -> 'class_id', o -> 'depyr_code',
+            o -> 'program_id', o -> 'subject_sysno', o -> 'pre_subject_sysno',
+            o -> 'subject_selmas_id') THEN
+            RETURN NEW;
+        END IF;
+    END IF;
+    office := vesk_dbase.writes_every_scope();
+    IF TG_TABLE_NAME = 'rule_subject_seldet' THEN
+        -- A member takes the scope and the program of its group.
+        SELECT g.dep_id, g.depyr_code, g.program_id INTO ref_dep, ref_code, ref_program
+          FROM vesk_dbase.rule_subject_selmas g
+         WHERE g.subject_selmas_id = NEW.subject_selmas_id AND g.rule_year = NEW.rule_year;
+        ok := FOUND OR office;
+    ELSIF office THEN
+        -- The department is the one of the code in that year, where the year
+        -- has its units already.
+        ok := NOT EXISTS (SELECT 1 FROM academic.tbZT_DEPYEAR d
+                           WHERE d.year = NEW.rule_year AND d.depyr_code = ref_code
+                             AND d.dep_code IS DISTINCT FROM ref_dep);
+    ELSE
+        ok := EXISTS (SELECT 1 FROM academic.tbZT_DEPYEAR d
+                       WHERE d.year = NEW.rule_year AND d.depyr_code = ref_code
+                         AND d.dep_code = ref_dep);
+    END IF;
+    IF ok AND NOT office THEN
+        IF TG_TABLE_NAME = 'rule_college_use' THEN
+            -- Only the program's own maintainers say who uses it.
+            ok := EXISTS (SELECT 1 FROM vesk_dbase.rule_program_basic p
+                           WHERE p.program_id = ref_program AND p.rule_year = NEW.rule_year
+                             AND vesk_dbase.may_write_scope(p.rule_year, p.depyr_code));
+        ELSIF TG_TABLE_NAME IN ('rule_program_relation', 'rule_subject_previous',
+                                'rule_subject_selmas', 'rule_program_seldet') THEN
+            ok := vesk_dbase.may_refer_to_program(NEW.rule_year, ref_dep, ref_code, ref_program);
+        END IF;
+        IF TG_TABLE_NAME IN ('rule_program_relation', 'rule_subject_previous',
+                             'rule_subject_seldet', 'rule_program_seldet') THEN
+            IF ok AND n ->> 'subject_sysno' IS NOT NULL THEN
+                ok := vesk_dbase.may_refer_to_subject(NEW.rule_year, ref_dep, ref_code,
+                                                      ref_program,
+                                                      (n ->> 'subject_sysno')::integer);
+            END IF;
+            IF ok AND n ->> 'pre_subject_sysno' IS NOT NULL THEN
+                ok := vesk_dbase.may_refer_to_subject(NEW.rule_year, ref_dep, ref_code,
+                                                      ref_program,
+                                                      (n ->> 'pre_subject_sysno')::integer);
+            END IF;
+        END IF;
+    END IF;
+    IF NOT ok THEN
+        RAISE EXCEPTION '您沒有維護此資料的權限，資料未存檔!!' USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END
+$$;
+
+-- The last key issued in a series; 0 before the first.
+CREATE OR REPLACE FUNCTION academic.issued_key(p_series integer, p_kind integer)
+    RETURNS integer
+    LANGUAGE sql STABLE
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT coalesce((SELECT k.last_key FROM academic.unique_key k
+                      WHERE k.key_series = p_series AND k.key_kind = p_kind), 0)
+$$;
+
+REVOKE ALL ON FUNCTION academic.issued_key(integer, integer) FROM PUBLIC;
+GRANT EXECUTE ON FUNCTION academic.issued_key(integer, integer) TO cuili_user;
+
+-- An identifier stored by a sign-in role lies in its rule year's range
+-- (year * 10000000 + a key) and not ahead of the keys issued so far, so no row
+-- can move the counter into another year's range or onto a later key.
+-- Arguments: the column, the series and the kind of its keys.
+CREATE OR REPLACE FUNCTION vesk_dbase.check_issued_key()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    stored bigint := (to_jsonb(NEW) ->> TG_ARGV[0])::bigint;
+    low bigint := NEW.rule_year::bigint * 10000000;
+BEGIN
+    IF vesk_dbase.writes_as_owner(TG_RELID) THEN
+        RETURN NEW;
+    END IF;
+    IF TG_OP = 'UPDATE' AND NEW.rule_year = OLD.rule_year
+       AND stored = (to_jsonb(OLD) ->> TG_ARGV[0])::bigint THEN
+        RETURN NEW;
+    END IF;
+    IF stored IS NULL OR stored <= low OR stored >= low + 10000000
+       OR stored - low > academic.issued_key(TG_ARGV[1]::integer, TG_ARGV[2]::integer) THEN
+        RAISE EXCEPTION '您沒有維護此資料的權限，資料未存檔!!' USING ERRCODE = '42501';
+    END IF;
+    RETURN NEW;
+END
+$$;
+
 -- The key issuer: returns the last of p_step new keys. Runs with its owner's
 -- rights, so the counters need no grant; given a year, a counter left behind
 -- the identifiers stored for that year moves past them instead of handing out
--- a used key.
-CREATE FUNCTION academic.issue_key(p_series integer, p_kind integer, p_rule_year integer,
-                                   p_step integer)
+-- a used key. A sign-in role takes keys only of the three series, for a year
+-- it may write, one at a time unless it writes every scope (a year copy). A
+-- key never leaves its year's range: the call that would is refused and the
+-- counter stays. Messages for the user are raised with the default SQLSTATE
+-- (P0001), which the client shows as they stand.
+CREATE OR REPLACE FUNCTION academic.issue_key(p_series integer, p_kind integer, p_rule_year integer,
+                                              p_step integer)
     RETURNS integer
     LANGUAGE plpgsql
     SECURITY DEFINER
@@ -199,7 +433,18 @@ BEGIN
     IF p_step IS NULL OR p_step < 1 OR p_step > 1000000 THEN
         RAISE EXCEPTION '取號數量不正確' USING ERRCODE = '22023';
     END IF;
+    IF NOT pg_has_role(session_user, (SELECT c.relowner FROM pg_class c
+                                       WHERE c.oid = 'academic.unique_key'::regclass), 'MEMBER')
+       AND (p_rule_year IS NULL
+            OR (p_series, p_kind) NOT IN ((700, 0), (710, 4), (710, 7))
+            OR NOT vesk_dbase.may_write_year(p_rule_year)
+            OR (p_step > 1 AND NOT vesk_dbase.writes_every_scope())) THEN
+        RAISE EXCEPTION '您沒有維護此資料的權限，資料未存檔!!' USING ERRCODE = '42501';
+    END IF;
     IF p_rule_year IS NOT NULL THEN
+        IF p_rule_year < 1 OR p_rule_year > 213 THEN
+            RAISE EXCEPTION '學年度 % 不在可編號的範圍內，資料未存檔!!', p_rule_year;
+        END IF;
         IF p_series = 700 AND p_kind = 0 THEN
             SELECT max(s.subject_sysno) INTO stored FROM vesk_dbase.rule_subject s
              WHERE s.subject_sysno >= low AND s.subject_sysno < low + 10000000;
@@ -209,6 +454,10 @@ BEGIN
         ELSIF p_series = 710 AND p_kind = 7 THEN
             SELECT max(g.subject_selmas_id) INTO stored FROM vesk_dbase.rule_subject_selmas g
              WHERE g.subject_selmas_id >= low AND g.subject_selmas_id < low + 10000000;
+        END IF;
+        IF coalesce(stored - low, 0) + p_step > 9999999
+           OR academic.issued_key(p_series, p_kind)::bigint + p_step > 9999999 THEN
+            RAISE EXCEPTION '學年度 % 的編號已用盡，資料未存檔；請洽系統管理者!!', p_rule_year;
         END IF;
     END IF;
     INSERT INTO academic.unique_key AS k (key_series, key_kind, last_key)
@@ -222,6 +471,294 @@ $$;
 
 REVOKE ALL ON FUNCTION academic.issue_key(integer, integer, integer, integer) FROM PUBLIC;
 GRANT EXECUTE ON FUNCTION academic.issue_key(integer, integer, integer, integer) TO cuili_user;
+
+-- Rows a sign-in role may lock or update: a program also where a scope it
+-- writes uses the program, a subject also where a line it writes uses the
+-- subject (its adds and changes lock them). Writes are then checked again by
+-- the triggers, with their message.
+CREATE OR REPLACE FUNCTION vesk_dbase.may_lock_program(p_rule_year integer, p_depyr_code text,
+                                                       p_program integer)
+    RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT vesk_dbase.may_write_scope(p_rule_year, p_depyr_code)
+        OR EXISTS (SELECT 1 FROM vesk_dbase.rule_college_use u
+                    WHERE u.rule_year = p_rule_year AND u.program_id = p_program
+                      AND vesk_dbase.may_write_scope(u.rule_year, u.depyr_code))
+$$;
+
+CREATE OR REPLACE FUNCTION vesk_dbase.may_lock_subject(p_rule_year integer, p_depyr_code text,
+                                                       p_sysno integer)
+    RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT vesk_dbase.may_write_scope(p_rule_year, p_depyr_code)
+        OR EXISTS (SELECT 1 FROM vesk_dbase.rule_program_relation r
+                    WHERE r.rule_year = p_rule_year AND r.subject_sysno = p_sysno
+                      AND vesk_dbase.may_write_scope(r.rule_year, r.depyr_code))
+$$;
+
+-- A member is locked through its group; one whose group is gone by anyone
+-- active (the group deletion removes the group first).
+CREATE OR REPLACE FUNCTION vesk_dbase.may_lock_member(p_group integer)
+    RETURNS boolean
+    LANGUAGE sql STABLE
+    SET search_path = pg_catalog, pg_temp
+AS $$
+    SELECT CASE WHEN g.subject_selmas_id IS NULL THEN veskcc_db.signed_in_person() IS NOT NULL
+                ELSE vesk_dbase.may_write_scope(g.rule_year, g.depyr_code) END
+      FROM (SELECT 1) one
+      LEFT JOIN vesk_dbase.rule_subject_selmas g ON g.subject_selmas_id = p_group
+$$;
+
+-- A login role follows its personnel row: LOGIN while the first row of the
+-- account is active, NOLOGIN while it is not, and NOLOGIN when the last row is
+-- removed (p_removed). A role without any row here is left as it is: login
+-- roles belong to the whole server, and may serve another database. Only
+-- members of cuili_user are touched, never a superuser.
+CREATE OR REPLACE FUNCTION veskcc_db.sync_sign_in_login(p_u_id text, p_removed boolean DEFAULT false)
+    RETURNS void
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    can_login boolean;
+    status text;
+    active boolean;
+BEGIN
+    SELECT r.rolcanlogin INTO can_login
+      FROM pg_roles r
+     WHERE r.rolname = p_u_id AND NOT r.rolsuper
+       AND pg_has_role(r.oid, 'cuili_user', 'MEMBER')
+       AND r.rolname <> 'cuili_user';
+    IF NOT FOUND THEN
+        RETURN;
+    END IF;
+    SELECT u.p_status INTO status
+      FROM veskcc_db.user_data u WHERE u.u_id = p_u_id ORDER BY u.ident LIMIT 1;
+    IF NOT FOUND AND NOT p_removed THEN
+        RETURN;
+    END IF;
+    active := FOUND AND status IS DISTINCT FROM '0';
+    IF active AND NOT can_login THEN
+        EXECUTE format('ALTER ROLE %I LOGIN', p_u_id);
+    ELSIF can_login AND NOT active THEN
+        EXECUTE format('ALTER ROLE %I NOLOGIN', p_u_id);
+    END IF;
+END
+$$;
+
+REVOKE ALL ON FUNCTION veskcc_db.sync_sign_in_login(text, boolean) FROM PUBLIC;
+
+CREATE OR REPLACE FUNCTION veskcc_db.sync_sign_in_logins()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SECURITY DEFINER
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP <> 'INSERT' THEN
+        PERFORM veskcc_db.sync_sign_in_login(OLD.u_id, true);
+    END IF;
+    IF TG_OP <> 'DELETE' THEN
+        PERFORM veskcc_db.sync_sign_in_login(NEW.u_id);
+    END IF;
+    RETURN NULL;
+END
+$$;
+
+REVOKE ALL ON FUNCTION veskcc_db.sync_sign_in_logins() FROM PUBLIC;
+
+CREATE OR REPLACE TRIGGER tr_user_data_sign_in_login
+    AFTER INSERT OR UPDATE OR DELETE ON veskcc_db.user_data
+    FOR EACH ROW EXECUTE FUNCTION veskcc_db.sync_sign_in_logins();
+
+-- Roles that exist already follow their rows from now on.
+SELECT veskcc_db.sync_sign_in_login(r.rolname::text) FROM pg_roles r
+ WHERE pg_has_role(r.oid, 'cuili_user', 'MEMBER');
+
+-- Keys and references of the written rows.
+CREATE OR REPLACE TRIGGER tr_rule_program_basic_keys
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_program_basic
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_issued_key('program_id', '710', '4');
+CREATE OR REPLACE TRIGGER tr_rule_subject_keys
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_subject
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_issued_key('subject_sysno', '700', '0');
+CREATE OR REPLACE TRIGGER tr_rule_subject_selmas_keys
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_subject_selmas
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_issued_key('subject_selmas_id', '710', '7');
+
+CREATE OR REPLACE TRIGGER tr_rule_basic_definition_references
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_basic_definition
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_references();
+CREATE OR REPLACE TRIGGER tr_rule_program_basic_references
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_program_basic
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_references();
+CREATE OR REPLACE TRIGGER tr_rule_subject_references
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_subject
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_references();
+CREATE OR REPLACE TRIGGER tr_rule_college_use_references
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_college_use
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_references();
+CREATE OR REPLACE TRIGGER tr_rule_program_relation_references
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_program_relation
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_references();
+CREATE OR REPLACE TRIGGER tr_rule_subject_previous_references
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_subject_previous
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_references();
+CREATE OR REPLACE TRIGGER tr_rule_subject_selmas_references
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_subject_selmas
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_references();
+CREATE OR REPLACE TRIGGER tr_rule_subject_seldet_references
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_subject_seldet
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_references();
+CREATE OR REPLACE TRIGGER tr_rule_program_seldet_references
+    BEFORE INSERT OR UPDATE ON vesk_dbase.rule_program_seldet
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_references();
+
+-- Identity values and their sequences are the database's: sign-in roles add
+-- and change every column but ident, and take no sequence value by hand.
+REVOKE ALL ON ALL SEQUENCES IN SCHEMA vesk_dbase FROM cuili_user;
+REVOKE INSERT, UPDATE ON
+    vesk_dbase.rule_basic_definition, vesk_dbase.rule_program_basic,
+    vesk_dbase.rule_college_use, vesk_dbase.rule_program_relation, vesk_dbase.rule_subject,
+    vesk_dbase.rule_subject_previous, vesk_dbase.rule_subject_selmas,
+    vesk_dbase.rule_subject_seldet, vesk_dbase.rule_program_seldet
+    FROM cuili_user;
+CREATE OR REPLACE FUNCTION vesk_dbase.grant_rule_columns()
+    RETURNS void
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+DECLARE
+    t record;
+BEGIN
+    FOR t IN SELECT c.table_name, string_agg(quote_ident(c.column_name), ', ') AS columns
+               FROM information_schema.columns c
+              WHERE c.table_schema = 'vesk_dbase' AND c.column_name <> 'ident'
+                AND c.table_name IN ('rule_basic_definition', 'rule_program_basic',
+                                     'rule_college_use', 'rule_program_relation', 'rule_subject',
+                                     'rule_subject_previous', 'rule_subject_selmas',
+                                     'rule_subject_seldet', 'rule_program_seldet')
+              GROUP BY c.table_name LOOP
+        EXECUTE format('GRANT INSERT (%s), UPDATE (%s) ON vesk_dbase.%I TO cuili_user',
+                       t.columns, t.columns, t.table_name);
+    END LOOP;
+END
+$$;
+REVOKE ALL ON FUNCTION vesk_dbase.grant_rule_columns() FROM PUBLIC;
+SELECT vesk_dbase.grant_rule_columns();
+
+-- Reading and locking by need.
+ALTER TABLE vesk_dbase.rule_basic_definition ENABLE ROW LEVEL SECURITY;
+ALTER TABLE vesk_dbase.rule_program_basic ENABLE ROW LEVEL SECURITY;
+ALTER TABLE vesk_dbase.rule_college_use ENABLE ROW LEVEL SECURITY;
+ALTER TABLE vesk_dbase.rule_program_relation ENABLE ROW LEVEL SECURITY;
+ALTER TABLE vesk_dbase.rule_subject ENABLE ROW LEVEL SECURITY;
+ALTER TABLE vesk_dbase.rule_subject_previous ENABLE ROW LEVEL SECURITY;
+ALTER TABLE vesk_dbase.rule_subject_selmas ENABLE ROW LEVEL SECURITY;
+ALTER TABLE vesk_dbase.rule_subject_seldet ENABLE ROW LEVEL SECURITY;
+ALTER TABLE vesk_dbase.rule_program_seldet ENABLE ROW LEVEL SECURITY;
+ALTER TABLE veskcc_db.user_data ENABLE ROW LEVEL SECURITY;
+ALTER TABLE veskcc_db.prog_role ENABLE ROW LEVEL SECURITY;
+ALTER TABLE veskcc_db.prog_role_member ENABLE ROW LEVEL SECURITY;
+ALTER TABLE veskcc_db.prog_member_depyr ENABLE ROW LEVEL SECURITY;
+
+CREATE POLICY p_read ON vesk_dbase.rule_basic_definition FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_add ON vesk_dbase.rule_basic_definition FOR INSERT TO cuili_user
+    WITH CHECK (true);
+CREATE POLICY p_change ON vesk_dbase.rule_basic_definition FOR UPDATE TO cuili_user
+    USING (vesk_dbase.may_write_scope(rule_year, depyr_code)) WITH CHECK (true);
+CREATE POLICY p_remove ON vesk_dbase.rule_basic_definition FOR DELETE TO cuili_user
+    USING (true);
+
+CREATE POLICY p_read ON vesk_dbase.rule_program_basic FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_add ON vesk_dbase.rule_program_basic FOR INSERT TO cuili_user
+    WITH CHECK (true);
+CREATE POLICY p_change ON vesk_dbase.rule_program_basic FOR UPDATE TO cuili_user
+    USING (vesk_dbase.may_lock_program(rule_year, depyr_code, program_id)) WITH CHECK (true);
+CREATE POLICY p_remove ON vesk_dbase.rule_program_basic FOR DELETE TO cuili_user
+    USING (true);
+
+CREATE POLICY p_read ON vesk_dbase.rule_college_use FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_add ON vesk_dbase.rule_college_use FOR INSERT TO cuili_user
+    WITH CHECK (true);
+CREATE POLICY p_change ON vesk_dbase.rule_college_use FOR UPDATE TO cuili_user
+    USING (vesk_dbase.may_write_scope(rule_year, depyr_code)) WITH CHECK (true);
+CREATE POLICY p_remove ON vesk_dbase.rule_college_use FOR DELETE TO cuili_user
+    USING (true);
+
+CREATE POLICY p_read ON vesk_dbase.rule_program_relation FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_add ON vesk_dbase.rule_program_relation FOR INSERT TO cuili_user
+    WITH CHECK (true);
+CREATE POLICY p_change ON vesk_dbase.rule_program_relation FOR UPDATE TO cuili_user
+    USING (vesk_dbase.may_write_scope(rule_year, depyr_code)) WITH CHECK (true);
+CREATE POLICY p_remove ON vesk_dbase.rule_program_relation FOR DELETE TO cuili_user
+    USING (true);
+
+CREATE POLICY p_read ON vesk_dbase.rule_subject FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_add ON vesk_dbase.rule_subject FOR INSERT TO cuili_user
+    WITH CHECK (true);
+CREATE POLICY p_change ON vesk_dbase.rule_subject FOR UPDATE TO cuili_user
+    USING (vesk_dbase.may_lock_subject(rule_year, depyr_code, subject_sysno)) WITH CHECK (true);
+CREATE POLICY p_remove ON vesk_dbase.rule_subject FOR DELETE TO cuili_user
+    USING (true);
+
+CREATE POLICY p_read ON vesk_dbase.rule_subject_previous FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_add ON vesk_dbase.rule_subject_previous FOR INSERT TO cuili_user
+    WITH CHECK (true);
+CREATE POLICY p_change ON vesk_dbase.rule_subject_previous FOR UPDATE TO cuili_user
+    USING (vesk_dbase.may_write_scope(rule_year, depyr_code)) WITH CHECK (true);
+CREATE POLICY p_remove ON vesk_dbase.rule_subject_previous FOR DELETE TO cuili_user
+    USING (true);
+
+CREATE POLICY p_read ON vesk_dbase.rule_subject_selmas FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_add ON vesk_dbase.rule_subject_selmas FOR INSERT TO cuili_user
+    WITH CHECK (true);
+CREATE POLICY p_change ON vesk_dbase.rule_subject_selmas FOR UPDATE TO cuili_user
+    USING (vesk_dbase.may_write_scope(rule_year, depyr_code)) WITH CHECK (true);
+CREATE POLICY p_remove ON vesk_dbase.rule_subject_selmas FOR DELETE TO cuili_user
+    USING (true);
+
+CREATE POLICY p_read ON vesk_dbase.rule_subject_seldet FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_add ON vesk_dbase.rule_subject_seldet FOR INSERT TO cuili_user
+    WITH CHECK (true);
+CREATE POLICY p_change ON vesk_dbase.rule_subject_seldet FOR UPDATE TO cuili_user
+    USING (vesk_dbase.may_lock_member(subject_selmas_id)) WITH CHECK (true);
+CREATE POLICY p_remove ON vesk_dbase.rule_subject_seldet FOR DELETE TO cuili_user
+    USING (true);
+
+CREATE POLICY p_read ON vesk_dbase.rule_program_seldet FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_add ON vesk_dbase.rule_program_seldet FOR INSERT TO cuili_user
+    WITH CHECK (true);
+CREATE POLICY p_change ON vesk_dbase.rule_program_seldet FOR UPDATE TO cuili_user
+    USING (vesk_dbase.may_write_scope(rule_year, depyr_code)) WITH CHECK (true);
+CREATE POLICY p_remove ON vesk_dbase.rule_program_seldet FOR DELETE TO cuili_user
+    USING (true);
+
+-- The client reads the signed-in person's own personnel row, role rows and
+-- department assignments, and the names of the roles.
+CREATE POLICY p_read ON veskcc_db.user_data FOR SELECT TO cuili_user
+    USING (ident = (SELECT veskcc_db.signed_in_person()));
+CREATE POLICY p_read ON veskcc_db.prog_role FOR SELECT TO cuili_user
+    USING ((SELECT veskcc_db.signed_in_person()) IS NOT NULL);
+CREATE POLICY p_read ON veskcc_db.prog_role_member FOR SELECT TO cuili_user
+    USING (user_ident = (SELECT veskcc_db.signed_in_person()));
+CREATE POLICY p_read ON veskcc_db.prog_member_depyr FOR SELECT TO cuili_user
+    USING (member_ident IN (SELECT prm.ident FROM veskcc_db.prog_role_member prm
+                             WHERE prm.user_ident = (SELECT veskcc_db.signed_in_person())));
 
 -- The change history. The rule tables' triggers write it through functions
 -- (vesk_dbase.record_<table>_history) that run with their owner's rights; sign-in

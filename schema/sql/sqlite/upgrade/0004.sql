@@ -1,0 +1,3 @@
+-- 離職者不能登入；列鎖、取號、跨範圍參照與讀取依維護權限
+-- Version 3 to 4. The embedded database has one user at a time and keeps
+-- these rules in the client: the step changes nothing but the version.
