@@ -12,11 +12,12 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
+#include "datamodule/schema_version.h"
 #include "mainform/client.h"
 #include "mainform/main_window.h"
 #include "report/rule_summary_store.h"
 #include "schema/database_backup.h"
-#include "datamodule/schema_version.h"
+#include "support/admin_run.h"
 #include "support/schema_v1_fixture.h"
 #include "support/screen_fixture.h"
 #include "support/scripted_dialogs.h"
@@ -25,21 +26,6 @@
 #include "tools/admin_commands.h"
 
 namespace {
-struct Run {
-  int code = 0;
-  QString out, err;
-};
-
-Run admin(const Settings& settings, const QStringList& args) {
-  QString in_text;
-  Run r;
-  QTextStream in(&in_text), out(&r.out), err(&r.err);
-  r.code = run_admin_command(settings, args, in, out, err);
-  out.flush();
-  err.flush();
-  return r;
-}
-
 Settings embedded_in(const QString& folder) {
   Settings s;
   s.backend = Backend::sqlite;
@@ -107,29 +93,33 @@ class TestBackup : public QObject {
     DataModule reader(db.settings());
     QVERIFY(reader.connect_server("deptuser", fixture::dept_pw));
     reader.execute_direct("BEGIN");
-    for (const char* table : {"vesk_dbase.rule_subject", "veskcc_db.user_data", "academic.tbZT_DEPYEAR"})
+    for (const char* table :
+         {"vesk_dbase.rule_subject", "veskcc_db.user_data", "academic.tbZT_DEPYEAR"})
       reader.execute(QString("SELECT count(*) FROM %1").arg(table)).finish();
 
     QTemporaryDir work;
     const QString file = work.filePath("office.cuili-backup");
-    const Run backup = admin(db.settings(), {"backup", file});
+    const AdminRun backup = run_admin(db.settings(), {"backup", file});
     QCOMPARE(backup.err, QString());
-    QVERIFY2(QRegularExpression(QString("^已把第 %1 版的資料庫備份到 ").arg(current_schema_version) +
-                                QRegularExpression::escape(file) +
-                                "（[0-9]+ KB）\n$")
-                 .match(backup.out)
-                 .hasMatch(),
-             qPrintable(backup.out));
+    QVERIFY2(
+        QRegularExpression(QString("^已把第 %1 版的資料庫備份到 ").arg(current_schema_version) +
+                           QRegularExpression::escape(file) + "（[0-9]+ KB）\n$")
+            .match(backup.out)
+            .hasMatch(),
+        qPrintable(backup.out));
     QCOMPARE(backup.code, 0);
     reader.execute_direct("ROLLBACK");
     // The client goes on writing after the snapshot; the backup keeps the moment.
-    client.dm.execute("UPDATE vesk_dbase.rule_basic_definition SET rule_memo = 'later' "
-                      "WHERE depyr_code = '115EP01'")
+    client.dm
+        .execute(
+            "UPDATE vesk_dbase.rule_basic_definition SET rule_memo = 'later' "
+            "WHERE depyr_code = '115EP01'")
         .finish();
-    QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther), QFile::Permissions());
+    QCOMPARE(QFile::permissions(file) & (QFile::ReadGroup | QFile::ReadOther),
+             QFile::Permissions());
 
     const Settings restored = embedded_in(work.filePath("restored"));
-    const Run restore = admin(restored, {"restore", file});
+    const AdminRun restore = run_admin(restored, {"restore", file});
     QCOMPARE(restore.err, QString());
     QCOMPARE(restore.out, QString("已把 %1（%2 所備份的第 %4 版資料庫）還原到 %3\n")
                               .arg(file, database_backup::check(file).taken_at, restored.path,
@@ -146,32 +136,38 @@ class TestBackup : public QObject {
     }
 
     // A folder that holds a database is replaced only when asked, and kept aside.
-    const Run refused = admin(restored, {"restore", file});
+    const AdminRun refused = run_admin(restored, {"restore", file});
     QCOMPARE(refused.err, "cuili-admin：資料庫資料夾『" + restored.path +
                               "』已有資料庫檔案，未還原；要以備份取代它們請加上 --force"
                               "（原有檔案會移到一旁保留）!!\n");
     QCOMPARE(refused.code, 1);
-    const Run replaced = admin(restored, {"restore", file, "--force"});
+    const AdminRun replaced = run_admin(restored, {"restore", file, "--force"});
     QCOMPARE(replaced.code, 0);
     const QStringList aside = QDir(restored.path).entryList({"replaced-*"}, QDir::Dirs);
     QCOMPARE(aside.size(), 1);
-    QVERIFY(replaced.out.startsWith("原有的資料庫檔案已移到 " + QDir(restored.path).filePath(aside[0])));
+    QVERIFY(replaced.out.startsWith("原有的資料庫檔案已移到 " +
+                                    QDir(restored.path).filePath(aside[0])));
     QCOMPARE(QDir(QDir(restored.path).filePath(aside[0])).entryList(QDir::Files).size(), 3);
   }
 
   void restore_refuses_what_is_no_whole_backup_data() {
     QTest::addColumn<QString>("kind");
     QTest::addColumn<QString>("text");  // %1: the file
-    QTest::newRow("a text file") << "text" << "『%1』不是翠籬的備份檔，未還原!!";
-    QTest::newRow("a database file") << "database" << "『%1』不是翠籬的備份檔，未還原!!";
+    QTest::newRow("a text file") << "text"
+                                 << "『%1』不是翠籬的備份檔，未還原!!";
+    QTest::newRow("a database file") << "database"
+                                     << "『%1』不是翠籬的備份檔，未還原!!";
     QTest::newRow("a damaged backup")
-        << "damaged" << "備份檔『%1』已損壞（veskcc_db 的內容與校驗碼不符），未還原!!";
+        << "damaged"
+        << "備份檔『%1』已損壞（veskcc_db 的內容與校驗碼不符），未還原!!";
     QTest::newRow("a backup of a newer program")
         << "newer"
-        << QString("備份的資料庫結構為第 %1 版，比本程式所用的第 %2 版新：請改用新版的翠籬程式還原!!")
+        << QString(
+               "備份的資料庫結構為第 %1 版，比本程式所用的第 %2 版新：請改用新版的翠籬程式還原!!")
                .arg(current_schema_version + 1)
                .arg(current_schema_version);
-    QTest::newRow("no file") << "none" << "找不到備份檔『%1』!!";
+    QTest::newRow("no file") << "none"
+                             << "找不到備份檔『%1』!!";
   }
   void restore_refuses_what_is_no_whole_backup() {
     if (TestDatabase::backend() != Backend::sqlite) QSKIP("the embedded database's own commands");
@@ -187,16 +183,18 @@ class TestBackup : public QObject {
     } else if (kind == "database") {
       file = QDir(db.settings().path).filePath("vesk_dbase.db");
     } else if (kind != "none") {
-      QCOMPARE(admin(db.settings(), {"backup", file}).code, 0);
+      QCOMPARE(run_admin(db.settings(), {"backup", file}).code, 0);
       if (kind == "damaged")
-        alter_backup(file, "UPDATE backup_file SET content = substr(content, 1, length(content) - 1) "
+        alter_backup(file,
+                     "UPDATE backup_file SET content = substr(content, 1, length(content) - 1) "
                      "WHERE name = 'veskcc_db'");
       else
-        alter_backup(file, QString("UPDATE backup_info SET value = '%1' WHERE item = 'schema_version'")
-                               .arg(current_schema_version + 1));
+        alter_backup(file,
+                     QString("UPDATE backup_info SET value = '%1' WHERE item = 'schema_version'")
+                         .arg(current_schema_version + 1));
     }
     const Settings target = embedded_in(work.filePath("restored"));
-    const Run run = admin(target, {"restore", file, "--force"});
+    const AdminRun run = run_admin(target, {"restore", file, "--force"});
     QCOMPARE(run.err, "cuili-admin：" + text.arg(file) + "\n");
     QCOMPARE(run.out, QString());
     QCOMPARE(run.code, 1);
@@ -209,9 +207,10 @@ class TestBackup : public QObject {
     build_version_1(db);
     QTemporaryDir work;
     const QString file = work.filePath("v1.cuili-backup");
-    QVERIFY(admin(db.settings(), {"backup", file}).out.startsWith("已把第 1 版的資料庫備份到 "));
+    QVERIFY(
+        run_admin(db.settings(), {"backup", file}).out.startsWith("已把第 1 版的資料庫備份到 "));
     const Settings target = embedded_in(work.filePath("restored"));
-    const Run run = admin(target, {"restore", file});
+    const AdminRun run = run_admin(target, {"restore", file});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.code, 0);
     const QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
@@ -236,8 +235,8 @@ class TestBackup : public QObject {
     const Settings& s = db.settings();
     QTemporaryDir work;
     const QStringList at{"-h", s.host, "-p", QString::number(s.port), "-U", "postgres"};
-    QVERIFY(run_program(pg_bin("pg_dumpall"), at + QStringList{"--roles-only", "-f",
-                                                              work.filePath("roles.sql")}) !=
+    QVERIFY(run_program(pg_bin("pg_dumpall"),
+                        at + QStringList{"--roles-only", "-f", work.filePath("roles.sql")}) !=
             "<failed>");
     QVERIFY(run_program(pg_bin("pg_dump"),
                         at + QStringList{"-Fc", "-f", work.filePath("cuili.dump"), s.name}) !=
@@ -254,8 +253,8 @@ class TestBackup : public QObject {
     const QStringList there{"-h", "127.0.0.1", "-p", port, "-U", "postgres"};
     // The new server's own superuser is there already; that one line fails.
     QProcess psql;
-    psql.start(pg_bin("psql"), there + QStringList{"-q", "-d", "postgres", "-f",
-                                                   work.filePath("roles.sql")});
+    psql.start(pg_bin("psql"),
+               there + QStringList{"-q", "-d", "postgres", "-f", work.filePath("roles.sql")});
     QVERIFY(psql.waitForFinished(60000));
     QVERIFY(run_program(pg_bin("createdb"), there + QStringList{"cuili"}) != "<failed>");
     QVERIFY(run_program(pg_bin("pg_restore"),

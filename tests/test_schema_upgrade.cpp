@@ -9,12 +9,13 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
-#include "datamodule/session_state.h"
 #include "datamodule/schema_version.h"
+#include "datamodule/session_state.h"
 #include "mainform/client.h"
 #include "mainform/main_window.h"
 #include "schema/database_backup.h"
 #include "schema/schema_upgrade.h"
+#include "support/admin_run.h"
 #include "support/schema_catalogue.h"
 #include "support/schema_v1_fixture.h"
 #include "support/screen_fixture.h"
@@ -25,21 +26,6 @@
 #include "yearcopy/year_copy_store.h"
 
 namespace {
-struct Run {
-  int code = 0;
-  QString out, err;
-};
-
-Run admin(const Settings& settings, const QStringList& args) {
-  QString in_text;
-  Run r;
-  QTextStream in(&in_text), out(&r.out), err(&r.err);
-  r.code = run_admin_command(settings, args, in, out, err);
-  out.flush();
-  err.flush();
-  return r;
-}
-
 int stored_version(TestDatabase& db) {
   return db.value("SELECT version FROM vesk_dbase.schema_info").toInt();
 }
@@ -65,9 +51,10 @@ QByteArray embedded_files(const Settings& s) {
 }
 
 const int current = current_schema_version;
-const QString older_text =
-    QString("資料庫結構為第 1 版，本程式需要第 %1 版：請系統管理者以『cuili-admin upgrade』升級資料庫後再使用!!")
-        .arg(current);
+const QString older_text = QString(
+                               "資料庫結構為第 1 版，本程式需要第 %1 "
+                               "版：請系統管理者以『cuili-admin upgrade』升級資料庫後再使用!!")
+                               .arg(current);
 const QString newer_text =
     QString("資料庫結構為第 %1 版，比本程式所用的第 %2 版新：請改用新版的翠籬程式!!")
         .arg(current + 1)
@@ -88,31 +75,34 @@ class TestSchemaUpgrade : public QObject {
     const QMap<QString, QStringList> v1_columns = table_columns(db.admin());
     const TableRows before = read_table_rows(db.admin(), v1_columns);
 
-    Run dry = admin(db.settings(), {"upgrade", "--dry-run"});
+    AdminRun dry = run_admin(db.settings(), {"upgrade", "--dry-run"});
     QCOMPARE(dry.err, QString());
-    QCOMPARE(dry.out, QString("資料庫結構為第 1 版，本程式為第 %1 版；將套用以下步驟：\n").arg(current) +
-                          step_lines("").join('\n') + "\n");
+    QCOMPARE(dry.out,
+             QString("資料庫結構為第 1 版，本程式為第 %1 版；將套用以下步驟：\n").arg(current) +
+                 step_lines("").join('\n') + "\n");
     QCOMPARE(dry.code, 0);
     QCOMPARE(stored_version(db), 1);
 
-    Run run = admin(db.settings(), {"upgrade"});
+    AdminRun run = run_admin(db.settings(), {"upgrade"});
     QCOMPARE(run.err, QString());
     QCOMPARE(run.code, 0);
     QStringList lines = run.out.split('\n', Qt::SkipEmptyParts);
-    QCOMPARE(lines.value(0), QString("資料庫結構為第 1 版，本程式為第 %1 版；套用以下步驟：").arg(current));
+    QCOMPARE(lines.value(0),
+             QString("資料庫結構為第 1 版，本程式為第 %1 版；套用以下步驟：").arg(current));
     lines.removeFirst();
     if (TestDatabase::backend() == Backend::sqlite) {
       // The embedded database is backed up first, and says where.
       const QRegularExpressionMatch m =
-          QRegularExpression("^升級前已備份到 (.*/backups/cuili-v1-[0-9-]+\\.cuili-backup)（[0-9]+ KB）$")
+          QRegularExpression(
+              "^升級前已備份到 (.*/backups/cuili-v1-[0-9-]+\\.cuili-backup)（[0-9]+ KB）$")
               .match(lines.value(0));
       QVERIFY2(m.hasMatch(), qPrintable(lines.value(0)));
       QCOMPARE(database_backup::check(m.captured(1)).schema_version, 1);
       lines.removeFirst();
     }
-    const QStringList done = step_lines(" … 完成") +
-                             QStringList{"用戶端版本（翠籬版本）設為 1.0.2.6",
-                                         QString("資料庫結構已升級到第 %1 版").arg(current)};
+    const QStringList done =
+        step_lines(" … 完成") + QStringList{"用戶端版本（翠籬版本）設為 1.0.2.6",
+                                            QString("資料庫結構已升級到第 %1 版").arg(current)};
     QCOMPARE(lines, done);
     QCOMPARE(stored_version(db), current);
 
@@ -128,12 +118,13 @@ class TestSchemaUpgrade : public QObject {
       QCOMPARE(after.value(it.key()), it.value());
     QCOMPARE(after.keys(), expected.keys());
     for (const char* table : {"rule_program_basic", "rule_subject", "rule_subject_selmas"})
-      QCOMPARE(db.value(QString("SELECT count(*) FROM vesk_dbase.%1 WHERE copied_from IS NULL")
-                            .arg(table))
-                   .toInt(),
-               before.value(QString("vesk_dbase.") + table).size());
+      QCOMPARE(
+          db.value(
+                QString("SELECT count(*) FROM vesk_dbase.%1 WHERE copied_from IS NULL").arg(table))
+              .toInt(),
+          before.value(QString("vesk_dbase.") + table).size());
 
-    Run again = admin(db.settings(), {"upgrade"});
+    AdminRun again = run_admin(db.settings(), {"upgrade"});
     QCOMPARE(again.out, QString("資料庫結構已是第 %1 版，不需升級\n").arg(current));
     // The history starts empty: the upgrade itself is no change to the rules.
     QCOMPARE(db.value("SELECT count(*) FROM vesk_dbase.rule_history").toInt(), 0);
@@ -168,9 +159,10 @@ class TestSchemaUpgrade : public QObject {
     DataModule dept(db.settings());
     QVERIFY(dept.connect_server("deptuser", fixture::dept_pw));
     if (TestDatabase::backend() == Backend::postgres) {
-      dept.execute("UPDATE vesk_dbase.rule_program_basic SET program_note = 'x' "
-                   "WHERE depyr_code = ?",
-                   {"115EP01"})
+      dept.execute(
+              "UPDATE vesk_dbase.rule_program_basic SET program_note = 'x' "
+              "WHERE depyr_code = ?",
+              {"115EP01"})
           .finish();  // assigned, planning year
       try {
         dept.execute("DELETE FROM vesk_dbase.rule_program_basic WHERE depyr_code = ?", {"115ET01"})
@@ -237,10 +229,10 @@ class TestSchemaUpgrade : public QObject {
       QVERIFY(w.is_tab_visible(ui(w).Tab_login));
       QVERIFY(client.session.user_ident.isEmpty());
     } else {
-      const Run run = admin(db.settings(), who == Who::tool_upgrade
-                                               ? QStringList{"upgrade"}
-                                               : QStringList{"copy-year", "--from", "114", "--to",
-                                                             "115"});
+      const AdminRun run =
+          run_admin(db.settings(), who == Who::tool_upgrade
+                                       ? QStringList{"upgrade"}
+                                       : QStringList{"copy-year", "--from", "114", "--to", "115"});
       QCOMPARE(run.err, "cuili-admin：" + text + "\n");
       QCOMPARE(run.out, QString());
       QCOMPARE(run.code, 1);

@@ -9,6 +9,7 @@
 #include "groups/group_store.h"
 #include "history/history_store.h"
 #include "subjects/subject_line_store.h"
+#include "support/admin_run.h"
 #include "support/test_database.h"
 #include "tools/admin_commands.h"
 
@@ -33,20 +34,6 @@ SessionState session_of(const Person& p) {
   s.user_ident = p.ident;
   s.user_is_admin = p.office;
   return s;
-}
-
-struct Run {
-  int code = 0;
-  QString out, err;
-};
-Run admin(const Settings& settings, const QStringList& args) {
-  QString none;
-  Run r;
-  QTextStream in(&none), out(&r.out), err(&r.err);
-  r.code = run_admin_command(settings, args, in, out, err);
-  out.flush();
-  err.flush();
-  return r;
 }
 
 // "欄位：舊 → 新" for every field of an entry.
@@ -251,7 +238,8 @@ class TestHistory : public QObject {
             "UPDATE vesk_dbase.rule_program_relation SET subject_note = '=1+1' "
             "WHERE program_id = 1150000001 AND subject_sysno = 1150000001")
         .finish();
-    const Run listed = admin(db->settings(), {"history", "--year", "115", "--depyr", "115EP01"});
+    const AdminRun listed =
+        run_admin(db->settings(), {"history", "--year", "115", "--depyr", "115EP01"});
     QCOMPARE(listed.err, QString());
     QCOMPARE(listed.code, 0);
     const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
@@ -266,9 +254,9 @@ class TestHistory : public QObject {
 
     QTemporaryDir folder;
     const QString file = folder.filePath("history.csv");
-    const Run written =
-        admin(db->settings(), {"history", "--year", "115", "--since",
-                               QDate::currentDate().toString("yyyy-MM-dd"), "--csv", file});
+    const AdminRun written =
+        run_admin(db->settings(), {"history", "--year", "115", "--since",
+                                   QDate::currentDate().toString("yyyy-MM-dd"), "--csv", file});
     QCOMPARE(written.code, 0);
     QFile csv(file);
     QVERIFY(csv.open(QIODevice::ReadOnly));
@@ -302,7 +290,7 @@ class TestHistory : public QObject {
     QVERIFY(page.truncated);
     QCOMPARE(page.entries.size(), history_row_limit);
     QCOMPARE(page.entries.first().subject_sysno, qint64(1200000000 + rows));
-    const Run listed = admin(db->settings(), {"history", "--year", "120"});
+    const AdminRun listed = run_admin(db->settings(), {"history", "--year", "120"});
     QCOMPARE(listed.code, 0);
     const QStringList lines = listed.out.split('\n', Qt::SkipEmptyParts);
     QCOMPARE(lines.value(0), QString("120 學年度的異動紀錄：共 %1 筆").arg(rows));
@@ -326,7 +314,7 @@ class TestHistory : public QObject {
   void the_tool_refuses_bad_arguments() {
     QFETCH(QStringList, args);
     QFETCH(QString, first_line);
-    const Run r = admin(db->settings(), args);
+    const AdminRun r = run_admin(db->settings(), args);
     QCOMPARE(r.code, 2);
     QCOMPARE(r.out, QString());
     QCOMPARE(r.err.section('\n', 0, 0), "cuili-admin：" + first_line);
