@@ -510,3 +510,11 @@ void GroupScreen::btn_del_nmClick() {
 void GroupScreen::show_programs(ProgramList& programs) {
   programs.bind(cmb_program_sel);
 }
+
+bool GroupScreen::show_row(const QString& id) {
+  if (!editor_.may_browse(ctx_.dialogs)) return false;
+  load_subjsel(id);
+  for (int row = 1; row < adg_subjsel->row_count(); ++row)
+    if (trim_spaces(adg_subjsel->cell(3, row)) == id) adg_subjsel->set_current_row(row);
+  return true;
+}

@@ -45,6 +45,9 @@ class GroupScreen : public QObject, public ScopeScreen {
   // The chooser's items were reloaded, which leaves it showing no program:
   // a stored group in the editor shows its own program again.
   void program_list_reloaded();
+  // Shows a group as a rule check names it, its grid row selected; false
+  // while the editor keeps an edit.
+  bool show_row(const QString& id);
 
   // Handlers; the buttons call them, and so may code that presses a button.
   void btn_getseleClick();

@@ -10,6 +10,8 @@
 #include <QTabWidget>
 #include <QVBoxLayout>
 
+#include "checks/rule_check_panel.h"
+#include "checks/where_used_dialog.h"
 #include "compare/rule_comparison_screen.h"
 #include "datamodule/data_module.h"
 #include "groups/group_screen.h"
@@ -129,6 +131,8 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
   tab_bs_det = add_page(desg_bs_page, "tab_bs_det", "科目明細維護");
   Tab_bs_pre_subj = add_page(desg_bs_page, "Tab_bs_pre_subj", "先修科目或背景科目");
   TabSheet1 = add_page(desg_bs_page, "TabSheet1", "科目N選M");
+  tab_bs_chk = add_page(desg_bs_page, "tab_bs_chk", "課規檢查");
+  new QVBoxLayout(tab_bs_chk);  // filled by build_screens
   bs_layout->addWidget(desg_bs_page);
 
   new QVBoxLayout(Tab_prt);  // filled by build_screens
@@ -144,6 +148,8 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
     sb1_panels_[i]->setMinimumWidth(widths[i]);
     sb1->addWidget(sb1_panels_[i], i == 0 ? 0 : 1);
   }
+  sb1_checks_ = named(new QLabel(sb1), "sb1_checks");
+  sb1->addPermanentWidget(sb1_checks_);
   setStatusBar(sb1);
 
   // Window design: both panels start hidden.
@@ -166,6 +172,7 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
   connect(tr_, &DepartmentTree::click_started, this, [this] {
     build_screens();
     for (ScopeScreen* screen : scope_screens_) screen->reset_for_scope();
+    clear_checks();
   });
   connect(tr_, &DepartmentTree::other_unit_chosen, this, [this] {
     session_.cur_depyr_code.clear();
@@ -216,6 +223,22 @@ void Tf_mirado::build_screens() {
     desg_bs_page->setCurrentWidget(tab_bs_det);
     guarded(dialogs_, [this, program] { subject_lines_->load_subject_lines(program); })();
   });
+
+  checks_ = new RuleCheckPanel(dm_, dialogs_, tab_bs_chk);
+  tab_bs_chk->layout()->addWidget(checks_);
+  connect(checks_, &RuleCheckPanel::counts_changed, this,
+          [this] { sb1_checks_->setText(checks_->count_text()); });
+  const auto refresh = guarded(dialogs_, [this] { refresh_checks(); });
+  connect(rule_header_, &RuleHeaderScreen::rule_changed, this, refresh);
+  connect(programs_, &ProgramScreen::rule_changed, this, refresh);
+  connect(subject_lines_, &SubjectLineScreen::rule_changed, this, refresh);
+  connect(prerequisites_, &PrerequisiteScreen::rule_changed, this, refresh);
+  connect(groups_, &GroupScreen::group_stored, this, refresh);
+  connect(checks_, &RuleCheckPanel::open_requested, this, [this](const CheckTarget& target) {
+    guarded(dialogs_, [&] { open_finding(target); })();
+  });
+  connect(subject_lines_, &SubjectLineScreen::where_used_requested, this,
+          [this](const QString& sysno) { guarded(dialogs_, [&] { show_where_used(sysno); })(); });
 
   auto* prt_layout = static_cast<QVBoxLayout*>(Tab_prt->layout());
   show1_ = named(new QLineEdit(Tab_prt), "show1");
@@ -331,6 +354,7 @@ void Tf_mirado::btn_supperClick() {
     // year that was never fetched, nor outside a department user's rights.
     session_.cur_rule_year = year;
     set_mode(Mode::signed_in);
+    clear_checks();
   }
   tr_->load_year(year);
 }
@@ -376,12 +400,17 @@ void Tf_mirado::btn_getClick() {
   set_mode(access.maintain ? Mode::maintaining : Mode::reading, access.banner);
   // Whatever the access: the choose-M-of-N groups of the scope.
   groups_->load_scope(access);
+  if (access.maintain)
+    refresh_checks();
+  else
+    clear_checks();
 }
 
 void Tf_mirado::btn_outClick() {
   build_screens();
   set_mode(Mode::signed_out);
   for (ScopeScreen* screen : scope_screens_) screen->sign_out();
+  clear_checks();
   DepartmentTree::clear_nodes(tr_);
   for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
   sign_in_panel_->forget_password();
@@ -424,4 +453,59 @@ QString Tf_mirado::status_text(int panel) const {
 
 void Tf_mirado::set_status_text(int panel, const QString& text) {
   sb1_panels_[panel]->setText(text);
+}
+
+void Tf_mirado::refresh_checks() {
+  if (checks_ && !session_.cur_depyr_code.isEmpty()) checks_->refresh(session_.scope());
+}
+
+void Tf_mirado::clear_checks() {
+  if (checks_) checks_->clear();
+  sb1_checks_->clear();
+}
+
+void Tf_mirado::open_finding(const CheckTarget& target) {
+  using Page = CheckTarget::Page;
+  if (session_.cur_depyr_code.isEmpty() || !is_tab_visible(Tab_bs)) return;
+  switch (target.page) {
+    case Page::header:
+      Page_bs->setCurrentWidget(Tab_bs);
+      desg_bs_page->setCurrentWidget(tab_bs_mas);
+      break;
+    case Page::programs:
+      Page_bs->setCurrentWidget(Tab_program);
+      if (!target.program_id.isEmpty()) programs_->show_program(target.program_id);
+      break;
+    case Page::lines:
+    case Page::prerequisites:
+      Page_bs->setCurrentWidget(Tab_bs);
+      desg_bs_page->setCurrentWidget(tab_bs_det);
+      if (!subject_lines_->show_row(target.program_id, target.row)) break;
+      // The prerequisite editor opens on the line, as its button opens it.
+      if (target.page == Page::prerequisites && !target.row.isEmpty())
+        prerequisites_->btn_pre_subjClick(subject_lines_->editor_subject_sysno());
+      break;
+    case Page::groups:
+      Page_bs->setCurrentWidget(Tab_bs);
+      desg_bs_page->setCurrentWidget(TabSheet1);
+      if (!target.row.isEmpty()) groups_->show_row(target.row);
+      break;
+  }
+}
+
+void Tf_mirado::show_where_used(const QString& subject_sysno) {
+  if (subject_sysno.isEmpty()) return;
+  auto* dialog = new WhereUsedDialog(dm_, dialogs_, this);
+  dialog->setAttribute(Qt::WA_DeleteOnClose);
+  // A use in the working scope opens its page here; others name another scope.
+  connect(dialog, &WhereUsedDialog::open_requested, this,
+          [this, dialog](const Scope& scope, const CheckTarget& target) {
+            if (!(scope == session_.scope())) return;
+            dialog->close();
+            guarded(dialogs_, [&] { open_finding(target); })();
+          });
+  if (dialog->load(subject_sysno))
+    dialog->open();
+  else
+    delete dialog;
 }

@@ -18,12 +18,14 @@ class DepartmentTree;
 class GroupScreen;
 class PrerequisiteScreen;
 class ProgramScreen;
+class RuleCheckPanel;
 class RuleHeaderScreen;
 class RuleComparisonScreen;
 class RuleSummaryScreen;
 class ScopeScreen;
 class SignInPanel;
 class SubjectLineScreen;
+struct CheckTarget;
 struct ChosenDepartment;
 
 // The main window: a shell around the screens, one per tab page. It alone
@@ -71,6 +73,13 @@ class Tf_mirado : public QMainWindow {
   void set_tab_visible(QWidget* tab, bool visible);
   QTabWidget* tabs_of(QWidget* tab) const;
   void set_status_text(int panel, const QString& text);
+  // The rule checks of the fetched scope, again after every committed write.
+  void refresh_checks();
+  void clear_checks();
+  // The page and row a finding names, for the working scope.
+  void open_finding(const CheckTarget& target);
+  // "使用情形" of a subject, as a dialog of its own.
+  void show_where_used(const QString& subject_sysno);
 
   DataModule& dm_;
   Dialogs& dialogs_;
@@ -99,11 +108,13 @@ class Tf_mirado : public QMainWindow {
   QWidget* tab_bs_det;
   QWidget* Tab_bs_pre_subj;
   QWidget* TabSheet1;
+  QWidget* tab_bs_chk;  // "課規檢查"
   QWidget* Tab_prt;
   SignInPanel* sign_in_panel_;
   QLineEdit* show1_ = nullptr;  // the report page's banner
   QStatusBar* sb1;
   QLabel* sb1_panels_[2];
+  QLabel* sb1_checks_;  // the findings' count
 
   // The screens, once built.
   PrerequisiteScreen* prerequisites_ = nullptr;
@@ -113,6 +124,7 @@ class Tf_mirado : public QMainWindow {
   RuleSummaryScreen* rule_summary_ = nullptr;
   RuleComparisonScreen* comparison_ = nullptr;
   GroupScreen* groups_ = nullptr;
+  RuleCheckPanel* checks_ = nullptr;
   // The screens that follow the scope, in the order they hear of it.
   std::vector<ScopeScreen*> scope_screens_;
 

@@ -250,6 +250,7 @@ void PrerequisiteScreen::remove_entry(QListWidget* list, const QString& pre_type
                  entry_of(item).subject_sysno);
   delete list->takeItem(list->row(item));
   ctx_.dialogs.information("刪除成功!");
+  emit rule_changed();
 }
 
 void PrerequisiteScreen::list_pre_subj2KeyDown(int key) {
@@ -270,6 +271,7 @@ void PrerequisiteScreen::ColorButton1Click() {
   for (const PreEntry& e : background) text += QString(codes::background) + e.subject_name + "/";
   emit entries_stored(text);
   emit tab_closed(e_programid->text());
+  emit rule_changed();
 }
 
 void PrerequisiteScreen::ColorButton2Click() {

@@ -56,6 +56,8 @@ class PrerequisiteScreen : public QObject, public ScopeScreen {
   // The page is to be hidden, the subject-line page shown again and its grid
   // reloaded for the program.
   void tab_closed(const QString& program_id);
+  // A write of the scope's rules was committed.
+  void rule_changed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -299,6 +299,7 @@ void ProgramScreen::btn_sureClick() {
   disable_program_editor();
   set_program_buttons_idle();
   program_edit_mode_ = EditMode::idle;
+  emit rule_changed();
 }
 
 void ProgramScreen::btn_clsClick() {
@@ -340,6 +341,7 @@ void ProgramScreen::btn_saveClick() {
   OrderStore(ctx_.dm).save_program_order(grid_order::keys(*adg_program, 1));
   ctx_.dialogs.information(grid_order::saved);
   load_program_list();
+  emit rule_changed();
 }
 
 void ProgramScreen::reset_for_scope() {

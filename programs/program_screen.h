@@ -63,6 +63,10 @@ class ProgramScreen : public QObject, public ScopeScreen {
   EditMode program_edit_mode() const { return program_edit_mode_; }
   bool program_found() const { return program_found_; }
 
+ signals:
+  // A write of the scope's rules was committed.
+  void rule_changed();
+
  private:
   // Editor state (the shared pattern's mode and found flag).
   EditMode& program_edit_mode_;

@@ -177,6 +177,7 @@ void RuleHeaderScreen::ColorButton17Click() {
   const RuleHeaderStore::Saved saved =
       store_.save(ctx_.session.scope(), {numbers[0], numbers[1], numbers[2]}, memo_text());
   dialogs.information(saved == RuleHeaderStore::Saved::updated ? "修改成功" : "新增成功!!");
+  emit rule_changed();
 }
 
 QString RuleHeaderScreen::shown_memo() const {

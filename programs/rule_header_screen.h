@@ -37,6 +37,10 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   void e_ep_sele_creditExit() { update_graduate_credit(); }
   void ColorButton17Click();
 
+ signals:
+  // A write of the scope's rules was committed.
+  void rule_changed();
+
  protected:
   // Leaving a credit edit recomputes the total; Enter in it moves on like Tab.
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "subjects/subject_line_screen.h"
 
 #include <QComboBox>
+#include <QDir>
 #include <QEvent>
 #include <QFrame>
 #include <QGridLayout>
@@ -20,6 +21,7 @@
 #include "prerequisites/prerequisite_store.h"
 #include "programs/order_store.h"
 #include "programs/program_list.h"
+#include "report/rule_summary_workbook.h"
 #include "schema/schema_names.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -68,6 +70,8 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   bar->addWidget(btn_det_up);
   bar->addWidget(btn_det_down);
   bar->addWidget(btn_det_save);
+  btn_det_excel = button("btn_det_excel", "匯出 Excel", Panel13);
+  bar->addWidget(btn_det_excel);
   bar->addStretch();
   layout->addWidget(Panel13);
 
@@ -158,6 +162,9 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   btn_pre_subj = new ColorButton("btn_pre_subj", "先修科目維護", p_bs_det, QColor(128, 0, 128));
   btn_pre_subj->setVisible(false);
   fields->addWidget(btn_pre_subj, 4, 5);
+  btn_where_used = new ColorButton("btn_where_used", "使用情形", p_bs_det);
+  btn_where_used->setEnabled(false);  // while a stored line is loaded
+  fields->addWidget(btn_where_used, 5, 5);
   fields->addWidget(e_rel_ident, 5, 0);
   fields->addWidget(e_subj_ident, 5, 1);
   fields->setColumnStretch(1, 1);
@@ -207,7 +214,13 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
           guarded(dialogs, [this] { btn_det_downClick(); }));
   connect(btn_det_save, &QPushButton::clicked, this,
           guarded(dialogs, [this] { btn_det_saveClick(); }));
+  connect(btn_det_excel, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { btn_det_excelClick(); }));
   connect(btn_pre_subj, &QPushButton::clicked, this, &SubjectLineScreen::pre_subj_requested);
+  connect(e_subject_sysno, &QLineEdit::textChanged, btn_where_used,
+          [this](const QString& sysno) { btn_where_used->setEnabled(!sysno.isEmpty()); });
+  connect(btn_where_used, &QPushButton::clicked, this,
+          [this] { emit where_used_requested(e_subject_sysno->text()); });
   e_subject_must->installEventFilter(this);
 }
 
@@ -659,6 +672,7 @@ void SubjectLineScreen::add_line() {
   show_loaded_line(load_grid(program_id, [rel_ident] { return QString::number(rel_ident); }));
   ctx_.dialogs.information("新增完成!!");
   common_end();
+  emit rule_changed();
 }
 
 void SubjectLineScreen::change_line() {
@@ -672,6 +686,7 @@ void SubjectLineScreen::change_line() {
   show_loaded_line(load_grid(program_id, [this] { return det_rel_ident; }));
   ctx_.dialogs.information("修改完成!!");
   common_end();
+  emit rule_changed();
 }
 
 void SubjectLineScreen::delete_line() {
@@ -691,6 +706,7 @@ void SubjectLineScreen::delete_line() {
   else
     load_line(find_newest_line(program_id));
   common_end();
+  emit rule_changed();
 }
 
 void SubjectLineScreen::common_end() {
@@ -717,6 +733,7 @@ void SubjectLineScreen::btn_det_saveClick() {
   OrderStore(ctx_.dm).save_line_order(grid_order::keys(*adg_bs_det, rel));
   ctx_.dialogs.information(grid_order::saved);
   load_subject_lines(program_id);
+  emit rule_changed();
 }
 
 void SubjectLineScreen::reset_for_scope() {
@@ -727,4 +744,31 @@ void SubjectLineScreen::reset_for_scope() {
 
 void SubjectLineScreen::show_programs(ProgramList& programs) {
   programs.bind(cmb_program_id);
+}
+
+bool SubjectLineScreen::show_row(const QString& program_id, const QString& rel_ident) {
+  if (!det_editor_.may_browse(ctx_.dialogs)) return false;
+  const QString prefix = program_id + ":";
+  int index = -1;
+  for (int i = 0; i < cmb_program_id->count() && index < 0; ++i)
+    if (trim_spaces(cmb_program_id->itemText(i)).startsWith(prefix)) index = i;
+  if (index < 0) return false;
+  cmb_program_id->setCurrentIndex(index);
+  cmb_program_idChange();
+  if (!rel_ident.isEmpty() && rel_ident != e_rel_ident->text()) load_line(rel_ident);
+  return true;
+}
+
+void SubjectLineScreen::btn_det_excelClick() {
+  const QString program_id = combo_program_id(true);
+  if (program_id.isEmpty()) {
+    ctx_.dialogs.message("請點選『課程課群分類』!!");
+    return;
+  }
+  const Scope scope = ctx_.session.scope();
+  const QString path = ctx_.dialogs.save_path(
+      "匯出 Excel", scope.depyr_code + "_" + program_id + ".xlsx", "Excel (*.xlsx)");
+  if (path.isEmpty()) return;
+  rule_summary::save_program_workbook(ctx_.dm, scope, program_id, path);
+  ctx_.dialogs.information("已匯出至 " + QDir::toNativeSeparators(path));
 }

@@ -65,6 +65,10 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   // The prerequisite editor stored the open line's entries: their text, and
   // the button hidden until the line is edited again.
   void prerequisites_stored(const QString& pre_text);
+  // Shows a line as a rule check names it: its program chosen and the line
+  // (the program's newest when `rel_ident` is empty) selected and loaded.
+  // False when the program is not in the chooser or the editor keeps its edit.
+  bool show_row(const QString& program_id, const QString& rel_ident);
 
   // Handlers, also pressed in code.
   void cmb_program_idChange();
@@ -78,6 +82,8 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   void btn_det_upClick();
   void btn_det_downClick();
   void btn_det_saveClick();
+  // "匯出 Excel": the shown program's lines as a workbook, to a path asked for.
+  void btn_det_excelClick();
 
   // Program id and name of the chooser's text, before and after its first ":";
   // a save takes them from the trimmed text.
@@ -92,6 +98,7 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   QPushButton* btn_det_up;
   QPushButton* btn_det_down;
   QPushButton* btn_det_save;
+  QPushButton* btn_det_excel;
   Grid* adg_bs_det;
   QFrame* p_det;
   QFrame* p_btn_det;
@@ -112,6 +119,7 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   QLineEdit* e_subject_note;
   QLineEdit* e_pre_name;
   ColorButton* btn_pre_subj;
+  ColorButton* btn_where_used;  // "使用情形" of the loaded line's subject
   QLineEdit* e_rel_ident;   // hidden
   QLineEdit* e_subj_ident;  // hidden
 
@@ -131,6 +139,10 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
  signals:
   // "先修科目維護": the prerequisite editor takes over the loaded line.
   void pre_subj_requested();
+  // "使用情形": the uses of the loaded line's subject are to be listed.
+  void where_used_requested(const QString& subject_sysno);
+  // A write of the scope's rules was committed.
+  void rule_changed();
 
  protected:
   bool eventFilter(QObject* watched, QEvent* event) override;

@@ -1,6 +1,7 @@
 #include "ui/dialogs.h"
 
 #include <QApplication>
+#include <QFileDialog>
 #include <QMessageBox>
 #include <QStringList>
 
@@ -63,4 +64,9 @@ void MessageBoxDialogs::with_details(Kind kind, const QString& text, const QStri
   QMessageBox box(icon, caption(), shown(text), QMessageBox::Ok, parent_);
   if (!details.isEmpty()) box.setDetailedText(details);
   box.exec();
+}
+
+QString Dialogs::save_path(const QString& caption, const QString& suggested,
+                           const QString& filter) {
+  return QFileDialog::getSaveFileName(QApplication::activeWindow(), caption, suggested, filter);
 }

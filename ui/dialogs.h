@@ -27,6 +27,9 @@ class Dialogs {
   // `details`, such as a server's own text. (Without details of its own, the
   // plain box of that kind.)
   virtual void with_details(Kind kind, const QString& text, const QString& details);
+  // The path of a file to write, from a save-file dialog; empty when cancelled.
+  virtual QString save_path(const QString& caption, const QString& suggested,
+                            const QString& filter);
 };
 
 // The application's implementation: real message boxes over `parent`.

@@ -31,13 +31,14 @@
 #include "datamodule/data_module.h"
 #include "datamodule/db_error.h"
 #include "mainform/client.h"
-#include "mainform/department_tree.h"
-#include "mainform/main_window.h"
-#include "mainform/picture_code.h"
-#include "mainform/sign_in_panel.h"
 #include "report/rule_summary_screen.h"
 #include "schema/schema_installer.h"
+#include "scope/department_tree.h"
+#include "signin/picture_code.h"
+#include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
+#include "support/screen_controls.h"
+#include "support/window_controls.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/grid.h"
@@ -113,22 +114,22 @@ Settings make_settings(const QString& backend, const QTemporaryDir& folder) {
 }
 
 void sign_in(Tf_mirado& w) {
-  w.sign_in->e_account->setText(account);
-  w.sign_in->e_pwd->setText(password);
-  w.sign_in->edVerifyCode->setText(w.sign_in->Captchar->code());
-  w.sign_in->ColorButton9->click();
-  if (!w.dm.is_connected()) throw DbError("the soak could not sign in");
+  ui(w).sign_in->e_account->setText(account);
+  ui(w).sign_in->e_pwd->setText(password);
+  ui(w).sign_in->edVerifyCode->setText(ui(w).sign_in->Captchar->code());
+  ui(w).sign_in->ColorButton9->click();
+  if (w.is_tab_visible(ui(w).Tab_login)) throw DbError("the soak could not sign in");
 }
 
 void open_scope(Tf_mirado& w, const BenchScope& scope) {
-  w.e_rule_year->setCurrentText(QString::number(scope.rule_year));
-  w.department_tree->btn_supperClick();
-  for (QTreeWidgetItemIterator it(w.tr_); *it; ++it) {
+  ui(w).e_rule_year->setCurrentText(QString::number(scope.rule_year));
+  w.btn_supperClick();
+  for (QTreeWidgetItemIterator it(ui(w).tr_); *it; ++it) {
     if ((*it)->text(0) == scope.caption) {
-      w.tr_->setCurrentItem(*it);
-      w.department_tree->trClick();
-      w.Page_bs->setCurrentWidget(w.Tab_bs);
-      w.desg_bs_page->setCurrentWidget(w.tab_bs_det);
+      ui(w).tr_->setCurrentItem(*it);
+      ui(w).tr_->trClick();
+      ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
+      ui(w).desg_bs_page->setCurrentWidget(ui(w).tab_bs_det);
       return;
     }
   }
@@ -137,10 +138,10 @@ void open_scope(Tf_mirado& w, const BenchScope& scope) {
 
 void choose(SubjectLineScreen& s, qlonglong program) {
   const QString prefix = QString::number(program) + ":";
-  for (int i = 0; i < s.cmb_program_id->count(); ++i) {
-    if (s.cmb_program_id->itemText(i).startsWith(prefix)) {
-      s.cmb_program_id->setCurrentIndex(i);
-      emit s.cmb_program_id->activated(i);
+  for (int i = 0; i < ui(s).cmb_program_id->count(); ++i) {
+    if (ui(s).cmb_program_id->itemText(i).startsWith(prefix)) {
+      ui(s).cmb_program_id->setCurrentIndex(i);
+      emit ui(s).cmb_program_id->activated(i);
       return;
     }
   }
@@ -184,7 +185,7 @@ int soak(const QString& backend, int actions, const QStringList& without) {
   open_scope(w, scope);
   settle();
   DataModule& dm = client.dm;
-  SubjectLineScreen& s = *w.subject_lines;
+  SubjectLineScreen& s = *ui(w).subject_lines;
   DataModule second(settings);  // another session of the same user, signing in again and again
 
   QTextStream out(stdout);
@@ -230,10 +231,10 @@ int soak(const QString& backend, int actions, const QStringList& without) {
     act(
         [&] {
           s.det_btn_addClick();
-          s.e_subject_name->setText(QString("浸泡%1").arg(round));
-          s.e_subject_engname->setText("Soak");
-          s.e_subject_credit->setText("2");
-          s.e_subject_must->setCurrentIndex(0);
+          ui(s).e_subject_name->setText(QString("浸泡%1").arg(round));
+          ui(s).e_subject_engname->setText("Soak");
+          ui(s).e_subject_credit->setText("2");
+          ui(s).e_subject_must->setCurrentIndex(0);
           s.det_btn_sureClick();
         },
         "add");
@@ -246,9 +247,9 @@ int soak(const QString& backend, int actions, const QStringList& without) {
         "order");
     act(
         [&] {
-          w.Page_bs->setCurrentWidget(w.Tab_prt);
-          w.rule_summary->ColorButton14Click();
-          w.Page_bs->setCurrentWidget(w.Tab_bs);
+          ui(w).Page_bs->setCurrentWidget(ui(w).Tab_prt);
+          ui(w).rule_summary->ColorButton14Click();
+          ui(w).Page_bs->setCurrentWidget(ui(w).Tab_bs);
         },
         "report");
     act(

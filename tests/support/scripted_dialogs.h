@@ -24,10 +24,18 @@ class ScriptedDialogs : public Dialogs {
     shown.push_back({kind, text, details});
   }
 
+  // Answers save-file dialogs from `paths` (cancelled when empty), noting each caption.
+  QString save_path(const QString& caption, const QString&, const QString&) override {
+    path_captions << caption;
+    return paths.isEmpty() ? QString() : paths.takeFirst();
+  }
+
   QStringList texts() const;
   QString last_text() const { return shown.isEmpty() ? QString() : shown.last().text; }
   void clear() { shown.clear(); }
 
   QList<Shown> shown;
   QList<bool> answers;
+  QStringList paths;
+  QStringList path_captions;
 };

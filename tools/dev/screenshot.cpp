@@ -3,7 +3,7 @@
 // manager runs). The password is read from standard input.
 //
 //   cuili-screenshot --settings FILE --account A --unit CAPTION [--program N]
-//                    [--page program|mas|det|pre|groups|prt|preview] --out FILE.png < password
+//                    [--page program|mas|det|pre|groups|checks|prt|preview] --out FILE.png < password
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -44,7 +44,7 @@ int main(int argc, char* argv[]) {
        {"account", "Account to sign in with.", "ACCOUNT"},
        {"unit", "Caption of the tree node to open.", "CAPTION"},
        {"program", "Index of the program to choose (0 = first).", "N", "0"},
-       {"page", "Page to show: program, mas, det, pre, groups, prt, preview.", "PAGE", "det"},
+       {"page", "Page to show: program, mas, det, pre, groups, checks, prt, preview.", "PAGE", "det"},
        {"out", "Picture file to write.", "FILE"}});
   parser.process(app);
   const QString password = QTextStream(stdin).readLine();
@@ -84,6 +84,10 @@ int main(int argc, char* argv[]) {
     c.desg_bs_page->setCurrentWidget(page == "mas"   ? c.tab_bs_mas
                                      : page == "det" ? c.tab_bs_det
                                                      : c.TabSheet1);
+  }
+  if (page == "checks") {
+    c.Page_bs->setCurrentWidget(c.Tab_bs);
+    c.desg_bs_page->setCurrentWidget(fixture::find_named<QWidget>(w, "tab_bs_chk"));
   }
   if (page == "pre") {
     c.Page_bs->setCurrentWidget(c.Tab_bs);
