@@ -90,6 +90,10 @@ class DataModule {
   const ConnectFailure& connect_failure() const { return failure_; }
   void close_connection();
   bool is_connected() const;
+  // Throws the connection's own message while no statement can be sent (not
+  // connected, or found lost): for a step that reads what an earlier load left
+  // on a screen before it sends anything.
+  void require_usable() const { check_usable(); }
 
   // Opens the configured database for the administration tool: the embedded
   // files are created when `create` is set; the server connection takes its
