@@ -94,6 +94,10 @@ class DataModule {
   // one signed in, or for the administration tool its login. On PostgreSQL
   // the server takes the session's role instead.
   const QString& history_account() const { return history_account_; }
+  // Throws the connection's own message while no statement can be sent (not
+  // connected, or found lost): for a step that reads what an earlier load left
+  // on a screen before it sends anything.
+  void require_usable() const { check_usable(); }
 
   // Opens the configured database for the administration tool: the embedded
   // files are created when `create` is set; the server connection takes its

@@ -160,6 +160,10 @@ GroupScreen::GroupScreen(ScreenContext ctx, QWidget* tab)
     const QList<QListWidgetItem*> picked = list_subj_nm->selectedItems();
     if (!picked.isEmpty()) e_subjnm->setText(picked.first()->text());
   });
+  // Choosing another program while adding shows its lines and lets go of the
+  // members picked from the former one.
+  connect(cmb_program_sel, &QComboBox::currentIndexChanged, this,
+          guarded(dialogs, [this] { program_chosen(); }));
   list_subj->installEventFilter(this);
   list_subj_nm->installEventFilter(this);
 
@@ -377,7 +381,7 @@ void GroupScreen::sel_btn_sureClick() {
       subjsel_mode_ = EditMode::idle;
       return;
     }
-    if (store_.remove(scope(), program_id, e_sel_no->text(), members))
+    if (store_.remove(scope(), program_id, e_sel_no->text()))
       ctx_.dialogs.information("刪除完成!!");
     else
       ctx_.dialogs.warning("資料已被他人異動，此組合及其科目均未刪除，請重新取出資料!!");
@@ -399,6 +403,7 @@ void GroupScreen::sel_btn_clsClick() {
   if (subjsel_mode_ == EditMode::adding) {
     for (QLineEdit* e : {e_sel_no, e_subjsel_n, e_subjsel_m, e_subjsel_credit}) e->clear();
     list_subj_nm->clear();
+    subjsel_found_ = false;  // the editor shows no stored group any more
   } else if (subjsel_mode_ == EditMode::changing) {
     editor_.restore();
     e_sel_no->setText(subjsel_keep_id);
@@ -421,6 +426,18 @@ void GroupScreen::btn_getsubjClick() {
     return;
   }
   list_subj->addItems(store_.candidates(scope(), chosen_program()));
+}
+
+void GroupScreen::program_chosen() {
+  if (subjsel_mode_ != EditMode::adding) return;
+  if (list_subj_nm->count() > 0) {
+    list_subj_nm->clear();
+    e_subjnm->clear();
+    count_members();
+  }
+  list_subj->clear();
+  if (!chosen_program().isEmpty())
+    list_subj->addItems(store_.candidates(scope(), chosen_program()));
 }
 
 void GroupScreen::count_members() {

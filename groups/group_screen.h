@@ -115,6 +115,8 @@ class GroupScreen : public QObject, public ScopeScreen {
   // Removes the list entry of the member with that system number.
   void remove_entry(const QString& sysno);
   void count_members();
+  // While adding: the chosen program's lines become the candidates.
+  void program_chosen();
   // N and M as whole numbers; a refusal has been shown when either is not.
   std::optional<GroupFigures> read_figures();
   // After a member left while changing: M must stay below the new N.

@@ -207,19 +207,15 @@ void GroupStore::change(const Scope& scope, const QString& program_id, const QSt
   });
 }
 
-bool GroupStore::remove(const Scope& scope, const QString& program_id, const QString& group_id,
-                        const QStringList& members) {
+bool GroupStore::remove(const Scope& scope, const QString& program_id, const QString& group_id) {
   const QVariant id = integer_param(group_id);
   Transaction t(dm_);  // rolled back on every early return
   if (t.exec("DELETE FROM vesk_dbase.rule_subject_selmas WHERE " + Scope::condition +
                  " AND program_id = ? AND subject_selmas_id = ?",
              scope.params() << integer_param(program_id) << id) != 1)
     return false;
-  for (const QString& sysno : sysnos_of(members))
-    if (t.exec("DELETE FROM vesk_dbase.rule_subject_seldet WHERE subject_selmas_id = ? "
-               "AND rule_year = ? AND subject_sysno = ?",
-               {id, integer_param(scope.rule_year), integer_param(sysno)}) != 1)
-      return false;
+  // Every member row goes with its group, also those the editor no longer lists.
+  t.exec("DELETE FROM vesk_dbase.rule_subject_seldet WHERE subject_selmas_id = ?", {id});
   t.commit();
   return true;
 }

@@ -73,10 +73,9 @@ class GroupStore {
   // all; raises DbError when the group no longer exists.
   void change(const Scope& scope, const QString& program_id, const QString& group_id,
               const GroupFigures& figures, const QStringList& members);
-  // The group and the listed members, together: false, with nothing deleted,
-  // when the group or one of the members is no longer stored.
-  bool remove(const Scope& scope, const QString& program_id, const QString& group_id,
-              const QStringList& members);
+  // The group and all its member rows, together: false, with nothing deleted,
+  // when the group is no longer stored.
+  bool remove(const Scope& scope, const QString& program_id, const QString& group_id);
   // Deletes one stored member at once; nothing when it is not stored.
   void remove_member(const QString& group_id, const QString& sysno);
 

@@ -50,9 +50,12 @@ QList<PreEntry> entries_of(const QListWidget* list) {
   return entries;
 }
 
-bool holds(const QListWidget* list, const QString& text) {
+// Whether the list holds the subject: by system number, since a stored entry
+// names the line's program and a search result the subject's own.
+bool holds(const QListWidget* list, const QString& sysno) {
+  if (sysno.isEmpty()) return false;
   for (int i = 0; i < list->count(); ++i)
-    if (list->item(i)->text() == text) return true;
+    if (entry_of(list->item(i)).subject_sysno == sysno) return true;
   return false;
 }
 
@@ -210,12 +213,13 @@ void PrerequisiteScreen::list_pre_subjDblClick() {
   const bool as_pre = rg_pre_subj_pre->isChecked();
   QListWidget* target = as_pre ? list_pre_subj2 : list_pre_subj3;
   QListWidget* other = as_pre ? list_pre_subj3 : list_pre_subj2;
-  if (holds(other, e)) {
+  const QString sysno = trim_spaces(item->data(sysno_role).toString());
+  if (holds(other, sysno)) {
     ctx_.dialogs.message(e + (as_pre ? " 已列入『背景科目』，重複選項，請確認!!"
                                      : " 已列入『先修科目』，重複選項，請確認!!"));
     return;
   }
-  if (holds(target, e)) {
+  if (holds(target, sysno)) {
     ctx_.dialogs.message(e + " 重複選項，請確認!!");
     return;
   }

@@ -255,8 +255,10 @@ QList<PreEntry> PrerequisiteStore::search(const Scope& scope, const QString& nam
   params << scope.params();
   QString sql = search_select;
   if (!name_part.isEmpty()) {
-    sql += "AND d.subject_name LIKE ? ";
-    params << "%" + name_part + "%";
+    // Letter case aside on both engines: the embedded one's LIKE ignores it,
+    // PostgreSQL's does not.
+    sql += "AND lower(d.subject_name) LIKE ? ";
+    params << "%" + name_part.toLower() + "%";
   }
   dm_.run_select(DatasetName::q_tmp, sql + search_order, params);
   Dataset& ds = dm_.dataset(DatasetName::q_tmp);

@@ -8,6 +8,7 @@
 #include <QLineEdit>
 #include <QVBoxLayout>
 
+#include "datamodule/data_module.h"
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
 #include "programs/order_store.h"
@@ -338,6 +339,9 @@ void ProgramScreen::btn_program_downClick() {
 
 void ProgramScreen::btn_saveClick() {
   if (!editor_.may_move(ctx_.dialogs)) return;
+  // A grid a failed load left behind says nothing about the order: the
+  // connection is what the user must hear about.
+  ctx_.dm.require_usable();
   OrderStore(ctx_.dm).save_program_order(grid_order::keys(*adg_program, 1));
   ctx_.dialogs.information(grid_order::saved);
   load_program_list();

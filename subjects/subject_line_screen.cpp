@@ -14,6 +14,7 @@
 #include <QSplitter>
 #include <QVBoxLayout>
 
+#include "datamodule/data_module.h"
 #include "datamodule/dataset.h"  // number_text
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
@@ -730,6 +731,9 @@ void SubjectLineScreen::btn_det_downClick() {
 void SubjectLineScreen::btn_det_saveClick() {
   if (!det_editor_.may_move(ctx_.dialogs)) return;
   const QString program_id = combo_program_id();
+  // A grid a failed load left behind says nothing about the order: the
+  // connection is what the user must hear about.
+  ctx_.dm.require_usable();
   OrderStore(ctx_.dm).save_line_order(grid_order::keys(*adg_bs_det, rel));
   ctx_.dialogs.information(grid_order::saved);
   load_subject_lines(program_id);

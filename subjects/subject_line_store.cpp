@@ -14,6 +14,9 @@
 namespace {
 using DS = DatasetName;
 
+const QString in_a_group_text = QStringLiteral(
+    "此科目已列入科目N選M組合，不可刪除!!\n\r請先於『科目N選M』中刪除此科目!!");
+
 // Only what a Line holds: every further column is read and copied per line.
 const QString line_columns = QStringLiteral(
     "SELECT a.rule_year, a.program_id, a.dep_id, a.depyr_code, c.ident AS rel_ident, "
@@ -301,6 +304,19 @@ void SubjectLineStore::delete_line(const QString& program_id, const QString& sub
     // With the subject locked no line can join it meanwhile, so the uses
     // counted here are the uses at the moment of the deletion.
     lock_subject(t, sysno, false);
+    // A member of a choose-M-of-N group stays until it is taken out of the group:
+    // its row would linger there, unseen and counted nowhere.
+    if (!t.select_value(
+             "SELECT d.subject_selmas_id FROM vesk_dbase.rule_program_relation r "
+             "JOIN vesk_dbase.rule_subject_selmas m ON m.rule_year = r.rule_year "
+             "  AND m.dep_id = r.dep_id AND m.depyr_code = r.depyr_code "
+             "  AND m.program_id = r.program_id "
+             "JOIN vesk_dbase.rule_subject_seldet d ON d.subject_selmas_id = m.subject_selmas_id "
+             "  AND d.subject_sysno = r.subject_sysno "
+             "WHERE r.program_id = ? AND r.subject_sysno = ? AND r.ident = ?",
+             {program, sysno, rel})
+             .isNull())
+      throw DbError(in_a_group_text);
     bool with_subject = false;
     if (may_delete_subject) {
       // Every line of the subject, in any year, department or program.

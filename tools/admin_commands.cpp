@@ -82,7 +82,8 @@ int passwd_command(AdminContext& c, const QStringList& args) {
   return admin_exit::ok;
 }
 
-// copy-year: lists the plan (--dry-run) or what the copy did; 1 when a scope failed.
+// copy-year: lists the plan (--dry-run) or what the copy did; 1 when a scope failed
+// or when the years given leave nothing to copy.
 int copy_year_command(AdminContext& c, const QStringList& rest) {
   QString from, to, depyr;
   bool dry_run = false;
@@ -106,6 +107,12 @@ int copy_year_command(AdminContext& c, const QStringList& rest) {
   office.user_is_admin = true;
   YearCopyStore store(dm, office);
   const YearCopyPlan plan = store.plan(from, to, depyr);
+  // A mistyped year must not read as a copy that found nothing to do.
+  if (const QString why = plan.nothing_to_copy(); !why.isEmpty()) {
+    for (const QString& line : plan.lines()) c.out << line << "\n";
+    c.out.flush();
+    return admin_failed(c.err, why);
+  }
   if (dry_run) {
     for (const QString& line : plan.lines()) c.out << line << "\n";
     c.out << QString("%1 個範圍將複製，%2 個略過\n")

@@ -184,6 +184,14 @@ int YearCopyPlan::copy_count() const {
                                         [](const YearCopyScope& s) { return s.copies(); }));
 }
 
+QString YearCopyPlan::nothing_to_copy() const {
+  if (scopes.isEmpty()) return QString("%1年度沒有課規資料，無可複製").arg(from_year);
+  if (std::all_of(scopes.begin(), scopes.end(),
+                  [](const YearCopyScope& s) { return s.no_target_unit; }))
+    return QString("%1年度沒有對應的單位，無可複製；請先建立%1年度的單位").arg(to_year);
+  return {};
+}
+
 QStringList YearCopyPlan::lines() const {
   QStringList out;
   for (const YearCopyScope& s : scopes)
@@ -410,7 +418,9 @@ YearCopyPlan plan_year_copy(int from_year, int to_year, const QString& depyr_cod
   for (YearCopyScope& s : scopes) {
     const QString key = scope_key(s.dep_id, s.from_code);
     s.unit_name = source_names.value(key);
-    if (s.to_code.isEmpty() || !target_units.contains(scope_key(s.dep_id, s.to_code)))
+    s.no_target_unit =
+        s.to_code.isEmpty() || !target_units.contains(scope_key(s.dep_id, s.to_code));
+    if (s.no_target_unit)
       s.skip_reason = y2 + "年度無對應單位" + (s.to_code.isEmpty() ? "" : "「" + s.to_code + "」");
     else if (filled_targets.contains(scope_key(s.dep_id, s.to_code)))
       s.skip_reason = y2 + "年度的「" + s.to_code + "」已有課規資料，不覆蓋";

@@ -32,6 +32,7 @@ struct YearCopyScope {
   QString unit_name;  // the unit's name in the source year; empty when unknown
   YearCopyCounts counts;
   QString skip_reason;  // empty when the scope is copied
+  bool no_target_unit = false;  // skipped because the target year lacks the unit
   bool copies() const { return skip_reason.isEmpty(); }
   // "中等學校教育學程 EP__ 114EP01 → 115EP01"
   QString label() const;
@@ -44,6 +45,10 @@ struct YearCopyPlan {
   // before the scopes that use it), then the skipped ones.
   QList<YearCopyScope> scopes;
   int copy_count() const;
+  // Why the years given leave nothing to copy: the source year holds no rules,
+  // or the target year has none of their units. Empty otherwise, also when
+  // every target holds rules already (a copy made before).
+  QString nothing_to_copy() const;
   // One line per scope: "複製　…：counts" or "略過　…：reason".
   QStringList lines() const;
 };

@@ -298,7 +298,7 @@ const std::vector<Case>& cases() {
        "group.program_missing", Severity::error,
        "學程（代碼 1200000009）的科目1選1（系統碼 1200000002）：所屬學程已不存在", Page::groups,
        [](RuleFixture& f) {
-         QVERIFY(GroupStore(f.dm()).remove(f.scope, "1200000009", "1200000002", {s(3) + ":"}));
+         QVERIFY(GroupStore(f.dm()).remove(f.scope, "1200000009", "1200000002"));
        }},
   };
   return table;

@@ -41,6 +41,64 @@ class TestGroupMembers : public QObject {
     QVERIFY(env.dialogs.shown.isEmpty());
   }
 
+  // Another program chosen while adding: its lines are the candidates and the
+  // members picked from the former program are let go, so the stored group
+  // holds only lines of its own program.
+  void choosing_another_program_while_adding_refills_and_clears() {
+    GroupEnv env;
+    env.open();
+    GroupScreen& g = env.g;
+    env.start_adding(basics);
+    env.pick(1150000001);
+    env.pick(1150000003);
+    QCOMPARE(ui(g).e_subjsel_n->text(), QString("2"));
+    env.choose(methods);
+    QCOMPARE(ui(g).list_subj_nm->count(), 0);
+    QCOMPARE(ui(g).e_subjsel_n->text(), QString("0"));
+    QCOMPARE(ui(g).list_subj->count(),
+             env.count("SELECT count(*) FROM vesk_dbase.rule_program_relation "
+                       "WHERE rule_year = 115 AND depyr_code = '115EP01' AND program_id = ?",
+                       {methods}));
+    QVERIFY(!env.select(ui(g).list_subj, 1150000001));
+    const QString first = ui(g).list_subj->item(0)->text();
+    const QString second = ui(g).list_subj->item(1)->text();
+    env.pick(entry_sysno(first).toLongLong());
+    env.pick(entry_sysno(second).toLongLong());
+    env.type_figures(ui(g).e_subjsel_n->text(), "1", "2");
+    QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
+    QCOMPARE(env.dialogs.texts(), QStringList{"新增完成!!"});
+    QCOMPARE(env.groups_of(methods), 1);
+    QCOMPARE(env.stored_members(first_new_group),
+             (QStringList{entry_sysno(first), entry_sysno(second)}));
+    QCOMPARE(entries(ui(g).list_subj_nm), (QStringList{first, second}));
+  }
+
+  // A scope without groups: adding before a program is chosen asks for one,
+  // and choosing it then shows its lines without starting again.
+  void the_first_group_of_an_empty_scope() {
+    GroupEnv env;
+    env.db.exec("DELETE FROM vesk_dbase.rule_subject_seldet");
+    env.db.exec("DELETE FROM vesk_dbase.rule_subject_selmas");
+    env.open();
+    GroupScreen& g = env.g;
+    QCOMPARE(ui(g).cmb_program_sel->currentText(), QString());
+    QTest::mouseClick(ui(g).sel_btn_add, Qt::LeftButton);
+    QCOMPARE(env.dialogs.texts(), QStringList{"請點選『學程分類』!!"});
+    QCOMPARE(ui(g).list_subj->count(), 0);
+    env.dialogs.clear();
+    env.choose(basics);
+    QCOMPARE(entries(ui(g).list_subj),
+             (QStringList{"1150000001:教育概論[EP1001]", "1150000002:教育心理學[EP1002]",
+                          "1150000003:教育社會學", "1150000004:教育哲學"}));
+    env.pick(1150000002);
+    env.pick(1150000004);
+    env.type_figures("2", "1", "2");
+    QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
+    QCOMPARE(env.dialogs.texts(), QStringList{"新增完成!!"});
+    QCOMPARE(env.stored_members(first_new_group), (QStringList{"1150000002", "1150000004"}));
+    QCOMPARE(env.groups_of(basics), 1);
+  }
+
   // Within a year, department and program a subject joins one group at most,
   // whatever the department-year code of that group.
   void one_group_per_subject_data() {

@@ -299,14 +299,14 @@ class TestGroups : public QObject {
 
   void deleting_data() {
     QTest::addColumn<bool>("answer");
-    QTest::addColumn<bool>("member_gone_meanwhile");
+    QTest::addColumn<bool>("hidden_member");
     QTest::newRow("no") << false << false;
     QTest::newRow("yes") << true << false;
-    QTest::newRow("a member removed meanwhile") << true << true;
+    QTest::newRow("with a member the editor does not list") << true << true;
   }
   void deleting() {
     QFETCH(bool, answer);
-    QFETCH(bool, member_gone_meanwhile);
+    QFETCH(bool, hidden_member);
     GroupEnv env;
     env.open();
     GroupScreen& g = env.g;
@@ -314,8 +314,12 @@ class TestGroups : public QObject {
     QCOMPARE(g.subjsel_mode(), EditMode::deleting);
     QVERIFY(ui(g).e_subjsel_n->isReadOnly());
     QVERIFY(ui(g).sel_btn_sure->isEnabled());
-    if (member_gone_meanwhile)
-      env.db.exec("DELETE FROM vesk_dbase.rule_subject_seldet WHERE subject_sysno = 1150000006");
+    // A member row whose subject is no line of the program: the list leaves it out.
+    if (hidden_member)
+      env.db.exec(
+          "INSERT INTO vesk_dbase.rule_subject_seldet (subject_selmas_id, rule_year, "
+          "subject_sysno) VALUES (?, 115, 1150000008)",
+          {demo_group});
     env.dialogs.answers = {answer};
     QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
     QStringList expected{
@@ -327,15 +331,6 @@ class TestGroups : public QObject {
       QCOMPARE(env.dialogs.texts(), expected);
       QCOMPARE(stored_groups, 1);
       QCOMPARE(stored_members, 3);
-    } else if (member_gone_meanwhile) {
-      // All or nothing: the group stays, and the message says so.
-      expected << "資料已被他人異動，此組合及其科目均未刪除，請重新取出資料!!";
-      QCOMPARE(env.dialogs.texts(), expected);
-      QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::warning);
-      QCOMPARE(stored_groups, 1);
-      QCOMPARE(stored_members, 2);
-      QCOMPARE(ui(g).adg_subjsel->row_count(), 2);
-      QCOMPARE(ui(g).list_subj_nm->count(), 2);
     } else {
       expected << "刪除完成!!";
       QCOMPARE(env.dialogs.texts(), expected);
@@ -407,10 +402,16 @@ class TestGroups : public QObject {
     QCOMPARE(env.dialogs.texts(), QStringList{"目前正在編緝中，請按『確定』編緝或『取消』編緝"});
     QTest::mouseClick(ui(g).sel_btn_cls, Qt::LeftButton);
     QVERIFY(browsing(g));
-    QCOMPARE(g.subjsel_found(), true);
+    QCOMPARE(g.subjsel_found(), !adding);
     if (adding) {
       QCOMPARE(editor(g).mid(1), (QStringList{"", "", "", ""}));
       QCOMPARE(ui(g).list_subj_nm->count(), 0);
+      // The editor shows no stored group: change and delete are refused alike.
+      env.dialogs.shown.clear();
+      QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);
+      QTest::mouseClick(ui(g).sel_btn_del, Qt::LeftButton);
+      QCOMPARE(env.dialogs.texts(), (QStringList{"目前無修改資料!!", "目前無刪除資料!!"}));
+      QVERIFY(browsing(g));
     } else {
       QCOMPARE(editor(g),
                (QStringList{"1150000002:教育基礎選修課程", "1150000001", "3", "2", "4"}));

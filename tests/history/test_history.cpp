@@ -192,8 +192,7 @@ class TestHistory : public QObject {
   void a_group_deleted_with_its_members_keeps_its_scope() {
     const qint64 start = last_history_row();
     GroupStore groups(client(dept));
-    QVERIFY(groups.remove(ep01, "1150000002", "1150000001",
-                          {"1150000005:教育史", "1150000006:比較教育", "1150000007:教育人類學"}));
+    QVERIFY(groups.remove(ep01, "1150000002", "1150000001"));
     const SessionState reader = session_of(dept);
     const HistoryList list = HistoryStore(client(dept), reader).group(1150000001);
     QStringList deleted;

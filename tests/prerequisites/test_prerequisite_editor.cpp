@@ -240,13 +240,64 @@ class TestPrerequisiteEditor : public QObject {
     QCOMPARE(items(ui(ed.p).list_pre_subj3), background);
   }
 
+  // A search entry names the subject's own program, a stored one the line's:
+  // the same subject is found in either list by its system number.
+  void a_subject_is_listed_once_whatever_its_program_text_data() {
+    QTest::addColumn<bool>("as_pre");
+    QTest::addColumn<QString>("message");
+    QTest::newRow("as #") << false << " 已列入『先修科目』，重複選項，請確認!!";
+    QTest::newRow("as *") << true << " 重複選項，請確認!!";
+  }
+  void a_subject_is_listed_once_whatever_its_program_text() {
+    QFETCH(bool, as_pre);
+    QFETCH(QString, message);
+    Editor ed(curric);
+    ed.change(teaching, practicum);
+    ed.open_tab();
+    QVERIFY(items(ui(ed.p).list_pre_subj2)
+                .contains("[教材教法及教學實習課程]1150000008:教學原理"));
+    const QStringList pre = items(ui(ed.p).list_pre_subj2),
+                      background = items(ui(ed.p).list_pre_subj3);
+    ed.search("教學原理");
+    const QString entry = "[教育方法課程]1150000008:教學原理";
+    ed.dialogs.clear();
+    ed.pick(entry, as_pre);
+    QCOMPARE(ed.dialogs.texts(), QStringList{entry + message});
+    QCOMPARE(items(ui(ed.p).list_pre_subj2), pre);
+    QCOMPARE(items(ui(ed.p).list_pre_subj3), background);
+    const qlonglong rows = all_rows(ed.db);
+    ui(ed.p).ColorButton1->click();
+    QCOMPARE(all_rows(ed.db), rows);
+  }
+
+  // Letter case aside, on both engines.
+  void searching_ignores_letter_case_data() {
+    QTest::addColumn<QString>("text");
+    QTest::newRow("lower") << "english";
+    QTest::newRow("upper") << "ENGLISH TEACH";
+    QTest::newRow("as stored") << "English";
+  }
+  void searching_ignores_letter_case() {
+    QFETCH(QString, text);
+    Editor ed(curric);
+    ed.db.exec("UPDATE vesk_dbase.rule_subject SET subject_name = 'English Teaching' "
+               "WHERE subject_sysno = 1150000015");
+    ed.change(teaching, practicum);
+    ed.open_tab();
+    ed.dialogs.clear();
+    ed.search(text);
+    QCOMPARE(items(ui(ed.p).list_pre_subj),
+             QStringList{"[教材教法及教學實習課程]1150000015:English Teaching"});
+    QVERIFY(ed.dialogs.shown.isEmpty());
+  }
+
   void removing_entries() {
     Editor ed(curric);
     ed.change(teaching, practicum);
     ed.open_tab();
-    // Picked as background, never stored; the same subject is stored as a prerequisite.
-    ed.search("教學原理");
-    const QString picked = "[教育方法課程]1150000008:教學原理";
+    // Picked as background, never stored.
+    ed.search("教育概論");
+    const QString picked = "[教育基礎課程]1150000001:教育概論";
     ed.pick(picked, false);
     const qlonglong rows = all_rows(ed.db);
     ed.dialogs.clear();

@@ -9,6 +9,7 @@
 
 #include "program_fixture.h"
 #include "programs/program_screen.h"
+#include "subjects/subject_line_screen.h"
 #include "ui/color_button.h"
 
 namespace {
@@ -80,6 +81,28 @@ class TestSaveFaults : public QObject {
                       {"重新登入後新增"})
                  .toInt(),
              1);
+  }
+
+  // Whatever a failed load left in the grids, saving an order says the connection is lost.
+  void an_order_saved_after_the_loss_names_the_connection() {
+    ProgramFixture f;
+    f.fetch();
+    ProgramScreen& p = *ui(f.client.f_mirado).programs;
+    SubjectLineScreen& s = *ui(f.client.f_mirado).subject_lines;
+    fixture::choose(s, 1150000001);
+    QVERIFY(s.det_loaded());
+    break_connection(f);
+    ui(p).btn_add->click();
+    ui(p).btn_cls->click();           // its reload fails
+    try {
+      fixture::choose(s, 1150000002);  // and so does this one
+    } catch (const DbError&) {
+    }
+    f.dialogs.shown.clear();
+    ui(p).btn_save->click();
+    ui(s).btn_det_save->click();
+    QCOMPARE(f.dialogs.texts(), QStringList({lost, lost}));
+    mend_connection(f);
   }
 
   // Restored data or a reset left the key counter behind the stored ids.

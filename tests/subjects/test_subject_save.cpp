@@ -582,6 +582,26 @@ class TestSubjectSave : public QObject {
     QVERIFY(!ui(s).det_btn_sure->isEnabled());
   }
 
+  // A member of a group is not deleted: its row would stay in the group unseen.
+  void a_group_member_is_not_deleted() {
+    Env env;
+    env.open(curric, "115", "EP__", "115EP01");
+    SubjectLineScreen& s = env.s;
+    choose(s, 1150000002);
+    click_subject(s, "教育史");
+    s.det_btn_delClick();
+    env.dialogs.answers = {true};
+    press_sure(s);
+    QCOMPARE(env.dialogs.texts(),
+             (QStringList{"確定要刪除『教育史』資料嗎??",
+                          "此科目已列入科目N選M組合，不可刪除!!\n\r請先於『科目N選M』中刪除此科目!!"}));
+    QVERIFY(!line_row(env.db, "115EP01", 1150000002, 1150000005)[0].isEmpty());
+    QCOMPARE(count(env.db,
+                   "SELECT count(*) FROM vesk_dbase.rule_subject_seldet WHERE subject_sysno = ?",
+                   {1150000005}),
+             1);
+  }
+
   // Which rows a confirmed deletion removes.
   void deleting_data() {
     QTest::addColumn<QString>("account");

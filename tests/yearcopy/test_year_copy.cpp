@@ -208,10 +208,11 @@ class TestYearCopy : public QObject {
     QTextStream in(&in_text), out(&out_text), err(&err_text);
     QCOMPARE(run_admin_command(
                  e.db.settings(),
-                 {"copy-year", "--from", "114", "--to", "115", "--depyr", "114EP09", "--dry-run"},
+                 {"copy-year", "--from", "114", "--to", "115", "--depyr", "114EP02", "--dry-run"},
                  in, out, err),
              0);
-    QCOMPARE(out_text, QString("略過　舊學程 EP__ 114EP09 → 115EP09：115年度無對應單位「115EP09」\n"
+    QCOMPARE(out_text, QString("略過　國民小學教育學程 EP__ 114EP02 → 115EP02：115年度的「115EP02」"
+                               "已有課規資料，不覆蓋\n"
                                "0 個範圍將複製，1 個略過\n"));
     QCOMPARE(
         run_admin_command(e.db.settings(),
@@ -222,6 +223,49 @@ class TestYearCopy : public QObject {
              0);
     // Without --to the command line is wrong: a usage error.
     QCOMPARE(run_admin_command(e.db.settings(), {"copy-year", "--from", "114"}, in, out, err), 2);
+  }
+
+  // Years that leave nothing to copy are an error that says why; targets that
+  // all hold rules already are a listed outcome of a run.
+  void nothing_to_copy_data() {
+    QTest::addColumn<QStringList>("args");
+    QTest::addColumn<int>("rc");
+    QTest::addColumn<QString>("out_has");
+    QTest::addColumn<QString>("err");
+    const QString no_units = "cuili-admin：130年度沒有對應的單位，無可複製；請先建立130年度的單位\n";
+    QTest::newRow("source year without rules")
+        << QStringList{"--from", "110", "--to", "115"} << 1 << "" << "cuili-admin：110年度沒有課規資料，無可複製\n";
+    QTest::newRow("target year without units")
+        << QStringList{"--from", "114", "--to", "130"} << 1
+        << "略過　舊學程 EP__ 114EP09 → 130EP09：130年度無對應單位「130EP09」" << no_units;
+    QTest::newRow("target year without units, dry run")
+        << QStringList{"--from", "114", "--to", "130", "--dry-run"} << 1
+        << "略過　舊學程 EP__ 114EP09 → 130EP09：130年度無對應單位「130EP09」" << no_units;
+    QTest::newRow("the scope's unit missing in the target year")
+        << QStringList{"--from", "114", "--to", "115", "--depyr", "114EP09"} << 1
+        << "略過　舊學程 EP__ 114EP09 → 115EP09：115年度無對應單位「115EP09」"
+        << "cuili-admin：115年度沒有對應的單位，無可複製；請先建立115年度的單位\n";
+    QTest::newRow("every target holds rules")
+        << QStringList{"--from", "114", "--to", "115", "--depyr", "114EP02"} << 0
+        << "0 個範圍已複製，0 個失敗，1 個略過" << "";
+  }
+  void nothing_to_copy() {
+    QFETCH(QStringList, args);
+    QFETCH(int, rc);
+    QFETCH(QString, out_has);
+    QFETCH(QString, err);
+    Env e;
+    QString out_text, err_text, in_text;
+    QTextStream in(&in_text), out(&out_text), err_stream(&err_text);
+    QCOMPARE(run_admin_command(e.db.settings(), QStringList{"copy-year"} + args, in, out,
+                               err_stream),
+             rc);
+    err_stream.flush();
+    QVERIFY2(out_text.contains(out_has), qPrintable(out_text));
+    QCOMPARE(err_text, err);
+    QCOMPARE(e.db.value("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE rule_year > 114")
+                 .toInt(),
+             0);
   }
 
   void statements_do_not_grow_with_the_lines() {
