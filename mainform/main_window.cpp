@@ -1,6 +1,8 @@
 #include "mainform/main_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
+#include <QTimer>
 #include <QFrame>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -166,6 +168,13 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
     build_screens();
     for (ScopeScreen* screen : scope_screens_) screen->reset_for_scope();
   });
+  tr_->set_leave_check([this] { return settle_unsaved_edits(); });
+  connect(Page_bs, &QTabWidget::tabBarClicked, this, [this](int index) {
+    guarded(dialogs_, [this, index] { tab_bar_clicked(Page_bs, index); })();
+  });
+  connect(desg_bs_page, &QTabWidget::tabBarClicked, this, [this](int index) {
+    guarded(dialogs_, [this, index] { tab_bar_clicked(desg_bs_page, index); })();
+  });
   connect(tr_, &DepartmentTree::other_unit_chosen, this, [this] {
     session_.cur_depyr_code.clear();
     Page_bs->setVisible(false);
@@ -321,6 +330,7 @@ void Tf_mirado::try_sign_in() {
 }
 
 void Tf_mirado::btn_supperClick() {
+  if (!settle_unsaved_edits()) return;
   const QString year = e_rule_year->currentText();
   if (year != session_.cur_rule_year) {
     // The open screens hold the last fetch's scope, yet every save and the
@@ -376,6 +386,7 @@ void Tf_mirado::btn_getClick() {
 }
 
 void Tf_mirado::btn_outClick() {
+  if (!settle_unsaved_edits()) return;
   build_screens();
   set_mode(Mode::signed_out);
   for (ScopeScreen* screen : scope_screens_) screen->sign_out();
@@ -388,6 +399,38 @@ void Tf_mirado::btn_outClick() {
   sign_in_panel_->forget_code();
   sign_in_panel_->show_new_code();
   dm_.close_connection();
+}
+
+bool Tf_mirado::settle_unsaved_edits() {
+  for (ScopeScreen* screen : scope_screens_)
+    if (!settle_unsaved_edit(dialogs_, *screen)) return false;
+  return true;
+}
+
+ScopeScreen* Tf_mirado::screen_of_page(QWidget* page) const {
+  if (page == Tab_bs) page = desg_bs_page->currentWidget();
+  if (page == Tab_program) return programs_;
+  if (page == tab_bs_det) return subject_lines_;
+  if (page == TabSheet1) return groups_;
+  return nullptr;
+}
+
+void Tf_mirado::tab_bar_clicked(QTabWidget* tabs, int index) {
+  QWidget* leaving = tabs->currentWidget();
+  if (index < 0 || tabs->widget(index) == leaving) return;
+  ScopeScreen* screen = screen_of_page(leaving);
+  if (!screen || settle_unsaved_edit(dialogs_, *screen)) return;
+  // The tab bar changes the page once the click is done: go back after it.
+  QTimer::singleShot(0, this, [tabs, leaving] { tabs->setCurrentWidget(leaving); });
+}
+
+void Tf_mirado::closeEvent(QCloseEvent* event) {
+  bool may_close = false;
+  guarded(dialogs_, [this, &may_close] { may_close = settle_unsaved_edits(); })();
+  if (may_close)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void Tf_mirado::btn_copy_yearClick() {

@@ -210,6 +210,7 @@ void ProgramScreen::btn_addClick() {
   clear_program_editor();
   enable_program_editor();
   set_program_buttons_editing();
+  snapshot_program_editor();
   e_program_must_sele->setFocus();
 }
 
@@ -289,6 +290,11 @@ void ProgramScreen::btn_sureClick() {
   program_edit_mode_ = EditMode::idle;
 }
 
+bool ProgramScreen::save_edit() {
+  btn_sureClick();
+  return program_edit_mode_ == EditMode::idle;
+}
+
 void ProgramScreen::btn_clsClick() {
   // The edit ends before anything is read again: a reload that fails must not
   // leave the editor open in the mode being cancelled.
@@ -307,7 +313,11 @@ void ProgramScreen::btn_clsClick() {
 
 void ProgramScreen::adg_programClickCell(int row, int) {
   if (row <= 0 || row >= adg_program->row_count()) return;
-  if (!editor_.may_browse(ctx_.dialogs)) return;
+  if (!editor_.may_browse(ctx_.dialogs)) {
+    // The highlight stays on the program being edited.
+    adg_program->select_row_with(1, shown_ ? shown_->program_id : QString());
+    return;
+  }
   show_program(adg_program->cell(1, row));
 }
 

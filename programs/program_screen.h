@@ -31,6 +31,9 @@ class ProgramScreen : public QObject, public ScopeScreen {
   void reset_for_scope() override;
   void load_scope(const ScopeAccess& access) override;
   void sign_out() override;
+  bool has_unsaved_edit() const override { return editor_.has_unsaved_changes(); }
+  bool save_edit() override;
+  void discard_edit() override { btn_clsClick(); }
 
   // Loaders and resets the fetch, the tree click and the logout call.
   void load_program_list();

@@ -453,6 +453,14 @@ void SubjectLineScreen::e_subject_mustExit() {
 // --- Handlers ----------------------------------------------------------------
 
 void SubjectLineScreen::cmb_program_idChange() {
+  if (has_unsaved_edit()) {
+    // The edit is stored under the program it was begun in, and a cancel shows that one again.
+    const QString chosen = cmb_program_id->currentText();
+    set_field_text(cmb_program_id, chosen_program_text_);
+    if (!settle_unsaved_edit(ctx_.dialogs, *this)) return;
+    set_field_text(cmb_program_id, chosen);
+  }
+  chosen_program_text_ = cmb_program_id->currentText();
   adg_bs_det->clear_cells();
   clear_line_editor();
   p_det->setVisible(true);
@@ -477,7 +485,11 @@ void SubjectLineScreen::cmb_program_idChange() {
 
 void SubjectLineScreen::adg_bs_detClickCell(int row) {
   if (row <= 0) return;
-  if (!det_editor_.may_browse(ctx_.dialogs)) return;
+  if (!det_editor_.may_browse(ctx_.dialogs)) {
+    // The highlight stays on the line being edited.
+    adg_bs_det->select_row_with(rel, loaded_ident_);
+    return;
+  }
   load_line(adg_bs_det->cell(rel, row));
 }
 
@@ -488,6 +500,7 @@ void SubjectLineScreen::det_btn_addClick() {
   clear_line_editor();
   unlock_line_editor();
   det_buttons_editing();
+  det_editor_.snapshot();
   e_subject_name->setFocus();
 }
 
@@ -574,6 +587,11 @@ void SubjectLineScreen::det_btn_delClick() {
   ctx_.dialogs.message("課規科目先修明細已維護『" + n + "』資料，不可刪除!!\n\r若想刪除『" + n +
                        "』，\n\r請先刪除『" + n + "』先修科目相關資料!!");
   det_mode_ = EditMode::idle;
+}
+
+bool SubjectLineScreen::save_edit() {
+  det_btn_sureClick();
+  return det_mode_ == EditMode::idle;
 }
 
 void SubjectLineScreen::det_btn_clsClick() {

@@ -35,6 +35,9 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   // program is chosen.
   void reset_for_scope() override;
   void sign_out() override { clear_line_editor(); }
+  bool has_unsaved_edit() const override { return det_editor_.has_unsaved_changes(); }
+  bool save_edit() override;
+  void discard_edit() override { det_btn_clsClick(); }
   // The chooser shows the scope's programs from the shared list.
   void show_programs(ProgramList& programs);
 
@@ -176,6 +179,8 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   // The line the editor showed when the current edit started, shown again when
   // an addition or a deletion is cancelled.
   QString edit_start_ident_;
+  // The chooser's text when its lines were last loaded.
+  QString chosen_program_text_;
   // Fields of the loaded line that the change and the deletion read.
   QString loaded_ident_, loaded_dep_, loaded_subj_dep_, loaded_sysno_, loaded_name_;
   // A department user may not change another department's subject: its fields
