@@ -298,6 +298,11 @@ void Grid::keyPressEvent(QKeyEvent* event) {
   if (after.isValid() && after.row() != before.row()) emit click_cell(after.row() + 1, after.column());
 }
 
+QModelIndex Grid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+  return QTableView::moveCursor(action, modifiers);
+}
+
 void Grid::clear_cells() {
   model_->set_header(QStringList(col_count(), QString()));
   model_->clear_rows();

@@ -72,6 +72,8 @@ class Grid : public QTableView {
 
  protected:
   void keyPressEvent(QKeyEvent* event) override;
+  // Home and End go to the first and the last row: the grid chooses rows, not cells.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
  private:
   class Model;
