@@ -211,7 +211,8 @@ void Tf_mirado::build_screens() {
   });
   // The prerequisite page works on the line open in the subject-line editor.
   connect(subject_lines_, &SubjectLineScreen::pre_subj_requested, this, guarded(dialogs_, [this] {
-            prerequisites_->btn_pre_subjClick(subject_lines_->editor_subject_sysno());
+            prerequisites_->btn_pre_subjClick(subject_lines_->editor_subject_sysno(),
+                                              subject_lines_->editor_line_caption());
           }));
   connect(prerequisites_, &PrerequisiteScreen::tab_opened, this, [this] {
     set_tab_visible(Tab_bs_pre_subj, true);
@@ -223,6 +224,7 @@ void Tf_mirado::build_screens() {
     set_tab_visible(Tab_bs_pre_subj, false);
     desg_bs_page->setCurrentWidget(tab_bs_det);
     guarded(dialogs_, [this, program] { subject_lines_->load_subject_lines(program); })();
+    subject_lines_->focus_line_grid();
   });
 
   auto* prt_layout = static_cast<QVBoxLayout*>(Tab_prt->layout());

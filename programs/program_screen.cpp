@@ -12,6 +12,7 @@
 #include "datamodule/trim_spaces.h"
 #include "programs/order_store.h"
 #include "schema/schema_names.h"
+#include "schema/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"
@@ -256,6 +257,13 @@ void ProgramScreen::btn_sureClick() {
   const ProgramStore::Fields fields{trim_spaces(e_program_must_sele->currentText()),
                                     trim_spaces(e_program_name->text()),
                                     trim_spaces(e_program_note->text())};
+  if (program_edit_mode_ == EditMode::adding || program_edit_mode_ == EditMode::changing) {
+    const QString refusal = refusal_of(fields);
+    if (!refusal.isEmpty()) {
+      ctx_.dialogs.message(refusal);
+      return;
+    }
+  }
 
   if (program_edit_mode_ == EditMode::adding) {
     store_.add(scope(), fields);
@@ -288,6 +296,24 @@ void ProgramScreen::btn_sureClick() {
   disable_program_editor();
   set_program_buttons_idle();
   program_edit_mode_ = EditMode::idle;
+}
+
+QString ProgramScreen::refusal_of(const ProgramStore::Fields& fields) const {
+  if (fields.must_sele != codes::must && fields.must_sele != codes::select)
+    return QString("『必選修項目』只能是『%1』或『%2』，請確認!!").arg(codes::must, codes::select);
+  for (const QString& refusal :
+       {value_limits::too_long("課程課群名稱", fields.name, value_limits::program_name),
+        value_limits::too_long("課程課群備註", fields.note, value_limits::program_note)})
+    if (!refusal.isEmpty()) return refusal;
+  // The grid holds every program of the unit.
+  for (int row = 1; row < adg_program->row_count(); ++row) {
+    const bool itself =
+        program_edit_mode_ == EditMode::changing && adg_program->cell(1, row) == kept_program_id;
+    if (!itself && trim_spaces(adg_program->cell(2, row)) == fields.name &&
+        trim_spaces(adg_program->cell(3, row)) == fields.must_sele)
+      return "本單位已有『" + fields.must_sele + "』的『" + fields.name + "』，請確認!!";
+  }
+  return {};
 }
 
 bool ProgramScreen::save_edit() {

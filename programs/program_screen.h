@@ -97,6 +97,9 @@ class ProgramScreen : public QObject, public ScopeScreen {
   // Refuses a delete while the program still has dependent rows; true when
   // one of the guards found some (its message has been shown).
   bool program_in_use();
+  // The message that refuses these fields (kind, sizes, a second program of
+  // the name and kind in the unit); empty when they may be stored.
+  QString refusal_of(const ProgramStore::Fields& fields) const;
   Scope scope() const;
 
   ScreenContext ctx_;

@@ -14,6 +14,7 @@
 #include <QVBoxLayout>
 
 #include "datamodule/dataset.h"  // number_text
+#include "datamodule/params.h"  // number_from_text
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
 #include "prerequisites/prerequisite_screen.h"
@@ -21,6 +22,7 @@
 #include "programs/order_store.h"
 #include "programs/program_list.h"
 #include "schema/schema_names.h"
+#include "schema/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"
@@ -438,6 +440,14 @@ QString SubjectLineScreen::editor_subject_sysno() const {
   return e_subject_sysno->text();
 }
 
+QString SubjectLineScreen::editor_line_caption() const {
+  return combo_program_name() + " / " + e_subject_sysno->text() + ":" + e_subject_name->text();
+}
+
+void SubjectLineScreen::focus_line_grid() {
+  adg_bs_det->setFocus();
+}
+
 void SubjectLineScreen::prerequisites_stored(const QString& pre_text) {
   e_pre_name->setText(pre_text);
   btn_pre_subj->setVisible(false);
@@ -589,6 +599,23 @@ void SubjectLineScreen::det_btn_delClick() {
   det_mode_ = EditMode::idle;
 }
 
+QString SubjectLineScreen::refusal_of(const SubjectLineStore::Entry& e) const {
+  if (e.must != codes::must && e.must != codes::select)
+    return QString("『必選修』只能是『%1』或『%2』，請確認!!").arg(codes::must, codes::select);
+  // A subject the user may not change keeps what it has.
+  if (!subject_locked_) {
+    for (const QString& refusal :
+         {value_limits::too_long("科目代碼", e.code, value_limits::subject_code),
+          value_limits::too_long("科目名稱", e.name, value_limits::subject_name),
+          value_limits::too_long("科目英文名稱", e.engname, value_limits::subject_engname)})
+      if (!refusal.isEmpty()) return refusal;
+    const std::optional<double> credit = number_from_text(e.credit);
+    if (!credit || !value_limits::credit_in_range(*credit, value_limits::line_credit_max))
+      return value_limits::credit_refusal("科目學分數", value_limits::line_credit_max);
+  }
+  return value_limits::too_long("備註", e.note, value_limits::subject_note);
+}
+
 bool SubjectLineScreen::save_edit() {
   det_btn_sureClick();
   return det_mode_ == EditMode::idle;
@@ -636,6 +663,13 @@ void SubjectLineScreen::det_btn_sureClick() {
     if (trim_spaces(value).isEmpty()) {
       ctx_.dialogs.message(text);
       if (field->isEnabled()) field->setFocus();
+      return;
+    }
+  }
+  if (det_mode_ == EditMode::adding || det_mode_ == EditMode::changing) {
+    const QString refusal = refusal_of(entry());
+    if (!refusal.isEmpty()) {
+      ctx_.dialogs.message(refusal);
       return;
     }
   }

@@ -65,6 +65,10 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   QString department_short_name(const QString& dep_id);
   // The system number of the line open in the editor; empty while one is added.
   QString editor_subject_sysno() const;
+  // The line open in the editor as its program and subject read: "課程 / 系統號:科目名稱".
+  QString editor_line_caption() const;
+  // The keys go to the grid of lines again, as after the prerequisite page.
+  void focus_line_grid();
   // The prerequisite editor stored the open line's entries: their text, and
   // the button hidden until the line is edited again.
   void prerequisites_stored(const QString& pre_text);
@@ -168,6 +172,9 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   // After 修改 the cursor goes to the first field the user may change.
   void focus_first_editable_field();
   SubjectLineStore::Entry entry() const;
+  // The message that refuses these values (kind, sizes, credits); empty when
+  // they may be stored.
+  QString refusal_of(const SubjectLineStore::Entry& e) const;
   void add_line();
   void change_line();
   void delete_line();

@@ -310,7 +310,9 @@ class TestSubjectSave : public QObject {
     s.det_btn_addClick();
     type_in(s, {"新科目", "New", "two", 0, "", "", ""});
     press_sure(s);
-    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::error);
+    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::message);
+    QCOMPARE(env.dialogs.last_text(),
+             QString("『科目學分數』須為 0 到 20 之間、以 0.5 學分為單位的數字，請確認!!"));
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject"), subjects);
     QCOMPARE(s.det_mode(), EditMode(1));
   }
@@ -461,7 +463,9 @@ class TestSubjectSave : public QObject {
     ui(s).e_subject_note->setText("新註");
     ui(s).e_subject_credit->setText("two");
     press_sure(s);
-    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::error);
+    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::message);
+    QCOMPARE(env.dialogs.last_text(),
+             QString("『科目學分數』須為 0 到 20 之間、以 0.5 學分為單位的數字，請確認!!"));
     QCOMPARE(subject_row(env.db, 1150000003), before);
     QCOMPARE(line_row(env.db, "115EP01", 1150000001, 1150000003)[2],
              QString("原名「教育社會學導論」"));
