@@ -189,6 +189,7 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
 void Tf_mirado::FormCreate() {
   set_mode(Mode::signed_out);
   sign_in_panel_->clear_credentials();
+  sign_in_panel_->focus_account();
   set_status_text(0, "版本:" + session_.app_version);
 }
 
@@ -340,6 +341,9 @@ void Tf_mirado::btn_supperClick() {
     // year that was never fetched, nor outside a department user's rights.
     session_.cur_rule_year = year;
     set_mode(Mode::signed_in);
+    // Nor does the scope line name the unit of the other year.
+    for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
+    set_status_text(1, QString());
   }
   tr_->load_year(year);
 }
@@ -400,6 +404,7 @@ void Tf_mirado::btn_outClick() {
   set_status_text(1, QString());
   sign_in_panel_->forget_code();
   sign_in_panel_->show_new_code();
+  sign_in_panel_->focus_account();
   dm_.close_connection();
 }
 

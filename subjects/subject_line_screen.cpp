@@ -555,9 +555,9 @@ void SubjectLineScreen::det_btn_updClick() {
   } else if (department_user) {
     if (!det_maintainer_) {
       ctx_.dialogs.message(
-          "此科目有多系所共同使用(overlap)，科目代碼、科目名稱、科目英文名稱、學分四欄位由『" +
+          "此科目有多系所共同使用，科目代碼、科目名稱、科目英文名稱、學分四欄位由『" +
           department_short_name(loaded_subj_dep_) +
-          "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考overlap資料或洽課務組!!");
+          "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考共同使用科目資料或洽課務組!!");
       lock_subject_fields();
     } else {
       for (QWidget* w :

@@ -61,6 +61,8 @@ class TestUnsavedEdits : public QObject {
     } else if (exit == "year") {
       f.query_year("114");
       went_on = f.client.session.cur_rule_year == "114";
+      // The scope line names no unit of the other year.
+      QCOMPARE(f.w.status_text(1).isEmpty(), went_on);
     } else if (exit == "tree") {
       f.fetch_unit("國民小學教育學程");
       went_on = f.client.session.cur_depyr_code == "115EP02";

@@ -336,11 +336,11 @@ class TestSubjectSave : public QObject {
     click_subject(s, "教育研究法");
     s.det_btn_updClick();
     QCOMPARE(env.dialogs.texts(),
-             QStringList{"此科目有多系所共同使用(overlap)，科目代碼、科目名稱、科目英文名稱、學分四"
+             QStringList{"此科目有多系所共同使用，科目代碼、科目名稱、科目英文名稱、學分四"
                          "欄位由『" +
                          QString(known_department ? "教育系" : "") +
-                         "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考overlap資料或洽課"
-                         "務組!!"});
+                         "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考共同使用科目資料或洽"
+                         "課務組!!"});
     QCOMPARE(s.det_maintainer(), false);
     for (QLineEdit* e : {ui(s).e_subject_id, ui(s).e_subject_name, ui(s).e_subject_engname,
                          ui(s).e_subject_credit})
