@@ -4,6 +4,6 @@
 set -euo pipefail
 cd "$(dirname "$0")"
 scripts/install-deps.sh
-scripts/build.sh
+TARGETS='cuili cuili-admin' scripts/build.sh
 scripts/demo-setup.sh
 exec build/cuili --settings .cuili-demo/cuili.ini "$@"

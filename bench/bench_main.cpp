@@ -56,6 +56,10 @@ class BenchDialogs : public Dialogs {
     texts << text;
     return true;
   }
+  Unsaved ask_unsaved(const QString& text) override {
+    texts << text;
+    return Unsaved::discard;
+  }
   QStringList texts;
 };
 

@@ -1,5 +1,6 @@
 #include "mainform/main_window.h"
 
+#include <QCloseEvent>
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
@@ -8,6 +9,7 @@
 #include <QScopeGuard>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QTimer>
 #include <QVBoxLayout>
 
 #include "checks/rule_check_panel.h"
@@ -174,6 +176,13 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
     for (ScopeScreen* screen : scope_screens_) screen->reset_for_scope();
     clear_checks();
   });
+  tr_->set_leave_check([this] { return settle_unsaved_edits(); });
+  connect(Page_bs, &QTabWidget::tabBarClicked, this, [this](int index) {
+    guarded(dialogs_, [this, index] { tab_bar_clicked(Page_bs, index); })();
+  });
+  connect(desg_bs_page, &QTabWidget::tabBarClicked, this, [this](int index) {
+    guarded(dialogs_, [this, index] { tab_bar_clicked(desg_bs_page, index); })();
+  });
   connect(tr_, &DepartmentTree::other_unit_chosen, this, [this] {
     session_.cur_depyr_code.clear();
     Page_bs->setVisible(false);
@@ -188,6 +197,7 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
 void Tf_mirado::FormCreate() {
   set_mode(Mode::signed_out);
   sign_in_panel_->clear_credentials();
+  sign_in_panel_->focus_account();
   set_status_text(0, "版本:" + session_.app_version);
 }
 
@@ -210,7 +220,8 @@ void Tf_mirado::build_screens() {
   });
   // The prerequisite page works on the line open in the subject-line editor.
   connect(subject_lines_, &SubjectLineScreen::pre_subj_requested, this, guarded(dialogs_, [this] {
-            prerequisites_->btn_pre_subjClick(subject_lines_->editor_subject_sysno());
+            prerequisites_->btn_pre_subjClick(subject_lines_->editor_subject_sysno(),
+                                              subject_lines_->editor_line_caption());
           }));
   connect(prerequisites_, &PrerequisiteScreen::tab_opened, this, [this] {
     set_tab_visible(Tab_bs_pre_subj, true);
@@ -222,6 +233,7 @@ void Tf_mirado::build_screens() {
     set_tab_visible(Tab_bs_pre_subj, false);
     desg_bs_page->setCurrentWidget(tab_bs_det);
     guarded(dialogs_, [this, program] { subject_lines_->load_subject_lines(program); })();
+    subject_lines_->focus_line_grid();
   });
 
   checks_ = new RuleCheckPanel(dm_, dialogs_, tab_bs_chk);
@@ -347,6 +359,7 @@ void Tf_mirado::try_sign_in() {
 }
 
 void Tf_mirado::btn_supperClick() {
+  if (!settle_unsaved_edits()) return;
   const QString year = e_rule_year->currentText();
   if (year != session_.cur_rule_year) {
     // The open screens hold the last fetch's scope, yet every save and the
@@ -355,6 +368,9 @@ void Tf_mirado::btn_supperClick() {
     session_.cur_rule_year = year;
     set_mode(Mode::signed_in);
     clear_checks();
+    // Nor does the scope line name the unit of the other year.
+    for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
+    set_status_text(1, QString());
   }
   tr_->load_year(year);
 }
@@ -407,6 +423,7 @@ void Tf_mirado::btn_getClick() {
 }
 
 void Tf_mirado::btn_outClick() {
+  if (!settle_unsaved_edits()) return;
   build_screens();
   set_mode(Mode::signed_out);
   for (ScopeScreen* screen : scope_screens_) screen->sign_out();
@@ -419,7 +436,40 @@ void Tf_mirado::btn_outClick() {
   set_status_text(1, QString());
   sign_in_panel_->forget_code();
   sign_in_panel_->show_new_code();
+  sign_in_panel_->focus_account();
   dm_.close_connection();
+}
+
+bool Tf_mirado::settle_unsaved_edits() {
+  for (ScopeScreen* screen : scope_screens_)
+    if (!settle_unsaved_edit(dialogs_, *screen)) return false;
+  return true;
+}
+
+ScopeScreen* Tf_mirado::screen_of_page(QWidget* page) const {
+  if (page == Tab_bs) page = desg_bs_page->currentWidget();
+  if (page == Tab_program) return programs_;
+  if (page == tab_bs_det) return subject_lines_;
+  if (page == TabSheet1) return groups_;
+  return nullptr;
+}
+
+void Tf_mirado::tab_bar_clicked(QTabWidget* tabs, int index) {
+  QWidget* leaving = tabs->currentWidget();
+  if (index < 0 || tabs->widget(index) == leaving) return;
+  ScopeScreen* screen = screen_of_page(leaving);
+  if (!screen || settle_unsaved_edit(dialogs_, *screen)) return;
+  // The tab bar changes the page once the click is done: go back after it.
+  QTimer::singleShot(0, this, [tabs, leaving] { tabs->setCurrentWidget(leaving); });
+}
+
+void Tf_mirado::closeEvent(QCloseEvent* event) {
+  bool may_close = false;
+  guarded(dialogs_, [this, &may_close] { may_close = settle_unsaved_edits(); })();
+  if (may_close)
+    event->accept();
+  else
+    event->ignore();
 }
 
 void Tf_mirado::btn_copy_yearClick() {

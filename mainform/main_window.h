@@ -5,6 +5,7 @@
 
 #include "datamodule/session_state.h"
 
+class QCloseEvent;
 class QComboBox;
 class QFrame;
 class QLabel;
@@ -61,7 +62,17 @@ class Tf_mirado : public QMainWindow {
   // is on screen without waiting for pages that only a signed-in user sees.
   void build_screens();
 
+ protected:
+  // Closing the window settles an unsaved edit first.
+  void closeEvent(QCloseEvent* event) override;
+
  private:
+  // Asks for every screen's unsaved edit what to do with it; false when the
+  // user keeps editing (or a save was refused), so the action must not go on.
+  bool settle_unsaved_edits();
+  // A click on another tab leaves the page's unsaved edit only when settled.
+  void tab_bar_clicked(QTabWidget* tabs, int index);
+  ScopeScreen* screen_of_page(QWidget* page) const;
   // What the user sees: the sign-in page; the scope panels before a fetch;
   // a fetched scope to maintain; or only its report (with the banner, if any).
   enum class Mode { signed_out, signed_in, maintaining, reading };

@@ -69,6 +69,11 @@ QListWidgetItem* selected(const QListWidget* list) {
 PrerequisiteScreen::PrerequisiteScreen(ScreenContext ctx, QWidget* page)
     : QObject(page), ctx_(ctx), page_(page) {
   auto* layout = new QVBoxLayout(page);
+  lbl_pre_line = named(new QLabel(page), "lbl_pre_line");
+  QFont title_font = lbl_pre_line->font();
+  title_font.setBold(true);
+  lbl_pre_line->setFont(title_font);
+  layout->addWidget(lbl_pre_line);
   auto* search = new QHBoxLayout;
   search->addWidget(new QLabel("科目名稱", page));
   Edit2 = named(new QLineEdit(page), "Edit2");
@@ -118,11 +123,20 @@ PrerequisiteScreen::PrerequisiteScreen(ScreenContext ctx, QWidget* page)
           guarded(dialogs, [this] { ColorButton1Click(); }));
   connect(ColorButton2, &QPushButton::clicked, this,
           guarded(dialogs, [this] { ColorButton2Click(); }));
+  list_pre_subj->installEventFilter(this);
   list_pre_subj2->installEventFilter(this);
   list_pre_subj3->installEventFilter(this);
 }
 
 bool PrerequisiteScreen::eventFilter(QObject* watched, QEvent* event) {
+  if (event->type() == QEvent::KeyPress && watched == list_pre_subj) {
+    // Enter picks the entry at hand, as a double click does.
+    const int key = static_cast<QKeyEvent*>(event)->key();
+    if (key == Qt::Key_Return || key == Qt::Key_Enter) {
+      guarded(ctx_.dialogs, [this] { list_pre_subjDblClick(); })();
+      return true;
+    }
+  }
   if (event->type() == QEvent::KeyPress &&
       (watched == list_pre_subj2 || watched == list_pre_subj3)) {
     const int key = static_cast<QKeyEvent*>(event)->key();
@@ -178,7 +192,8 @@ void PrerequisiteScreen::show_entries(const PreNames& names) {
 
 // --- Handlers ----------------------------------------------------------------
 
-void PrerequisiteScreen::btn_pre_subjClick(const QString& subject_sysno) {
+void PrerequisiteScreen::btn_pre_subjClick(const QString& subject_sysno,
+                                           const QString& line_caption) {
   // Entries are stored for the line being edited only; a line being added has
   // no number yet, and the number left from an earlier line is not its own.
   if (trim_spaces(subject_sysno).isEmpty()) {
@@ -187,6 +202,7 @@ void PrerequisiteScreen::btn_pre_subjClick(const QString& subject_sysno) {
     return;
   }
   e_subjsysno->setText(subject_sysno);
+  lbl_pre_line->setText("維護先修科目或背景科目的科目：" + line_caption);
   list_pre_subj->clear();
   // Whatever line the grid built last, the lists show this line's entries.
   const Scope scope = ctx_.session.scope();
@@ -228,6 +244,10 @@ void PrerequisiteScreen::list_pre_subjDblClick() {
   const PreEntry picked = entry_of(item);
   if (trim_spaces(picked.subject_sysno).isEmpty()) {
     ctx_.dialogs.message(e + " 此課程尚無科目，不可選取!!");
+    return;
+  }
+  if (picked.subject_sysno == e_subjsysno->text()) {
+    ctx_.dialogs.message(e + " 是本科目自己，不可列為本科目的先修科目或背景科目!!");
     return;
   }
   if (!picked.splits_back()) {

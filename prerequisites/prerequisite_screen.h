@@ -8,6 +8,7 @@
 #include "ui/screen_context.h"
 
 class QGroupBox;
+class QLabel;
 class QLineEdit;
 class QListWidget;
 class QListWidgetItem;
@@ -40,7 +41,7 @@ class PrerequisiteScreen : public QObject, public ScopeScreen {
 
   // Handlers, also pressed in code. Opening takes the system number of the
   // line open in the subject-line editor.
-  void btn_pre_subjClick(const QString& subject_sysno);
+  void btn_pre_subjClick(const QString& subject_sysno, const QString& line_caption = {});
   void btn_qpre_subjClick();
   void list_pre_subjDblClick();
   void list_pre_subj2KeyDown(int key);
@@ -64,6 +65,7 @@ class PrerequisiteScreen : public QObject, public ScopeScreen {
 
  private:
   // Controls.
+  QLabel* lbl_pre_line;  // the line the page edits
   QLineEdit* Edit2;
   ColorButton* btn_qpre_subj;
   QLineEdit* e_subjsysno;  // hidden: the line whose entries the lists hold

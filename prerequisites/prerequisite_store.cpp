@@ -222,22 +222,21 @@ QHash<QString, PreNames> PrerequisiteStore::build_scope(const Scope& scope) {
 }
 
 namespace {
-// Programs owned by the department or used by a class, with every line placed
-// in them; a program without lines gives one row without a subject.
+// The scope's programs of the year (owned, or used by a class), with every line
+// placed in them; a program without lines gives one row without a subject.
+// Each program once, however many classes use it: its lines are listed once.
 const QString search_select = QStringLiteral(
-    "SELECT a.rule_year, b.program_id, a.dep_id, e.short_name, a.program_credit, b.general_id, "
+    "SELECT b.rule_year, b.program_id, b.dep_id, e.short_name, b.program_credit, b.general_id, "
     "b.program_type_id, b.program_name, c.subject_sysno, d.subject_name, d.subject_credit, "
     "b.program_must_sele, b.program_memo, b.program_seq, b.program_note, b.unit_level "
-    "FROM (SELECT rule_year, program_id, dep_id, program_credit "
-    "      FROM vesk_dbase.rule_program_basic WHERE rule_year = ? "
-    "      UNION SELECT rule_year, program_id, class_id, program_credit "
-    "      FROM vesk_dbase.rule_college_use WHERE rule_year = ?) a "
-    "LEFT OUTER JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
+    "FROM (SELECT program_id FROM vesk_dbase.rule_program_basic WHERE rule_year = ? "
+    "      UNION SELECT program_id FROM vesk_dbase.rule_college_use WHERE rule_year = ?) a "
+    "JOIN vesk_dbase.rule_program_basic b ON b.program_id = a.program_id "
     "LEFT JOIN vesk_dbase.rule_program_relation c ON c.rule_year = b.rule_year "
     "  AND c.dep_id = b.dep_id AND c.depyr_code = b.depyr_code AND c.program_id = a.program_id "
     "LEFT JOIN vesk_dbase.rule_subject d ON d.subject_sysno = c.subject_sysno "
-    "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = a.dep_id "
-    "WHERE a.rule_year = ? AND b.dep_id = ? AND b.depyr_code = ? ");
+    "LEFT JOIN vesk_dbase.sub_class e ON e.class_id = b.dep_id "
+    "WHERE b.rule_year = ? AND b.dep_id = ? AND b.depyr_code = ? ");
 const QString search_order =
     QStringLiteral("ORDER BY e.college, e.dep_level, b.program_seq, c.subject_seq");
 

@@ -13,6 +13,7 @@
 #include "datamodule/trim_spaces.h"
 #include "programs/order_store.h"
 #include "schema/schema_names.h"
+#include "schema/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"
@@ -221,6 +222,7 @@ void ProgramScreen::btn_addClick() {
   clear_program_editor();
   enable_program_editor();
   set_program_buttons_editing();
+  snapshot_program_editor();
   e_program_must_sele->setFocus();
 }
 
@@ -267,6 +269,13 @@ void ProgramScreen::btn_sureClick() {
   const ProgramStore::Fields fields{trim_spaces(e_program_must_sele->currentText()),
                                     trim_spaces(e_program_name->text()),
                                     trim_spaces(e_program_note->text())};
+  if (program_edit_mode_ == EditMode::adding || program_edit_mode_ == EditMode::changing) {
+    const QString refusal = refusal_of(fields);
+    if (!refusal.isEmpty()) {
+      ctx_.dialogs.message(refusal);
+      return;
+    }
+  }
 
   if (program_edit_mode_ == EditMode::adding) {
     store_.add(scope(), fields);
@@ -303,6 +312,29 @@ void ProgramScreen::btn_sureClick() {
   emit rule_changed();
 }
 
+QString ProgramScreen::refusal_of(const ProgramStore::Fields& fields) const {
+  if (fields.must_sele != codes::must && fields.must_sele != codes::select)
+    return QString("『必選修項目』只能是『%1』或『%2』，請確認!!").arg(codes::must, codes::select);
+  for (const QString& refusal :
+       {value_limits::too_long("課程課群名稱", fields.name, value_limits::program_name),
+        value_limits::too_long("課程課群備註", fields.note, value_limits::program_note)})
+    if (!refusal.isEmpty()) return refusal;
+  // The grid holds every program of the unit.
+  for (int row = 1; row < adg_program->row_count(); ++row) {
+    const bool itself =
+        program_edit_mode_ == EditMode::changing && adg_program->cell(1, row) == kept_program_id;
+    if (!itself && trim_spaces(adg_program->cell(2, row)) == fields.name &&
+        trim_spaces(adg_program->cell(3, row)) == fields.must_sele)
+      return "本單位已有『" + fields.must_sele + "』的『" + fields.name + "』，請確認!!";
+  }
+  return {};
+}
+
+bool ProgramScreen::save_edit() {
+  btn_sureClick();
+  return program_edit_mode_ == EditMode::idle;
+}
+
 void ProgramScreen::btn_clsClick() {
   // The edit ends before anything is read again: a reload that fails must not
   // leave the editor open in the mode being cancelled.
@@ -321,7 +353,11 @@ void ProgramScreen::btn_clsClick() {
 
 void ProgramScreen::adg_programClickCell(int row, int) {
   if (row <= 0 || row >= adg_program->row_count()) return;
-  if (!editor_.may_browse(ctx_.dialogs)) return;
+  if (!editor_.may_browse(ctx_.dialogs)) {
+    // The highlight stays on the program being edited.
+    adg_program->select_row_with(1, shown_ ? shown_->program_id : QString());
+    return;
+  }
   show_program(adg_program->cell(1, row));
 }
 

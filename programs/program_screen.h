@@ -31,6 +31,9 @@ class ProgramScreen : public QObject, public ScopeScreen {
   void reset_for_scope() override;
   void load_scope(const ScopeAccess& access) override;
   void sign_out() override;
+  bool has_unsaved_edit() const override { return editor_.has_unsaved_changes(); }
+  bool save_edit() override;
+  void discard_edit() override { btn_clsClick(); }
 
   // Loaders and resets the fetch, the tree click and the logout call.
   void load_program_list();
@@ -98,6 +101,9 @@ class ProgramScreen : public QObject, public ScopeScreen {
   // Refuses a delete while the program still has dependent rows; true when
   // one of the guards found some (its message has been shown).
   bool program_in_use();
+  // The message that refuses these fields (kind, sizes, a second program of
+  // the name and kind in the unit); empty when they may be stored.
+  QString refusal_of(const ProgramStore::Fields& fields) const;
   Scope scope() const;
 
   ScreenContext ctx_;

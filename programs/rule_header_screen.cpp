@@ -17,6 +17,7 @@
 
 #include "datamodule/params.h"
 #include "datamodule/session_state.h"
+#include "schema/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"
@@ -172,6 +173,16 @@ void RuleHeaderScreen::ColorButton17Click() {
       return;
     }
     numbers[i] = *n;
+    if (!value_limits::credit_in_range(*n, value_limits::rule_credit_max)) {
+      dialogs.message(value_limits::credit_refusal(credits[i].name, value_limits::rule_credit_max));
+      return;
+    }
+  }
+  const QString memo_refusal =
+      value_limits::too_long("課規備註", e_rule_memo->toPlainText(), value_limits::rule_memo);
+  if (!memo_refusal.isEmpty()) {
+    dialogs.message(memo_refusal);
+    return;
   }
 
   const RuleHeaderStore::Saved saved =

@@ -3,6 +3,7 @@
 #include <QHash>
 #include <QKeyEvent>
 #include <QMouseEvent>
+#include <QSignalBlocker>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
 
@@ -180,10 +181,17 @@ DepartmentTree::Captions DepartmentTree::unit_captions(const QTreeWidgetItem* no
 }
 
 void DepartmentTree::trClick() {
-  emit click_started();
-
   const QList<QTreeWidgetItem*> selected = selectedItems();
   const QTreeWidgetItem* node = selected.isEmpty() ? nullptr : selected.first();
+  if (leave_check_ && !leave_check_()) {
+    const QSignalBlocker blocker(selectionModel());
+    selectionModel()->setCurrentIndex(shown_node_, QItemSelectionModel::ClearAndSelect);
+    viewport()->update();
+    return;
+  }
+  shown_node_ = indexFromItem(node);
+  emit click_started();
+
   const std::optional<Tnodedata> unit = node_data(node);
   if (!unit) return;
   if (!is_department(unit->d_type)) {

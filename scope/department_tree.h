@@ -1,8 +1,10 @@
 #pragma once
 
+#include <QPersistentModelIndex>
 #include <QString>
 #include <QTimer>
 #include <QTreeWidget>
+#include <functional>
 #include <optional>
 
 #include "scope/tnodedata.h"
@@ -34,6 +36,8 @@ class DepartmentTree : public QTreeWidget {
   // Any click inside the tree, with the node selected at that moment; also
   // Enter or Space on a node, and moving onto one with the arrow keys.
   void trClick();
+  // Asked before a click leaves the scope shown; false keeps it (and its node).
+  void set_leave_check(std::function<bool()> check) { leave_check_ = std::move(check); }
 
   // The first node in the tree's flat order whose unit is `parent_id`; nodes
   // without data are skipped.
@@ -67,6 +71,9 @@ class DepartmentTree : public QTreeWidget {
   void drop_key_move();
 
   ScreenContext ctx_;
+  std::function<bool()> leave_check_;
+  // The node of the scope shown, selected again when a click is called back.
+  QPersistentModelIndex shown_node_;
   QTimer key_move_;
   quint64 clicks_ = 0;
 };

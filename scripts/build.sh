@@ -4,4 +4,5 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 cmake -S . -B "${BUILD_DIR:-build}" -DCMAKE_BUILD_TYPE="${CMAKE_BUILD_TYPE:-RelWithDebInfo}" >/dev/null
-cmake --build "${BUILD_DIR:-build}" -j "${JOBS:-$(nproc)}"
+read -r -a targets <<<"${TARGETS:-all}"
+cmake --build "${BUILD_DIR:-build}" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"

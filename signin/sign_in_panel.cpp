@@ -73,6 +73,11 @@ void SignInPanel::show_new_code() {
 
 void SignInPanel::focus_code() {
   edVerifyCode->setFocus();
+  edVerifyCode->selectAll();  // a wrong code is typed over
+}
+
+void SignInPanel::focus_account() {
+  e_account->setFocus();
 }
 
 void SignInPanel::select_password() {

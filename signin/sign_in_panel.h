@@ -22,6 +22,8 @@ class SignInPanel : public QWidget {
   void show_new_code();
   // A refused picture code: the cursor back in its box.
   void focus_code();
+  // The keys typed when the window opens go to the account box.
+  void focus_account();
   // Refused credentials: the password selected, to be typed again.
   void select_password();
   void forget_password();

@@ -16,6 +16,7 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/dataset.h"  // number_text
+#include "datamodule/params.h"  // number_from_text
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
 #include "prerequisites/prerequisite_screen.h"
@@ -24,6 +25,7 @@
 #include "programs/program_list.h"
 #include "report/rule_summary_workbook.h"
 #include "schema/schema_names.h"
+#include "schema/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"
@@ -452,6 +454,14 @@ QString SubjectLineScreen::editor_subject_sysno() const {
   return e_subject_sysno->text();
 }
 
+QString SubjectLineScreen::editor_line_caption() const {
+  return combo_program_name() + " / " + e_subject_sysno->text() + ":" + e_subject_name->text();
+}
+
+void SubjectLineScreen::focus_line_grid() {
+  adg_bs_det->setFocus();
+}
+
 void SubjectLineScreen::prerequisites_stored(const QString& pre_text) {
   e_pre_name->setText(pre_text);
   btn_pre_subj->setVisible(false);
@@ -467,6 +477,14 @@ void SubjectLineScreen::e_subject_mustExit() {
 // --- Handlers ----------------------------------------------------------------
 
 void SubjectLineScreen::cmb_program_idChange() {
+  if (has_unsaved_edit()) {
+    // The edit is stored under the program it was begun in, and a cancel shows that one again.
+    const QString chosen = cmb_program_id->currentText();
+    set_field_text(cmb_program_id, chosen_program_text_);
+    if (!settle_unsaved_edit(ctx_.dialogs, *this)) return;
+    set_field_text(cmb_program_id, chosen);
+  }
+  chosen_program_text_ = cmb_program_id->currentText();
   adg_bs_det->clear_cells();
   clear_line_editor();
   p_det->setVisible(true);
@@ -491,7 +509,11 @@ void SubjectLineScreen::cmb_program_idChange() {
 
 void SubjectLineScreen::adg_bs_detClickCell(int row) {
   if (row <= 0) return;
-  if (!det_editor_.may_browse(ctx_.dialogs)) return;
+  if (!det_editor_.may_browse(ctx_.dialogs)) {
+    // The highlight stays on the line being edited.
+    adg_bs_det->select_row_with(rel, loaded_ident_);
+    return;
+  }
   load_line(adg_bs_det->cell(rel, row));
 }
 
@@ -502,6 +524,7 @@ void SubjectLineScreen::det_btn_addClick() {
   clear_line_editor();
   unlock_line_editor();
   det_buttons_editing();
+  det_editor_.snapshot();
   e_subject_name->setFocus();
 }
 
@@ -546,9 +569,9 @@ void SubjectLineScreen::det_btn_updClick() {
   } else if (department_user) {
     if (!det_maintainer_) {
       ctx_.dialogs.message(
-          "此科目有多系所共同使用(overlap)，科目代碼、科目名稱、科目英文名稱、學分四欄位由『" +
+          "此科目有多系所共同使用，科目代碼、科目名稱、科目英文名稱、學分四欄位由『" +
           department_short_name(loaded_subj_dep_) +
-          "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考overlap資料或洽課務組!!");
+          "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考共同使用科目資料或洽課務組!!");
       lock_subject_fields();
     } else {
       for (QWidget* w :
@@ -588,6 +611,28 @@ void SubjectLineScreen::det_btn_delClick() {
   ctx_.dialogs.message("課規科目先修明細已維護『" + n + "』資料，不可刪除!!\n\r若想刪除『" + n +
                        "』，\n\r請先刪除『" + n + "』先修科目相關資料!!");
   det_mode_ = EditMode::idle;
+}
+
+QString SubjectLineScreen::refusal_of(const SubjectLineStore::Entry& e) const {
+  if (e.must != codes::must && e.must != codes::select)
+    return QString("『必選修』只能是『%1』或『%2』，請確認!!").arg(codes::must, codes::select);
+  // A subject the user may not change keeps what it has.
+  if (!subject_locked_) {
+    for (const QString& refusal :
+         {value_limits::too_long("科目代碼", e.code, value_limits::subject_code),
+          value_limits::too_long("科目名稱", e.name, value_limits::subject_name),
+          value_limits::too_long("科目英文名稱", e.engname, value_limits::subject_engname)})
+      if (!refusal.isEmpty()) return refusal;
+    const std::optional<double> credit = number_from_text(e.credit);
+    if (!credit || !value_limits::credit_in_range(*credit, value_limits::line_credit_max))
+      return value_limits::credit_refusal("科目學分數", value_limits::line_credit_max);
+  }
+  return value_limits::too_long("備註", e.note, value_limits::subject_note);
+}
+
+bool SubjectLineScreen::save_edit() {
+  det_btn_sureClick();
+  return det_mode_ == EditMode::idle;
 }
 
 void SubjectLineScreen::det_btn_clsClick() {
@@ -632,6 +677,13 @@ void SubjectLineScreen::det_btn_sureClick() {
     if (trim_spaces(value).isEmpty()) {
       ctx_.dialogs.message(text);
       if (field->isEnabled()) field->setFocus();
+      return;
+    }
+  }
+  if (det_mode_ == EditMode::adding || det_mode_ == EditMode::changing) {
+    const QString refusal = refusal_of(entry());
+    if (!refusal.isEmpty()) {
+      ctx_.dialogs.message(refusal);
       return;
     }
   }

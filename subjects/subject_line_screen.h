@@ -35,6 +35,9 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   // program is chosen.
   void reset_for_scope() override;
   void sign_out() override { clear_line_editor(); }
+  bool has_unsaved_edit() const override { return det_editor_.has_unsaved_changes(); }
+  bool save_edit() override;
+  void discard_edit() override { det_btn_clsClick(); }
   // The chooser shows the scope's programs from the shared list.
   void show_programs(ProgramList& programs);
 
@@ -62,6 +65,10 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   QString department_short_name(const QString& dep_id);
   // The system number of the line open in the editor; empty while one is added.
   QString editor_subject_sysno() const;
+  // The line open in the editor as its program and subject read: "課程 / 系統號:科目名稱".
+  QString editor_line_caption() const;
+  // The keys go to the grid of lines again, as after the prerequisite page.
+  void focus_line_grid();
   // The prerequisite editor stored the open line's entries: their text, and
   // the button hidden until the line is edited again.
   void prerequisites_stored(const QString& pre_text);
@@ -177,6 +184,9 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   // After 修改 the cursor goes to the first field the user may change.
   void focus_first_editable_field();
   SubjectLineStore::Entry entry() const;
+  // The message that refuses these values (kind, sizes, credits); empty when
+  // they may be stored.
+  QString refusal_of(const SubjectLineStore::Entry& e) const;
   void add_line();
   void change_line();
   void delete_line();
@@ -188,6 +198,8 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   // The line the editor showed when the current edit started, shown again when
   // an addition or a deletion is cancelled.
   QString edit_start_ident_;
+  // The chooser's text when its lines were last loaded.
+  QString chosen_program_text_;
   // Fields of the loaded line that the change and the deletion read.
   QString loaded_ident_, loaded_dep_, loaded_subj_dep_, loaded_sysno_, loaded_name_;
   // A department user may not change another department's subject: its fields

@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QFileDialog>
 #include <QMessageBox>
+#include <QPushButton>
 #include <QStringList>
 
 namespace {
@@ -41,6 +42,19 @@ bool MessageBoxDialogs::question(const QString& text) {
                   parent_);
   box.setDefaultButton(QMessageBox::No);
   return box.exec() == QMessageBox::Yes;
+}
+
+Dialogs::Unsaved MessageBoxDialogs::ask_unsaved(const QString& text) {
+  QMessageBox box(QMessageBox::Warning, caption(), shown(text), QMessageBox::NoButton, parent_);
+  QPushButton* save = box.addButton(QStringLiteral("存檔"), QMessageBox::AcceptRole);
+  QPushButton* discard = box.addButton(QStringLiteral("不存檔"), QMessageBox::DestructiveRole);
+  QPushButton* cancel = box.addButton(QStringLiteral("取消"), QMessageBox::RejectRole);
+  box.setDefaultButton(save);
+  box.setEscapeButton(cancel);
+  box.exec();
+  if (box.clickedButton() == save) return Unsaved::save;
+  if (box.clickedButton() == discard) return Unsaved::discard;
+  return Unsaved::cancel;
 }
 
 void Dialogs::with_details(Kind kind, const QString& text, const QString&) {

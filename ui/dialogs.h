@@ -23,6 +23,9 @@ class Dialogs {
   virtual void error(const QString& text) = 0;
   // A Yes/No box without an icon; true for Yes.
   virtual bool question(const QString& text) = 0;
+  // What to do with an edit that is not stored yet: 存檔 / 不存檔 / 取消.
+  enum class Unsaved { save, discard, cancel };
+  virtual Unsaved ask_unsaved(const QString& text) = 0;
   // A message, warning or error box whose details (shown on request) hold
   // `details`, such as a server's own text. (Without details of its own, the
   // plain box of that kind.)
@@ -42,6 +45,7 @@ class MessageBoxDialogs : public Dialogs {
   void warning(const QString& text) override;
   void error(const QString& text) override;
   bool question(const QString& text) override;
+  Unsaved ask_unsaved(const QString& text) override;
   void with_details(Kind kind, const QString& text, const QString& details) override;
 
  private:

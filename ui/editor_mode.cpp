@@ -53,6 +53,13 @@ void EditorPattern::restore() const {
     set_field_text(fields_[i], snapshot_[i]);
 }
 
+bool EditorPattern::has_unsaved_changes() const {
+  if (mode != EditMode::adding && mode != EditMode::changing) return false;
+  for (qsizetype i = 0; i < fields_.size(); ++i)
+    if (field_text(fields_[i]) != snapshot_.value(i)) return true;
+  return false;
+}
+
 void EditorPattern::set_editable(bool editable) const {
   for (QWidget* field : fields_) {
     if (lock_ == Lock::disabled) field->setEnabled(editable);

@@ -59,6 +59,9 @@ class EditorPattern {
   void unlock() const { set_editable(true); }
   void snapshot();
   void restore() const;
+  // Adding or changing, with a field that differs from the last snapshot
+  // (taken when the edit began).
+  bool has_unsaved_changes() const;
 
   // Each shows its refusal and answers false when the action may not start.
   bool may_change(Dialogs& dialogs) const;

@@ -3,6 +3,7 @@
 #include <QAbstractTableModel>
 #include <QFontMetrics>
 #include <QHeaderView>
+#include <QKeyEvent>
 #include <QPainter>
 #include <QStaticText>
 #include <QStyle>
@@ -284,6 +285,22 @@ Grid::Grid(const QString& object_name, const QStringList& headers, QWidget* pare
           [this](const QModelIndex& i) { emit click_cell(i.row() + 1, i.column()); });
   connect(this, &QAbstractItemView::doubleClicked, this,
           [this](const QModelIndex& i) { emit dbl_click_cell(i.row() + 1, i.column()); });
+}
+
+void Grid::keyPressEvent(QKeyEvent* event) {
+  const QModelIndex before = currentIndex();
+  if ((event->key() == Qt::Key_Return || event->key() == Qt::Key_Enter) && before.isValid()) {
+    emit dbl_click_cell(before.row() + 1, before.column());
+    return;
+  }
+  QTableView::keyPressEvent(event);
+  const QModelIndex after = currentIndex();
+  if (after.isValid() && after.row() != before.row()) emit click_cell(after.row() + 1, after.column());
+}
+
+QModelIndex Grid::moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) {
+  if (action == MoveHome || action == MoveEnd) modifiers |= Qt::ControlModifier;
+  return QTableView::moveCursor(action, modifiers);
 }
 
 void Grid::clear_cells() {

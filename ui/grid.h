@@ -64,8 +64,16 @@ class Grid : public QTableView {
   static constexpr int late_block = 64;
 
  signals:
+  // A mouse click on a cell, or a move of the current row by the keys (arrows,
+  // page keys, Home, End): the row the user sees highlighted is the row chosen.
   void click_cell(int row, int col);
+  // A double click, or Enter on the current row.
   void dbl_click_cell(int row, int col);
+
+ protected:
+  void keyPressEvent(QKeyEvent* event) override;
+  // Home and End go to the first and the last row: the grid chooses rows, not cells.
+  QModelIndex moveCursor(CursorAction action, Qt::KeyboardModifiers modifiers) override;
 
  private:
   class Model;

@@ -1,5 +1,6 @@
 #pragma once
 
+class Dialogs;
 struct ScopeAccess;
 
 // What the window tells a screen that follows the working scope, in the order
@@ -10,7 +11,18 @@ class ScopeScreen {
   virtual void reset_for_scope() {}
   virtual void load_scope(const ScopeAccess& /*access*/) {}
   virtual void sign_out() {}
+  // An addition or change in progress whose fields differ from where it began.
+  virtual bool has_unsaved_edit() const { return false; }
+  // Stores it as 確定 does; true when nothing is left unsaved afterwards (a
+  // refused value keeps the edit open).
+  virtual bool save_edit() { return true; }
+  // Drops it as 取消 does.
+  virtual void discard_edit() {}
 
  protected:
   ~ScopeScreen() = default;
 };
+
+// Before an action that would drop it: asks what to do with the screen's
+// unsaved edit (存檔 / 不存檔 / 取消) and does it. True when the action may go on.
+bool settle_unsaved_edit(Dialogs& dialogs, ScopeScreen& screen);

@@ -59,6 +59,10 @@ class SoakDialogs : public Dialogs {
     texts << text;
     return true;
   }
+  Unsaved ask_unsaved(const QString& text) override {
+    texts << text;
+    return Unsaved::discard;
+  }
   QStringList texts;
 };
 

@@ -1,5 +1,6 @@
 #include <QComboBox>
 #include <QGroupBox>
+#include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QRadioButton>
@@ -143,8 +144,8 @@ class TestPrerequisiteEditor : public QObject {
              (QStringList{"[教材教法及教學實習課程]1150000008:教學原理",
                           "[教材教法及教學實習課程]1150000009:班級經營"}));
     ed.search("教育哲學");
-    // Listed once for the owner and once for the class using the program.
-    QCOMPARE(items(ui(ed.p).list_pre_subj), QStringList(2, "[教育基礎課程]1150000004:教育哲學"));
+    // Listed once, although another class uses the program too.
+    QCOMPARE(items(ui(ed.p).list_pre_subj), QStringList{"[教育基礎課程]1150000004:教育哲學"});
     ed.pick("[教育基礎課程]1150000004:教育哲學", true);
     ed.search("比較");
     ed.pick("[教育基礎選修課程]1150000006:比較教育", false);
@@ -359,14 +360,14 @@ class TestPrerequisiteEditor : public QObject {
         << QStringList{"[教材教法及教學實習課程]1150000014:國語文教材教法",
                        "[教材教法及教學實習課程]1150000015:英語文教材教法",
                        "[教材教法及教學實習課程]1150000016:數學教材教法"};
-    // The class's use sorts first (its department level is lower).
+    // 教育基礎課程 is also used by another class: each of its lines is listed once.
     QTest::newRow("typed _ is one character")
-        << "教育_學" << QStringList(2, p1 + "1150000004:教育哲學");
+        << "教育_學" << QStringList{p1 + "1150000004:教育哲學"};
     QTest::newRow("typed % is any run") << "育%類" << QStringList{p2 + "1150000007:教育人類學"};
     QTest::newRow("quotes are text") << "' OR ''='" << QStringList{};
     QTest::newRow("nothing typed: every line")
         << ""
-        << basics_lines + basics_lines +
+        << basics_lines +
                QStringList{p2 + "1150000005:教育史", p2 + "1150000006:比較教育",
                            p2 + "1150000007:教育人類學", p2 + "1150000021:教育研究法"};
   }
@@ -470,6 +471,41 @@ class TestPrerequisiteEditor : public QObject {
     QCOMPARE(items(ui(ed.p).list_pre_subj2), QStringList{});
     QCOMPARE(items(ui(ed.p).list_pre_subj3),
              QStringList{"[教材教法及教學實習課程]1150000019:數學概論"});
+  }
+
+  // By keys alone: the page names its line, Down and Enter pick an entry, the
+  // line itself is refused, and 確定 and 離開 give the keys back to the grid.
+  void the_page_names_its_line_and_works_by_keys() {
+    Editor ed(curric);
+    ed.w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&ed.w));
+    ed.change(teaching, practicum);
+    ed.open_tab();
+    QCOMPARE(ed.w.findChild<QLabel*>("lbl_pre_line")->text(),
+             QString("維護先修科目或背景科目的科目：教材教法及教學實習課程 / 1150000017:教學實習"));
+
+    ed.search("教育");
+    QListWidget* found = ui(ed.p).list_pre_subj;
+    found->setFocus();
+    QTest::keyClick(found, Qt::Key_Home);
+    QTest::keyClick(found, Qt::Key_Down);
+    QTest::keyClick(found, Qt::Key_Return);
+    QCOMPARE(items(ui(ed.p).list_pre_subj2).last(), QString("[教育基礎課程]1150000002:教育心理學"));
+
+    ed.dialogs.clear();
+    ed.search("教學實習");
+    ed.pick("[教材教法及教學實習課程]1150000017:教學實習", false);
+    QCOMPARE(ed.dialogs.texts(),
+             QStringList{"[教材教法及教學實習課程]1150000017:教學實習 "
+                         "是本科目自己，不可列為本科目的先修科目或背景科目!!"});
+    QCOMPARE(ui(ed.p).list_pre_subj3->count(), 1);
+
+    ui(ed.p).ColorButton1->click();
+    QCOMPARE(QApplication::focusWidget(), ui(ed.s).adg_bs_det);
+    ed.change(teaching, practicum);
+    ed.open_tab();
+    ui(ed.p).ColorButton2->click();
+    QCOMPARE(QApplication::focusWidget(), ui(ed.s).adg_bs_det);
   }
 
   // The subject-line page stays reachable while this page is open; once it

@@ -290,10 +290,11 @@ class TestSubjectLines : public QObject {
     QCOMPARE(s.det_mode(), EditMode(2));
     QVERIFY(ui(s).det_btn_sure->isEnabled());
     QCOMPARE(ui(s).e_subject_name->text(), QString());
-    // A program with lines ends the edit without a word.
+    // A program with lines asks about the emptied edit first; 不存檔 ends it.
     env.dialogs.clear();
+    env.dialogs.unsaved_answers = {Dialogs::Unsaved::discard};
     choose(s, 1150000003);
-    QVERIFY(env.dialogs.shown.isEmpty());
+    QCOMPARE(env.dialogs.texts(), QStringList{"目前編輯中的資料尚未存檔，要存檔嗎？"});
     QCOMPARE(s.det_mode(), EditMode(0));
     QVERIFY(ui(s).det_btn_add->isEnabled());
     QVERIFY(!ui(s).det_btn_sure->isEnabled());

@@ -310,7 +310,9 @@ class TestSubjectSave : public QObject {
     s.det_btn_addClick();
     type_in(s, {"新科目", "New", "two", 0, "", "", ""});
     press_sure(s);
-    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::error);
+    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::message);
+    QCOMPARE(env.dialogs.last_text(),
+             QString("『科目學分數』須為 0 到 20 之間、以 0.5 學分為單位的數字，請確認!!"));
     QCOMPARE(count(env.db, "SELECT count(*) FROM vesk_dbase.rule_subject"), subjects);
     QCOMPARE(s.det_mode(), EditMode(1));
   }
@@ -334,11 +336,11 @@ class TestSubjectSave : public QObject {
     click_subject(s, "教育研究法");
     s.det_btn_updClick();
     QCOMPARE(env.dialogs.texts(),
-             QStringList{"此科目有多系所共同使用(overlap)，科目代碼、科目名稱、科目英文名稱、學分四"
+             QStringList{"此科目有多系所共同使用，科目代碼、科目名稱、科目英文名稱、學分四"
                          "欄位由『" +
                          QString(known_department ? "教育系" : "") +
-                         "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考overlap資料或洽課"
-                         "務組!!"});
+                         "』有維護權，其餘欄位皆可自行修改，有任何問題，請參考共同使用科目資料或洽"
+                         "課務組!!"});
     QCOMPARE(s.det_maintainer(), false);
     for (QLineEdit* e : {ui(s).e_subject_id, ui(s).e_subject_name, ui(s).e_subject_engname,
                          ui(s).e_subject_credit})
@@ -461,7 +463,9 @@ class TestSubjectSave : public QObject {
     ui(s).e_subject_note->setText("新註");
     ui(s).e_subject_credit->setText("two");
     press_sure(s);
-    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::error);
+    QCOMPARE(env.dialogs.shown.last().kind, Dialogs::Kind::message);
+    QCOMPARE(env.dialogs.last_text(),
+             QString("『科目學分數』須為 0 到 20 之間、以 0.5 學分為單位的數字，請確認!!"));
     QCOMPARE(subject_row(env.db, 1150000003), before);
     QCOMPARE(line_row(env.db, "115EP01", 1150000001, 1150000003)[2],
              QString("原名「教育社會學導論」"));

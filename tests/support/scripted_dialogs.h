@@ -20,6 +20,8 @@ class ScriptedDialogs : public Dialogs {
   void warning(const QString& text) override { shown.push_back({Kind::warning, text}); }
   void error(const QString& text) override { shown.push_back({Kind::error, text}); }
   bool question(const QString& text) override;
+  // Answers from unsaved_answers; 取消 when it is empty.
+  Unsaved ask_unsaved(const QString& text) override;
   void with_details(Kind kind, const QString& text, const QString& details) override {
     shown.push_back({kind, text, details});
   }
@@ -38,4 +40,5 @@ class ScriptedDialogs : public Dialogs {
   QList<bool> answers;
   QStringList paths;
   QStringList path_captions;
+  QList<Unsaved> unsaved_answers;
 };

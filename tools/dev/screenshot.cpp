@@ -3,7 +3,8 @@
 // manager runs). The password is read from standard input.
 //
 //   cuili-screenshot --settings FILE --account A --unit CAPTION [--program N]
-//                    [--page program|mas|det|pre|groups|checks|prt|preview] --out FILE.png < password
+//                    [--page program|mas|det|pre|groups|checks|prt|preview|unsaved]
+//                    --out FILE.png < password
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -14,9 +15,11 @@
 #include <QTimer>
 #include <QTreeWidget>
 #include <QTreeWidgetItemIterator>
+#include <cstdlib>
 
 #include "datamodule/settings.h"
 #include "mainform/client.h"
+#include "programs/program_screen.h"
 #include "report/rule_summary_screen.h"
 #include "scope/department_tree.h"
 #include "signin/picture_code.h"
@@ -39,13 +42,15 @@ int main(int argc, char* argv[]) {
   QApplication app(argc, argv);
   prepare_application();
   QCommandLineParser parser;
-  parser.addOptions(
-      {{"settings", "Settings file.", "FILE"},
-       {"account", "Account to sign in with.", "ACCOUNT"},
-       {"unit", "Caption of the tree node to open.", "CAPTION"},
-       {"program", "Index of the program to choose (0 = first).", "N", "0"},
-       {"page", "Page to show: program, mas, det, pre, groups, checks, prt, preview.", "PAGE", "det"},
-       {"out", "Picture file to write.", "FILE"}});
+  parser.addOptions({{"settings", "Settings file.", "FILE"},
+                     {"account", "Account to sign in with.", "ACCOUNT"},
+                     {"unit", "Caption of the tree node to open.", "CAPTION"},
+                     {"program", "Index of the program to choose (0 = first).", "N", "0"},
+                     {"page",
+                      "Page to show: program, mas, det, pre, groups, checks, prt, preview, unsaved "
+                      "(the question before a logout drops a change).",
+                      "PAGE", "det"},
+                     {"out", "Picture file to write.", "FILE"}});
   parser.process(app);
   const QString password = QTextStream(stdin).readLine();
 
@@ -94,6 +99,17 @@ int main(int argc, char* argv[]) {
     c.desg_bs_page->setCurrentWidget(c.tab_bs_det);
     lines.det_btn_updClick();
     ui(lines).btn_pre_subj->click();
+  }
+  if (page == "unsaved") {
+    // The question is a modal box: the picture is taken while it waits.
+    c.Page_bs->setCurrentWidget(c.Tab_program);
+    ProgramScreen& programs = *c.programs;
+    ui(programs).btn_upd->click();
+    ui(programs).e_program_name->setText(ui(programs).e_program_name->text() + "（改）");
+    const QString out = parser.value("out");
+    QTimer::singleShot(900, &w,
+                       [&w, out] { std::exit(w.screen()->grabWindow(0).save(out) ? 0 : 1); });
+    c.btn_out->click();
   }
   settle(700);
   return w.screen()->grabWindow(0).save(parser.value("out")) ? 0 : 1;
