@@ -21,6 +21,7 @@
 #include "programs/order_store.h"
 #include "programs/program_list.h"
 #include "schema/schema_names.h"
+#include "history/history_dialog.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"
@@ -95,6 +96,8 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   det_btn_cls = button("det_btn_cls", "取消&C", p_btn_det);
   for (QPushButton* b : {det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls})
     buttons->addWidget(b);
+  btn_history = new ColorButton("btn_history", "異動紀錄", p_btn_det);
+  buttons->addWidget(btn_history);
   buttons->addStretch();
   det_layout->addWidget(p_btn_det);
 
@@ -208,6 +211,8 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   connect(btn_det_save, &QPushButton::clicked, this,
           guarded(dialogs, [this] { btn_det_saveClick(); }));
   connect(btn_pre_subj, &QPushButton::clicked, this, &SubjectLineScreen::pre_subj_requested);
+  connect(btn_history, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { btn_historyClick(); }));
   e_subject_must->installEventFilter(this);
 }
 
@@ -727,4 +732,9 @@ void SubjectLineScreen::reset_for_scope() {
 
 void SubjectLineScreen::show_programs(ProgramList& programs) {
   programs.bind(cmb_program_id);
+}
+
+void SubjectLineScreen::btn_historyClick() {
+  HistoryDialog::open_line(ctx_, page_, cmb_program_id->currentText().section(':', 0, 0),
+                           e_subject_sysno->text(), e_subject_name->text());
 }

@@ -78,6 +78,8 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   void btn_det_upClick();
   void btn_det_downClick();
   void btn_det_saveClick();
+  // "異動紀錄" of the line in the editor.
+  void btn_historyClick();
 
   // Program id and name of the chooser's text, before and after its first ":";
   // a save takes them from the trimmed text.
@@ -112,6 +114,7 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   QLineEdit* e_subject_note;
   QLineEdit* e_pre_name;
   ColorButton* btn_pre_subj;
+  ColorButton* btn_history;
   QLineEdit* e_rel_ident;   // hidden
   QLineEdit* e_subj_ident;  // hidden
 
