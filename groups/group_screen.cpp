@@ -14,6 +14,7 @@
 
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
+#include "history/history_dialog.h"
 #include "programs/program_list.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -65,6 +66,8 @@ GroupScreen::GroupScreen(ScreenContext ctx, QWidget* tab)
   btn_getsubj = new ColorButton("btn_getsubj", QString(), p_btn_subjsel);
   for (QWidget* b : {sel_btn_add, sel_btn_upd, sel_btn_del, sel_btn_sure, sel_btn_cls})
     buttons->addWidget(b);
+  btn_history = new ColorButton("btn_history", "異動紀錄", p_btn_subjsel);
+  buttons->addWidget(btn_history);
   buttons->addWidget(btn_getsele);
   buttons->addWidget(btn_getsubj);
   btn_getsele->setVisible(false);  // pressed in code by the fetch
@@ -149,6 +152,7 @@ GroupScreen::GroupScreen(ScreenContext ctx, QWidget* tab)
   on_click(sel_btn_sure, &GroupScreen::sel_btn_sureClick);
   on_click(sel_btn_cls, &GroupScreen::sel_btn_clsClick);
   on_click(btn_del_nm, &GroupScreen::btn_del_nmClick);
+  on_click(btn_history, &GroupScreen::btn_historyClick);
   connect(adg_subjsel, &Grid::click_cell, this, [this, &dialogs](int row, int col) {
     guarded(dialogs, [this, row, col] { adg_subjselClickCell(row, col); })();
   });
@@ -534,4 +538,8 @@ bool GroupScreen::show_row(const QString& id) {
   for (int row = 1; row < adg_subjsel->row_count(); ++row)
     if (trim_spaces(adg_subjsel->cell(3, row)) == id) adg_subjsel->set_current_row(row);
   return true;
+}
+
+void GroupScreen::btn_historyClick() {
+  HistoryDialog::open_group(ctx_, p_btn_subjsel->window(), e_sel_no->text());
 }

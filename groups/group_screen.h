@@ -61,6 +61,8 @@ class GroupScreen : public QObject, public ScopeScreen {
   void list_subjDblClick();
   void list_subj_nmKeyDown(int key);
   void btn_del_nmClick();
+  // "異動紀錄" of the group in the editor.
+  void btn_historyClick();
 
   // The editor's mode and whether it shows a stored group.
   EditMode subjsel_mode() const { return subjsel_mode_; }
@@ -88,6 +90,7 @@ class GroupScreen : public QObject, public ScopeScreen {
   ColorButton* sel_btn_cls;
   ColorButton* btn_getsele;  // hidden
   ColorButton* btn_getsubj;  // hidden
+  ColorButton* btn_history;
   QFrame* p_subjsel;
   QComboBox* cmb_program_sel;
   QLineEdit* e_subjsel_n;

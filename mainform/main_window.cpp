@@ -26,6 +26,7 @@
 #include "signin/sign_in_check.h"
 #include "signin/sign_in_panel.h"
 #include "subjects/subject_line_screen.h"
+#include "history/history_dialog.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
@@ -88,6 +89,9 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
   btn_copy_year = new ColorButton("btn_copy_year", "由前一年度複製課規", p_tr);
   btn_copy_year->setVisible(false);  // the sign-in shows it to the office
   side->addWidget(btn_copy_year);
+  btn_year_history = new ColorButton("btn_year_history", "年度異動紀錄", p_tr);
+  btn_year_history->setVisible(false);  // the office's, like the copy
+  side->addWidget(btn_year_history);
   columns->addWidget(p_tr);
 
   auto* right = new QVBoxLayout;
@@ -167,6 +171,8 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
           guarded(dialogs_, [this] { btn_supperClick(); }));
   connect(btn_copy_year, &QPushButton::clicked, this,
           guarded(dialogs_, [this] { btn_copy_yearClick(); }));
+  connect(btn_year_history, &QPushButton::clicked, this,
+          guarded(dialogs_, [this] { btn_year_historyClick(); }));
   connect(e_rule_year->lineEdit(), &QLineEdit::returnPressed, this,
           guarded(dialogs_, [this] { btn_supperClick(); }));
   // The tree's click is guarded where the tree takes it; these run inside it, so
@@ -277,6 +283,7 @@ void Tf_mirado::set_mode(Mode mode, const QString& banner) {
   p_get->setVisible(signed_in);
   p_tr->setVisible(signed_in);
   btn_copy_year->setVisible(signed_in && session_.is_admin());
+  btn_year_history->setVisible(signed_in && session_.is_admin());
   if (!signed_in) {
     Page_bs->setVisible(true);
     Page_bs->setCurrentWidget(Tab_login);
@@ -477,6 +484,15 @@ void Tf_mirado::btn_copy_yearClick() {
   auto* dialog = new YearCopyDialog(dm_, dialogs_, session_, this);
   dialog->setAttribute(Qt::WA_DeleteOnClose);
   dialog->open();
+}
+
+void Tf_mirado::btn_year_historyClick() {
+  if (!session_.is_admin()) return;  // the history's read rights hold for everyone else
+  // The whole working year, every department of it (before the first query:
+  // the year in the box).
+  const QString year =
+      session_.cur_rule_year.isEmpty() ? e_rule_year->currentText() : session_.cur_rule_year;
+  HistoryDialog::open_scope({dm_, dialogs_, session_}, this, year);
 }
 
 QTabWidget* Tf_mirado::tabs_of(QWidget* tab) const {

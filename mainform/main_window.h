@@ -53,6 +53,8 @@ class Tf_mirado : public QMainWindow {
   void btn_outClick();
   // Opens the year copy dialog, for the office only.
   void btn_copy_yearClick();
+  // The office's "年度異動紀錄": the history of the whole working year.
+  void btn_year_historyClick();
 
   bool signing_in() const { return signing_in_; }
   bool is_tab_visible(QWidget* tab) const;
@@ -102,6 +104,7 @@ class Tf_mirado : public QMainWindow {
   ColorButton* btn_supper;
   DepartmentTree* tr_;         // the tree "tr" (QObject::tr takes the plain name)
   ColorButton* btn_copy_year;  // the office's "由前一年度複製課規"
+  ColorButton* btn_year_history;
   // Top panel: the working scope and logout.
   QFrame* p_get;
   QComboBox* login_college;

@@ -11,6 +11,7 @@
 #include "datamodule/data_module.h"
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
+#include "history/history_dialog.h"
 #include "programs/order_store.h"
 #include "schema/schema_names.h"
 #include "schema/value_limits.h"
@@ -70,6 +71,8 @@ ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab)
   btn_sure = new ColorButton("btn_sure", "確定&S", p_btn_program);
   btn_cls = new ColorButton("btn_cls", "取消&C", p_btn_program);
   for (QWidget* b : {btn_add, btn_upd, btn_del, btn_sure, btn_cls}) button_row->addWidget(b);
+  btn_history = new ColorButton("btn_history", "異動紀錄", p_btn_program);
+  button_row->addWidget(btn_history);
   button_row->addStretch();
   layout->addWidget(p_btn_program);
 
@@ -124,6 +127,7 @@ ProgramScreen::ProgramScreen(ScreenContext ctx, QWidget* tab)
   on_click(btn_program_up, &ProgramScreen::btn_program_upClick);
   on_click(btn_program_down, &ProgramScreen::btn_program_downClick);
   on_click(btn_save, &ProgramScreen::btn_saveClick);
+  on_click(btn_history, &ProgramScreen::btn_historyClick);
   connect(adg_program, &Grid::click_cell, this, [this, &dialogs](int row, int col) {
     guarded(dialogs, [this, row, col] { adg_programClickCell(row, col); })();
   });
@@ -397,4 +401,9 @@ void ProgramScreen::load_scope(const ScopeAccess&) {
 
 void ProgramScreen::sign_out() {
   clear_program_editor();
+}
+
+void ProgramScreen::btn_historyClick() {
+  HistoryDialog::open_program(ctx_, p_btn_program->window(), e_program_id->text(),
+                              e_program_name->text());
 }

@@ -61,6 +61,8 @@ class ProgramScreen : public QObject, public ScopeScreen {
   void btn_program_upClick();
   void btn_program_downClick();
   void btn_saveClick();
+  // "異動紀錄" of the program in the editor.
+  void btn_historyClick();
 
   // The editor's mode and whether it shows a stored program.
   EditMode program_edit_mode() const { return program_edit_mode_; }
@@ -96,6 +98,7 @@ class ProgramScreen : public QObject, public ScopeScreen {
   ColorButton* btn_program_up;
   ColorButton* btn_program_down;
   ColorButton* btn_save;
+  ColorButton* btn_history;
   Grid* adg_program;
 
   // Refuses a delete while the program still has dependent rows; true when

@@ -17,6 +17,7 @@
 
 #include "datamodule/params.h"
 #include "datamodule/session_state.h"
+#include "history/history_dialog.h"
 #include "schema/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -56,6 +57,8 @@ RuleHeaderScreen::RuleHeaderScreen(ScreenContext ctx, QWidget* page)
        std::initializer_list<QWidget*>{Label5, e_ep_must_credit, Label8, Label6, e_ep_sele_credit,
                                        Label7, Label16, e_graduate_credit, Label18, ColorButton17})
     row->addWidget(w);
+  btn_history = new ColorButton("btn_history", "異動紀錄", Panel4);
+  row->addWidget(btn_history);
   row->addStretch();
   layout->addWidget(Panel4);
 
@@ -73,6 +76,8 @@ RuleHeaderScreen::RuleHeaderScreen(ScreenContext ctx, QWidget* page)
   e_ep_sele_credit->installEventFilter(this);
   connect(ColorButton17, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { ColorButton17Click(); }));
+  connect(btn_history, &QPushButton::clicked, this,
+          guarded(ctx_.dialogs, [this] { btn_historyClick(); }));
 }
 
 bool RuleHeaderScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -193,4 +198,8 @@ void RuleHeaderScreen::ColorButton17Click() {
 
 QString RuleHeaderScreen::shown_memo() const {
   return e_rule_memo->toPlainText();
+}
+
+void RuleHeaderScreen::btn_historyClick() {
+  HistoryDialog::open_header(ctx_, Panel4->window());
 }

@@ -36,6 +36,8 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   void e_ep_must_creditExit() { update_graduate_credit(); }
   void e_ep_sele_creditExit() { update_graduate_credit(); }
   void ColorButton17Click();
+  // "異動紀錄" of the working scope's header.
+  void btn_historyClick();
 
  signals:
   // A write of the scope's rules was committed.
@@ -58,6 +60,7 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   QLineEdit* e_graduate_credit;
   QLabel* Label18;
   ColorButton* ColorButton17;
+  ColorButton* btn_history;
   QPlainTextEdit* e_rule_memo;
 
   void update_graduate_credit();

@@ -16,9 +16,10 @@
 
 #include "datamodule/data_module.h"
 #include "datamodule/dataset.h"  // number_text
-#include "datamodule/params.h"  // number_from_text
+#include "datamodule/params.h"   // number_from_text
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
+#include "history/history_dialog.h"
 #include "prerequisites/prerequisite_screen.h"
 #include "prerequisites/prerequisite_store.h"
 #include "programs/order_store.h"
@@ -102,6 +103,8 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
   det_btn_cls = button("det_btn_cls", "取消&C", p_btn_det);
   for (QPushButton* b : {det_btn_add, det_btn_upd, det_btn_del, det_btn_sure, det_btn_cls})
     buttons->addWidget(b);
+  btn_history = new ColorButton("btn_history", "異動紀錄", p_btn_det);
+  buttons->addWidget(btn_history);
   buttons->addStretch();
   det_layout->addWidget(p_btn_det);
 
@@ -224,6 +227,8 @@ SubjectLineScreen::SubjectLineScreen(ScreenContext ctx, QWidget* page,
           [this](const QString& sysno) { btn_where_used->setEnabled(!sysno.isEmpty()); });
   connect(btn_where_used, &QPushButton::clicked, this,
           [this] { emit where_used_requested(e_subject_sysno->text()); });
+  connect(btn_history, &QPushButton::clicked, this,
+          guarded(dialogs, [this] { btn_historyClick(); }));
   e_subject_must->installEventFilter(this);
 }
 
@@ -827,4 +832,9 @@ void SubjectLineScreen::btn_det_excelClick() {
   if (path.isEmpty()) return;
   rule_summary::save_program_workbook(ctx_.dm, scope, program_id, path);
   ctx_.dialogs.information("已匯出至 " + QDir::toNativeSeparators(path));
+}
+
+void SubjectLineScreen::btn_historyClick() {
+  HistoryDialog::open_line(ctx_, page_, cmb_program_id->currentText().section(':', 0, 0),
+                           e_subject_sysno->text(), e_subject_name->text());
 }

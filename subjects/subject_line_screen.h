@@ -91,6 +91,8 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   void btn_det_saveClick();
   // "匯出 Excel": the shown program's lines as a workbook, to a path asked for.
   void btn_det_excelClick();
+  // "異動紀錄" of the line in the editor.
+  void btn_historyClick();
 
   // Program id and name of the chooser's text, before and after its first ":";
   // a save takes them from the trimmed text.
@@ -127,6 +129,7 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   QLineEdit* e_pre_name;
   ColorButton* btn_pre_subj;
   ColorButton* btn_where_used;  // "使用情形" of the loaded line's subject
+  ColorButton* btn_history;
   QLineEdit* e_rel_ident;   // hidden
   QLineEdit* e_subj_ident;  // hidden
 
@@ -162,9 +165,9 @@ class SubjectLineScreen : public QObject, public ScopeScreen {
   // What a load of the grid read of the line the editor is to show.
   struct GridLoad {
     bool has_lines = false;
-    QString shown_ident;                           // the line asked for
-    std::optional<SubjectLineStore::Line> shown;   // as the load read it, if among its lines
-    PreNames shown_names;                          // and its prerequisites
+    QString shown_ident;                          // the line asked for
+    std::optional<SubjectLineStore::Line> shown;  // as the load read it, if among its lines
+    PreNames shown_names;                         // and its prerequisites
   };
   // Fills the grid with the lines of one program of the working scope. When
   // the program has lines, `line_to_show` (if given) names the line the editor
