@@ -12,8 +12,8 @@ QString server_sqlstate(const QString& report) {
 ConnectCause classify_connect_failure(const QString& report, bool server_listens) {
   const QString state = server_sqlstate(report);
   if (!state.isEmpty()) {
-    // 28P01 invalid_password; 28000 invalid_authorization_specification, which
-    // is also what LDAP, PAM and pg_hba.conf refusals give.
+    // 28P01: a wrong password; 28000: the server refused the authorization,
+    // which is also what LDAP, PAM and pg_hba.conf refusals give.
     // A role without LOGIN is refused only after its password was checked: its
     // personnel row says the person has left.
     if (state == "28000" && report.contains("is not permitted to log in"))

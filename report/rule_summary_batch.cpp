@@ -11,8 +11,6 @@
 #include "report/rule_summary_store.h"
 #include "report/rule_summary_workbook.h"
 
-using D = DatasetName;
-
 namespace rule_summary {
 
 int BatchOutcome::failed() const {
@@ -21,32 +19,12 @@ int BatchOutcome::failed() const {
   return n;
 }
 
-std::vector<YearScope> year_scopes(DataModule& dm, const QString& rule_year) {
-  const QVariant year = integer_param(rule_year);
-  dm.run_select(D::q_tmp,
-                "SELECT s.dep_id, s.depyr_code, "
-                "  (SELECT MIN(d.dep_name) FROM academic.tbZT_DEPYEAR d WHERE d.year = s.rule_year "
-                "   AND d.dep_code = s.dep_id AND d.depyr_code = s.depyr_code) AS dep_name "
-                "FROM (SELECT rule_year, dep_id, depyr_code FROM vesk_dbase.rule_basic_definition "
-                "      WHERE rule_year = ? "
-                "      UNION SELECT rule_year, dep_id, depyr_code "
-                "      FROM vesk_dbase.rule_program_basic WHERE rule_year = ?) s "
-                "ORDER BY s.depyr_code, s.dep_id",
-                {year, year});
-  std::vector<YearScope> out;
-  Dataset& ds = dm.dataset(D::q_tmp);
-  for (ds.first_row(); !ds.at_end(); ds.next_row())
-    out.push_back({{rule_year, ds.field_text("dep_id"), ds.field_text("depyr_code")},
-                   ds.field_text("dep_name")});
-  return out;
-}
-
 BatchOutcome write_year(DataModule& dm, const QString& rule_year, const BatchOptions& options,
                         const BatchProgress& progress) {
   BatchOutcome outcome;
-  const std::vector<YearScope> scopes = year_scopes(dm, rule_year);
-  const int total = static_cast<int>(scopes.size());
   RuleSummaryStore store(dm);
+  const std::vector<YearScope> scopes = store.year_scopes(rule_year);
+  const int total = static_cast<int>(scopes.size());
   std::vector<report::PreparedReport> kept;  // for the combined PDF
   std::vector<QString> bookmarks;
   const QDir dir(options.dir);

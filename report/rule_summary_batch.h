@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "datamodule/scope.h"
+#include "report/rule_summary_store.h"
 
 class DataModule;
 
@@ -14,13 +15,8 @@ class DataModule;
 // outline entry per department.
 namespace rule_summary {
 
-struct YearScope {
-  Scope scope;
-  QString class_text;  // the unit's name in its year
-};
-// The scopes of a year that have a rule header or a program, by department-year
-// code, with their names: one statement.
-std::vector<YearScope> year_scopes(DataModule& dm, const QString& rule_year);
+// A scope of the year and its unit's name (read by RuleSummaryStore::year_scopes).
+using YearScope = SummaryScope;
 
 struct BatchOptions {
   QString dir;  // an existing folder

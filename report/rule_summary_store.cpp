@@ -121,3 +121,24 @@ QString RuleSummaryStore::class_text(const Scope& scope) {
                  scope.params());
   return dm_.field_text(D::q_tmp, "dep_name");
 }
+
+std::vector<SummaryScope> RuleSummaryStore::year_scopes(const QString& rule_year) {
+  const QVariant year = integer_param(rule_year);
+  dm_.run_select(
+      D::q_tmp,
+      "SELECT s.dep_id, s.depyr_code, "
+      "  (SELECT MIN(d.dep_name) FROM academic.tbZT_DEPYEAR d WHERE d.year = s.rule_year "
+      "   AND d.dep_code = s.dep_id AND d.depyr_code = s.depyr_code) AS dep_name "
+      "FROM (SELECT rule_year, dep_id, depyr_code FROM vesk_dbase.rule_basic_definition "
+      "      WHERE rule_year = ? "
+      "      UNION SELECT rule_year, dep_id, depyr_code "
+      "      FROM vesk_dbase.rule_program_basic WHERE rule_year = ?) s "
+      "ORDER BY s.depyr_code, s.dep_id",
+      {year, year});
+  std::vector<SummaryScope> out;
+  Dataset& ds = dm_.dataset(D::q_tmp);
+  for (ds.first_row(); !ds.at_end(); ds.next_row())
+    out.push_back({{rule_year, ds.field_text("dep_id"), ds.field_text("depyr_code")},
+                   ds.field_text("dep_name")});
+  return out;
+}

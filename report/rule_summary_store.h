@@ -22,6 +22,12 @@ struct RuleSummary {
   QString value(int row, const QString& column) const;
 };
 
+// A scope of a year that has a rule, with its unit's name in that year.
+struct SummaryScope {
+  Scope scope;
+  QString class_text;
+};
+
 class RuleSummaryStore {
  public:
   explicit RuleSummaryStore(DataModule& dm) : dm_(dm) {}
@@ -35,6 +41,9 @@ class RuleSummaryStore {
   bool scope_exists(const Scope& scope);
   // The name of the scope's unit in its year, as the department tree shows it.
   QString class_text(const Scope& scope);
+  // The scopes of a year that have a rule header or a program, by
+  // department-year code, with their names: one statement.
+  std::vector<SummaryScope> year_scopes(const QString& rule_year);
 
   // The texts of the template's title, heading and memo objects.
   static std::vector<std::pair<QString, QString>> texts(
