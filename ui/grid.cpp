@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include "ui/plain_header.h"
+
 namespace {
 // Runs `work` from the event loop, once however often it is asked for before
 // then; `queued` (a member of `context`) tells whether it is asked for. The
@@ -237,25 +239,13 @@ namespace {
 // A column header that shows no selection. Qt's header repaints every section
 // that a selection spans, so a grid selecting whole rows would repaint all of
 // its header on every click; this one marks no section, so it has none to
-// repaint. Its sections are measured in the header's own font: Qt measures
-// them in bold (for a highlighted section, which this header never shows),
-// and a bold face of the CJK window font is megabytes of pages loaded for
-// nothing else.
-class Header : public QHeaderView {
+// repaint (nor a bold section to measure).
+class Header : public PlainHeader {
  public:
-  using QHeaderView::QHeaderView;
+  using PlainHeader::PlainHeader;
 
  protected:
   QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
-  QSize sectionSizeFromContents(int logical) const override {
-    if (!model()) return {};
-    QStyleOptionHeader opt;
-    initStyleOption(&opt);
-    opt.section = logical;
-    opt.text = model()->headerData(logical, orientation(), Qt::DisplayRole).toString();
-    opt.fontMetrics = fontMetrics();
-    return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
-  }
 };
 }  // namespace
 
