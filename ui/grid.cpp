@@ -370,10 +370,20 @@ void Grid::fit_columns() {
   // A grid reloads the same texts after every save; measuring one shapes it anew.
   if (font() != widths_font_ || text_widths_.size() > 20000) {
     text_widths_.clear();
+    header_widths_.clear();
     widths_font_ = font();
   }
   for (int col = 0; col < col_count(); ++col) {
-    int width = horizontalHeader()->sectionSizeHint(col);
+    // The header's texts stay while its lines change: measured through the
+    // style once, not on every load.
+    int width = 0;
+    if (!horizontalHeader()->isSectionHidden(col)) {
+      const QString header = model_->header_text(col);
+      auto known = header_widths_.constFind(header);
+      if (known == header_widths_.cend())
+        known = header_widths_.insert(header, horizontalHeader()->sectionSizeHint(col));
+      width = *known;
+    }
     for (int row = 0; row < sampled; ++row) {
       const QString text = rows[row].value(col);
       if (text.isEmpty()) continue;
@@ -392,7 +402,9 @@ void Grid::set_header_colors(const QColor& background, const QColor& text) {
                             "color: %2; }")
                             .arg(background.name(), text.name());
   // A style sheet set again polishes the header anew and repaints all of it.
-  if (horizontalHeader()->styleSheet() != sheet) horizontalHeader()->setStyleSheet(sheet);
+  if (horizontalHeader()->styleSheet() == sheet) return;
+  horizontalHeader()->setStyleSheet(sheet);
+  header_widths_.clear();  // a sheet may pad the sections otherwise
 }
 
 // --- The late column -----------------------------------------------------------
