@@ -282,10 +282,13 @@ void open_scope(Tf_mirado& w, const BenchScope& scope) {
 
 void choose(SubjectLineScreen& s, qlonglong program) {
   const QString prefix = QString::number(program) + ":";
-  for (int i = 0; i < ui(s).cmb_program_id->count(); ++i) {
-    if (ui(s).cmb_program_id->itemText(i).startsWith(prefix)) {
-      ui(s).cmb_program_id->setCurrentIndex(i);
-      emit ui(s).cmb_program_id->activated(i);
+  // Found once: looking up the screen's controls by name is the bench's
+  // work, not the choice's.
+  QComboBox* box = ui(s).cmb_program_id;
+  for (int i = 0; i < box->count(); ++i) {
+    if (box->itemText(i).startsWith(prefix)) {
+      box->setCurrentIndex(i);
+      emit box->activated(i);
       return;
     }
   }

@@ -12,6 +12,7 @@
 #include "ui/dialogs.h"
 #include "ui/guarded.h"
 #include "ui/named.h"
+#include "ui/plain_header.h"
 
 RuleCheckPanel::RuleCheckPanel(DataModule& dm, Dialogs& dialogs, QWidget* parent)
     : QWidget(parent), store_(dm), dialogs_(dialogs) {
@@ -19,6 +20,9 @@ RuleCheckPanel::RuleCheckPanel(DataModule& dm, Dialogs& dialogs, QWidget* parent
   lbl_check_summary = named(new QLabel(this), "lbl_check_summary");
   btn_check_refresh = new ColorButton("btn_check_refresh", "重新檢查&R", this);
   list_check_findings = named(new QTreeWidget(this), "list_check_findings");
+  // Its column fits its texts without a bold face of the window font.
+  list_check_findings->setHeader(new PlainHeader(Qt::Horizontal, list_check_findings));
+  list_check_findings->header()->setDefaultAlignment(Qt::AlignLeft | Qt::AlignVCenter);
   list_check_findings->setColumnCount(2);
   list_check_findings->setHeaderLabels({"嚴重度", "說明"});
   list_check_findings->setRootIsDecorated(false);

@@ -825,3 +825,16 @@ void DataModule::update_statistics(const QString& database) {
   q.finish();
   if (!tables.isEmpty()) execute_direct("ANALYZE " + tables.join(", "));
 }
+
+void DataModule::update_table_statistics(const QStringList& tables) {
+  if (tables.isEmpty()) return;
+  if (settings_.backend == Backend::postgres) {
+    execute_direct("ANALYZE " + tables.join(", "));
+    return;
+  }
+  // SQLite analyses one table a statement; in one transaction, so that the
+  // statistics cost one commit of each file written.
+  run_transaction([&](Transaction&) {
+    for (const QString& table : tables) execute_direct("ANALYZE " + table);
+  });
+}

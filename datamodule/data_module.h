@@ -204,6 +204,9 @@ class DataModule {
   // Brings the planner's statistics up to date after bulk changes: of every
   // table, or of one database's tables (vesk_dbase, veskcc_db, academic).
   void update_statistics(const QString& database = {});
+  // The same for the named tables only (schema.table, the client's own names):
+  // after bulk work on a few tables, without sampling every other table anew.
+  void update_table_statistics(const QStringList& tables);
   // Runs a text without parameters as it stands (DDL; PostgreSQL refuses to
   // prepare it).
   void execute_direct(const QString& sql);

@@ -69,10 +69,10 @@ QListWidgetItem* selected(const QListWidget* list) {
 PrerequisiteScreen::PrerequisiteScreen(ScreenContext ctx, QWidget* page)
     : QObject(page), ctx_(ctx), page_(page) {
   auto* layout = new QVBoxLayout(page);
+  // Bold once the page first opens (btn_pre_subjClick): the page is measured
+  // with its tab hidden as well, and a bold face of the CJK window font is
+  // megabytes of pages that a session without this editor never needs.
   lbl_pre_line = named(new QLabel(page), "lbl_pre_line");
-  QFont title_font = lbl_pre_line->font();
-  title_font.setBold(true);
-  lbl_pre_line->setFont(title_font);
   layout->addWidget(lbl_pre_line);
   auto* search = new QHBoxLayout;
   search->addWidget(new QLabel("科目名稱", page));
@@ -202,6 +202,11 @@ void PrerequisiteScreen::btn_pre_subjClick(const QString& subject_sysno,
     return;
   }
   e_subjsysno->setText(subject_sysno);
+  if (!lbl_pre_line->font().bold()) {
+    QFont title_font = lbl_pre_line->font();
+    title_font.setBold(true);
+    lbl_pre_line->setFont(title_font);
+  }
   lbl_pre_line->setText("維護先修科目或背景科目的科目：" + line_caption);
   list_pre_subj->clear();
   // Whatever line the grid built last, the lists show this line's entries.

@@ -9,6 +9,8 @@
 #include <QStyle>
 #include <QStyledItemDelegate>
 
+#include "ui/plain_header.h"
+
 namespace {
 // Runs `work` from the event loop, once however often it is asked for before
 // then; `queued` (a member of `context`) tells whether it is asked for. The
@@ -237,25 +239,13 @@ namespace {
 // A column header that shows no selection. Qt's header repaints every section
 // that a selection spans, so a grid selecting whole rows would repaint all of
 // its header on every click; this one marks no section, so it has none to
-// repaint. Its sections are measured in the header's own font: Qt measures
-// them in bold (for a highlighted section, which this header never shows),
-// and a bold face of the CJK window font is megabytes of pages loaded for
-// nothing else.
-class Header : public QHeaderView {
+// repaint (nor a bold section to measure).
+class Header : public PlainHeader {
  public:
-  using QHeaderView::QHeaderView;
+  using PlainHeader::PlainHeader;
 
  protected:
   QRegion visualRegionForSelection(const QItemSelection&) const override { return {}; }
-  QSize sectionSizeFromContents(int logical) const override {
-    if (!model()) return {};
-    QStyleOptionHeader opt;
-    initStyleOption(&opt);
-    opt.section = logical;
-    opt.text = model()->headerData(logical, orientation(), Qt::DisplayRole).toString();
-    opt.fontMetrics = fontMetrics();
-    return style()->sizeFromContents(QStyle::CT_HeaderSection, &opt, QSize(), this);
-  }
 };
 }  // namespace
 
@@ -380,10 +370,20 @@ void Grid::fit_columns() {
   // A grid reloads the same texts after every save; measuring one shapes it anew.
   if (font() != widths_font_ || text_widths_.size() > 20000) {
     text_widths_.clear();
+    header_widths_.clear();
     widths_font_ = font();
   }
   for (int col = 0; col < col_count(); ++col) {
-    int width = horizontalHeader()->sectionSizeHint(col);
+    // The header's texts stay while its lines change: measured through the
+    // style once, not on every load.
+    int width = 0;
+    if (!horizontalHeader()->isSectionHidden(col)) {
+      const QString header = model_->header_text(col);
+      auto known = header_widths_.constFind(header);
+      if (known == header_widths_.cend())
+        known = header_widths_.insert(header, horizontalHeader()->sectionSizeHint(col));
+      width = *known;
+    }
     for (int row = 0; row < sampled; ++row) {
       const QString text = rows[row].value(col);
       if (text.isEmpty()) continue;
@@ -402,7 +402,9 @@ void Grid::set_header_colors(const QColor& background, const QColor& text) {
                             "color: %2; }")
                             .arg(background.name(), text.name());
   // A style sheet set again polishes the header anew and repaints all of it.
-  if (horizontalHeader()->styleSheet() != sheet) horizontalHeader()->setStyleSheet(sheet);
+  if (horizontalHeader()->styleSheet() == sheet) return;
+  horizontalHeader()->setStyleSheet(sheet);
+  header_widths_.clear();  // a sheet may pad the sections otherwise
 }
 
 // --- The late column -----------------------------------------------------------

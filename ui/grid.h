@@ -95,5 +95,6 @@ class Grid : public QTableView {
   bool late_fill_scheduled_ = false;
   // Widths of texts already measured, in the font they were measured in.
   QHash<QString, int> text_widths_;
+  QHash<QString, int> header_widths_;  // a header section's width by its text
   QFont widths_font_;
 };

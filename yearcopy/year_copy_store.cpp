@@ -91,6 +91,14 @@ const QString program_copied =
 const QString subject_copied =
     QStringLiteral("ns.rule_year = ? AND ns.copied_from = %1.subject_sysno AND ");
 
+// The tables a copy writes.
+const QStringList copied_tables{
+    "vesk_dbase.rule_basic_definition", "vesk_dbase.rule_program_basic",
+    "vesk_dbase.rule_college_use",      "vesk_dbase.rule_subject",
+    "vesk_dbase.rule_program_relation", "vesk_dbase.rule_subject_previous",
+    "vesk_dbase.rule_subject_selmas",   "vesk_dbase.rule_subject_seldet",
+    "vesk_dbase.rule_program_seldet"};
+
 struct Job {
   const YearCopyPlan& plan;
   const YearCopyScope& scope;
@@ -728,11 +736,12 @@ YearCopyResult YearCopyStore::copy(const YearCopyPlan& plan,
     run.reset();
   }
   if (!committed) return result;
-  // Fresh statistics for the new year's rows, which are all in the rules'
-  // database.
+  // Fresh statistics for the tables that took the new year's rows; not for
+  // the change history, which grows with every write and which no copy plans
+  // by.
   if (std::any_of(result.outcomes.begin(), result.outcomes.end(), [](const YearCopyOutcome& o) {
         return o.status == YearCopyOutcome::Status::copied;
       }))
-    dm_.update_statistics("vesk_dbase");
+    dm_.update_table_statistics(copied_tables);
   return result;
 }

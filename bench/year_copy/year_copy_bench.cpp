@@ -134,6 +134,14 @@ void remove_year(DataModule& dm, int year) {
     for (const char* table : copied_tables)
       dm.execute(QString("DELETE FROM %1 WHERE rule_year = ?").arg(table), {year}).finish();
   });
+  // The server keeps the removed rows in its tables and indexes until a
+  // vacuum: without one, a later run may step over the dead rows of the runs
+  // before it, as the background vacuum comes when it likes.
+  if (dm.settings().backend == Backend::postgres) {
+    QStringList tables;
+    for (const char* table : copied_tables) tables << table;
+    dm.execute_direct("VACUUM " + tables.join(", "));
+  }
 }
 
 // The baseline: the five main tables of the year moved by one bare statement
