@@ -488,16 +488,17 @@ bool Tf_mirado::leaves_page(QTabWidget* tabs, QObject* watched, QEvent* event) {
     }
     return false;
   };
+  // The wheel over a tab bar pages through the tabs as well.
   if (event->type() == QEvent::Wheel) return watched == tabs->tabBar();
   if (event->type() != QEvent::KeyPress) return false;
   const auto* key = static_cast<QKeyEvent*>(event);
   // The tab widget takes Ctrl+Tab and Ctrl+Shift+Tab from its pages, round
   // the end; its tab bar, when it has the focus, the arrow keys, up to the end.
   if (watched == tabs && (key->modifiers() & Qt::ControlModifier) &&
-      (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab))
-    return has_page(tabs->currentIndex(),
-                    key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier) ? -1 : 1,
-                    true);
+      (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    return has_page(tabs->currentIndex(), back ? -1 : 1, true);
+  }
   if (watched == tabs->tabBar() && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right))
     return has_page(tabs->currentIndex(), key->key() == Qt::Key_Left ? -1 : 1, false);
   return false;
@@ -511,7 +512,7 @@ bool Tf_mirado::eventFilter(QObject* watched, QEvent* event) {
     if (!screen) return false;
     bool settled = false;
     guarded(dialogs_, [&] { settled = settle_unsaved_edit(dialogs_, *screen); })();
-    return !settled;  // a kept edit keeps its page: the key goes no further
+    return !settled;  // a kept edit keeps its page: the event goes no further
   }
   return QMainWindow::eventFilter(watched, event);
 }

@@ -145,8 +145,7 @@ void RuleHeaderScreen::reset_rule_header() {
 }
 
 void RuleHeaderScreen::remember_credits() {
-  shown_credits_ = {e_ep_must_credit->text(), e_ep_sele_credit->text(),
-                    e_graduate_credit->text()};
+  shown_credits_ = {e_ep_must_credit->text(), e_ep_sele_credit->text(), e_graduate_credit->text()};
 }
 
 bool RuleHeaderScreen::has_unsaved_edit() const {

@@ -54,13 +54,14 @@ class TestValueConstraints : public QObject {
   void values_out_of_range_are_refused_data() {
     QTest::addColumn<QString>("sql");
     QTest::addColumn<QVariantList>("params");
-    QTest::addColumn<QString>("probe");  // what the statement would change
+    QTest::addColumn<QString>("probe");    // what the statement would change
     QTest::addColumn<QString>("message");  // empty: accepted
     const auto row = [](const char* name, const QString& sql, const QVariantList& params,
                         const QString& probe, const QString& message = {}) {
       QTest::newRow(name) << sql << params << probe << message;
     };
-    const QString set_program = "UPDATE vesk_dbase.rule_program_basic SET %1 = ? WHERE program_id = %2";
+    const QString set_program =
+        "UPDATE vesk_dbase.rule_program_basic SET %1 = ? WHERE program_id = %2";
     row("program name of 40", set_program.arg("program_name").arg(1150000001), {text_of(40)},
         program_of.arg("program_name").arg(1150000001));
     row("program name of 41", set_program.arg("program_name").arg(1150000001), {text_of(41)},
@@ -90,7 +91,8 @@ class TestValueConstraints : public QObject {
     const QString set_line =
         "UPDATE vesk_dbase.rule_program_relation SET %1 = ? "
         "WHERE program_id = 1150000001 AND subject_sysno = 1150000001";
-    row("line kind 選", set_line.arg("subject_must_sele"), {"選"}, line_of.arg("subject_must_sele"));
+    row("line kind 選", set_line.arg("subject_must_sele"), {"選"},
+        line_of.arg("subject_must_sele"));
     row("line kind x", set_line.arg("subject_must_sele"), {"x"}, line_of.arg("subject_must_sele"),
         refused("『必選修』只能是『必』或『選』"));
     row("line note of 100", set_line.arg("subject_note"), {text_of(100)},
@@ -116,8 +118,12 @@ class TestValueConstraints : public QObject {
     row("English name of 121", set_subject.arg("subject_engname"), {QString(121, 'e')},
         subject_of.arg("subject_engname"), too_long("科目英文名稱", 120));
     const QString line_credit = credit("科目學分數", 20);
-    for (const auto& [value, ok] : {std::pair{0.0, true}, {0.5, true}, {20.0, true},
-                                    {-3.0, false}, {2.25, false}, {20.5, false}}) {
+    for (const auto& [value, ok] : {std::pair{0.0, true},
+                                    {0.5, true},
+                                    {20.0, true},
+                                    {-3.0, false},
+                                    {2.25, false},
+                                    {20.5, false}}) {
       const QByteArray name = "subject credit " + QByteArray::number(value);
       row(name.constData(), set_subject.arg("subject_credit"), {value},
           subject_of.arg("subject_credit"), ok ? QString() : line_credit);
@@ -129,9 +135,9 @@ class TestValueConstraints : public QObject {
 
     const QString set_header =
         "UPDATE vesk_dbase.rule_basic_definition SET %1 = ? WHERE depyr_code = '115EP01'";
-    for (const auto& [column, field] :
-         {std::pair{"ep_must_credit", "專業必修學分"}, {"ep_sele_credit", "專業選修學分"},
-          {"graduate_credit", "最低畢業學分"}}) {
+    for (const auto& [column, field] : {std::pair{"ep_must_credit", "專業必修學分"},
+                                        {"ep_sele_credit", "專業選修學分"},
+                                        {"graduate_credit", "最低畢業學分"}}) {
       for (const auto& [value, ok] :
            {std::pair{300.0, true}, {-5.0, false}, {0.3, false}, {300.5, false}}) {
         const QByteArray name = QByteArray(column) + " " + QByteArray::number(value);

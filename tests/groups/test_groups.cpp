@@ -140,11 +140,11 @@ class TestGroups : public QObject {
                                   << "2.5"
                                   << "新增完成!!" << 2.5;
     // Refused before anything is written: no student can take a group of no subjects.
-    QTest::newRow("no members") << "2"
-                                << "1"
-                                << "2"
-                                << "科目N選M組合至少須有一個科目，請由『科目明細』點選科目後再存檔!!"
-                                << 0.0;
+    QTest::newRow("no members")
+        << "2"
+        << "1"
+        << "2"
+        << "科目N選M組合至少須有一個科目，請由『科目明細』點選科目後再存檔!!" << 0.0;
   }
   void store_checks() {
     QFETCH(QString, n);

@@ -119,8 +119,8 @@ class TestUnsavedEdits : public QObject {
     for (const char* screen : {"group", "header"})
       for (const char* exit : {"logout", "year", "tree", "close", "tab"})
         for (const auto& [answer, name] : answers)
-          QTest::addRow("%s, %s, %s", screen, exit, name) << QString(screen) << QString(exit)
-                                                          << answer;
+          QTest::addRow("%s, %s, %s", screen, exit, name)
+              << QString(screen) << QString(exit) << answer;
   }
   void the_group_and_header_editors_ask_too() {
     QFETCH(QString, screen);
@@ -133,11 +133,10 @@ class TestUnsavedEdits : public QObject {
     ui(f.w).desg_bs_page->setCurrentWidget(group ? ui(f.w).TabSheet1 : ui(f.w).tab_bs_mas);
     GroupScreen& g = *ui(f.w).groups;
     QLineEdit* edited = group ? ui(g).e_subjsel_credit : ui(*ui(f.w).rule_header).e_ep_must_credit;
-    const QString value_of =
-        group ? "SELECT least_credit FROM vesk_dbase.rule_subject_selmas "
-                "WHERE subject_selmas_id = 1150000001"
-              : "SELECT ep_must_credit FROM vesk_dbase.rule_basic_definition "
-                "WHERE depyr_code = '115EP01'";
+    const QString value_of = group ? "SELECT least_credit FROM vesk_dbase.rule_subject_selmas "
+                                     "WHERE subject_selmas_id = 1150000001"
+                                   : "SELECT ep_must_credit FROM vesk_dbase.rule_basic_definition "
+                                     "WHERE depyr_code = '115EP01'";
     const double stored = f.db.value(value_of).toDouble();
     if (group) {
       QCOMPARE(ui(g).e_sel_no->text(), QString("1150000001"));
@@ -180,9 +179,12 @@ class TestUnsavedEdits : public QObject {
       QTest::addRow("program, %s, 不存檔", keys) << "program" << QString(keys) << Unsaved::discard;
       QTest::addRow("program, %s, 取消", keys) << "program" << QString(keys) << Unsaved::cancel;
     }
-    QTest::addRow("program, Ctrl+Tab, 存檔") << "program" << "Ctrl+Tab" << Unsaved::save;
-    QTest::addRow("group, Ctrl+Tab, 存檔") << "group" << "Ctrl+Tab" << Unsaved::save;
-    QTest::addRow("group, Ctrl+Shift+Tab, 取消") << "group" << "Ctrl+Shift+Tab" << Unsaved::cancel;
+    QTest::addRow("program, Ctrl+Tab, 存檔") << "program"
+                                             << "Ctrl+Tab" << Unsaved::save;
+    QTest::addRow("group, Ctrl+Tab, 存檔") << "group"
+                                           << "Ctrl+Tab" << Unsaved::save;
+    QTest::addRow("group, Ctrl+Shift+Tab, 取消") << "group"
+                                                 << "Ctrl+Shift+Tab" << Unsaved::cancel;
   }
   void the_tab_keys_ask_as_a_click_does() {
     QFETCH(QString, where);

@@ -209,8 +209,9 @@ Catalogue read_catalogue(DataModule& dm) {
   Catalogue c = dm.settings().backend == Backend::sqlite ? read_sqlite(dm) : read_postgres(dm);
   // The catalogues come in no promised order (a rolled-back step leaves dead
   // catalogue rows behind, and plans change): compare them sorted.
-  for (QStringList* facts : {&c.tables, &c.columns, &c.primary_keys, &c.unique_constraints,
-                             &c.indexes, &c.triggers, &c.functions, &c.grants, &c.owners, &c.checks})
+  for (QStringList* facts :
+       {&c.tables, &c.columns, &c.primary_keys, &c.unique_constraints, &c.indexes, &c.triggers,
+        &c.functions, &c.grants, &c.owners, &c.checks})
     facts->sort();
   return c;
 }

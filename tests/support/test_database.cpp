@@ -106,7 +106,8 @@ void TestDatabase::exec_unchecked(const QString& sql, const QVariantList& params
         "WHERE g.tgname LIKE 'tv!_%' ESCAPE '!'");
     while (t.next()) {
       lift << "ALTER TABLE " + t.value(0).toString() + " DISABLE TRIGGER " + t.value(1).toString();
-      restore << "ALTER TABLE " + t.value(0).toString() + " ENABLE TRIGGER " + t.value(1).toString();
+      restore << "ALTER TABLE " + t.value(0).toString() + " ENABLE TRIGGER " +
+                     t.value(1).toString();
     }
     t.finish();
   }
