@@ -30,6 +30,7 @@ const QHash<QString, QString>& texts() {
       {"ck_rule_subject_subject_name", too_long("科目名稱", 40)},
       {"ck_rule_subject_subject_engname", too_long("科目英文名稱", 120)},
       {"ck_rule_subject_subject_credit", credit("科目學分數", 20)},
+      {"ck_rule_subject_selmas_least_credit", credit("至少需修習學分", 300)},
       {"ck_rule_subject_previous_not_itself", "科目不可列為自己的先修科目或背景科目"},
   };
   return t;

@@ -12,10 +12,12 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "datamodule/params.h"
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
 #include "history/history_dialog.h"
 #include "programs/program_list.h"
+#include "schema/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"
@@ -389,11 +391,20 @@ void GroupScreen::sel_btn_sureClick() {
     ctx_.dialogs.message(choose_program);
     return;
   }
-  // Nor is a group without members one a student can take.
-  if ((subjsel_mode_ == EditMode::adding || subjsel_mode_ == EditMode::changing) &&
-      members.isEmpty()) {
-    ctx_.dialogs.message(no_members);
-    return;
+  if (subjsel_mode_ == EditMode::adding || subjsel_mode_ == EditMode::changing) {
+    // Nor is a group without members one a student can take.
+    if (members.isEmpty()) {
+      ctx_.dialogs.message(no_members);
+      return;
+    }
+    // The least credits are a credit figure of the rule like its totals.
+    const std::optional<double> least =
+        number_from_text(half_width_digits(e_subjsel_credit->text()));
+    if (!least || !value_limits::credit_in_range(*least, value_limits::rule_credit_max)) {
+      ctx_.dialogs.message(
+          value_limits::credit_refusal("至少需修習學分", value_limits::rule_credit_max));
+      return;
+    }
   }
 
   if (subjsel_mode_ == EditMode::adding) {

@@ -149,6 +149,15 @@ class TestValueConstraints : public QObject {
     row("memo of 6001", set_header.arg("rule_memo"), {text_of(6001)}, header_of.arg("rule_memo"),
         too_long("課規備註", 6000));
 
+    const QString set_group =
+        "UPDATE vesk_dbase.rule_subject_selmas SET least_credit = ? "
+        "WHERE subject_selmas_id = 1150000001";
+    const QString group_of =
+        "SELECT least_credit FROM vesk_dbase.rule_subject_selmas "
+        "WHERE subject_selmas_id = 1150000001";
+    row("group least credits 2.5", set_group, {2.5}, group_of);
+    row("group least credits -1", set_group, {-1.0}, group_of, credit("至少需修習學分", 300));
+
     const QString add_pre =
         "INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, "
         "program_id, subject_sysno, pre_type, pre_subject_sysno) "

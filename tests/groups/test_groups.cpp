@@ -139,6 +139,13 @@ class TestGroups : public QObject {
                                   << "2"
                                   << "2.5"
                                   << "新增完成!!" << 2.5;
+    const QString least = "『至少需修習學分』須為 0 到 300 之間、以 0.5 學分為單位的數字，請確認!!";
+    QTest::newRow("negative credits") << "3"
+                                      << "2"
+                                      << "-1" << least << 0.0;
+    QTest::newRow("credits off the half steps") << "3"
+                                                << "2"
+                                                << "2.3" << least << 0.0;
     // Refused before anything is written: no student can take a group of no subjects.
     QTest::newRow("no members")
         << "2"

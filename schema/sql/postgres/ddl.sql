@@ -414,6 +414,8 @@ ALTER TABLE vesk_dbase.rule_subject
     ADD CONSTRAINT ck_rule_subject_subject_credit CHECK (subject_credit >= 0 AND subject_credit <= 20 AND subject_credit * 2 = round(subject_credit * 2)) NOT VALID;
 ALTER TABLE vesk_dbase.rule_subject_previous
     ADD CONSTRAINT ck_rule_subject_previous_not_itself CHECK (pre_subject_sysno <> subject_sysno) NOT VALID;
+ALTER TABLE vesk_dbase.rule_subject_selmas
+    ADD CONSTRAINT ck_rule_subject_selmas_least_credit CHECK (least_credit >= 0 AND least_credit <= 300 AND least_credit * 2 = round(least_credit * 2)) NOT VALID;
 
 -- One name and kind once in a unit. Two sessions adding the same name wait for
 -- each other on the unit, so that the second sees the first's row.

@@ -808,6 +808,16 @@ BEGIN
     SELECT RAISE(ABORT, 'ck_rule_subject_previous_not_itself') WHERE NEW.pre_subject_sysno = NEW.subject_sysno;
 END;
 
+CREATE TRIGGER vesk_dbase.tv_rule_subject_selmas_insert BEFORE INSERT ON rule_subject_selmas
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_subject_selmas_least_credit') WHERE NOT (NEW.least_credit >= 0 AND NEW.least_credit <= 300 AND NEW.least_credit * 2 = round(NEW.least_credit * 2));
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_subject_selmas_update BEFORE UPDATE ON rule_subject_selmas
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_subject_selmas_least_credit') WHERE NOT (NEW.least_credit >= 0 AND NEW.least_credit <= 300 AND NEW.least_credit * 2 = round(NEW.least_credit * 2));
+END;
+
 -- One name and kind once in a unit; a row that keeps both is not asked again.
 CREATE TRIGGER vesk_dbase.tv_rule_program_basic_same_name_insert
     BEFORE INSERT ON rule_program_basic

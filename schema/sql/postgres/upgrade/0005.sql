@@ -54,6 +54,9 @@ ALTER TABLE vesk_dbase.rule_subject
 ALTER TABLE vesk_dbase.rule_subject_previous DROP CONSTRAINT IF EXISTS ck_rule_subject_previous_not_itself;
 ALTER TABLE vesk_dbase.rule_subject_previous
     ADD CONSTRAINT ck_rule_subject_previous_not_itself CHECK (pre_subject_sysno <> subject_sysno) NOT VALID;
+ALTER TABLE vesk_dbase.rule_subject_selmas DROP CONSTRAINT IF EXISTS ck_rule_subject_selmas_least_credit;
+ALTER TABLE vesk_dbase.rule_subject_selmas
+    ADD CONSTRAINT ck_rule_subject_selmas_least_credit CHECK (least_credit >= 0 AND least_credit <= 300 AND least_credit * 2 = round(least_credit * 2)) NOT VALID;
 
 -- One name and kind once in a unit. Two sessions adding the same name wait for
 -- each other on the unit, so that the second sees the first's row.
