@@ -23,6 +23,7 @@
 #include "datamodule/server_connect.h"
 #include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
+#include "datamodule/value_refusal.h"
 
 namespace {
 
@@ -535,6 +536,12 @@ bool DataModule::connection_alive() {
 
 DbError DataModule::failure(const QSqlError& e) {
   const QString code = e.nativeErrorCode();
+  // A value outside the schema's limits (check_violation; on SQLite a CHECK or
+  // a trigger's RAISE): the user reads which value.
+  if (code == "23514" || code == "275" || code == "1811") {
+    const QString refusal = value_refusal_text(error_text(e));
+    if (!refusal.isEmpty()) return DbError(refusal);
+  }
   bool lost = false;
   if (settings_.backend == Backend::postgres) {
     if (code == "42501") {

@@ -7,7 +7,7 @@
 // step per engine, schema/sql/<engine>/upgrade/NNNN.sql (NNNN the new version,
 // listed in schema.qrc); a fresh init writes this number, and every connection
 // compares the stored one with it.
-inline constexpr int current_schema_version = 4;
+inline constexpr int current_schema_version = 5;
 
 // The oldest version the upgrade steps start from.
 inline constexpr int first_schema_version = 1;

@@ -12,10 +12,12 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "datamodule/params.h"
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
 #include "history/history_dialog.h"
 #include "programs/program_list.h"
+#include "schema/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"
@@ -29,6 +31,8 @@ const QString m_below_n = QStringLiteral("選M不可『大於』或『等於』�
 const QString start_editing = QStringLiteral("請先點選新增、修改編輯狀態!!");
 const QString n_not_whole = QStringLiteral("『N選』須為整數!!");
 const QString m_not_whole = QStringLiteral("『選M』須為整數!!");
+const QString no_members =
+    QStringLiteral("科目N選M組合至少須有一個科目，請由『科目明細』點選科目後再存檔!!");
 
 // A count typed by the user: ASCII digits only (surrounding spaces allowed),
 // so full-width digits and decimals are refused before anything is written.
@@ -303,6 +307,7 @@ void GroupScreen::sel_btn_addClick() {
   list_subj_nm->clear();
   edit_look();
   editor_.edit();
+  remember_edit_start();
   e_subjsel_m->setFocus();
 }
 
@@ -315,7 +320,28 @@ void GroupScreen::sel_btn_updClick() {
   edit_look();
   editor_.edit();
   e_subjsel_n->setFocus();
+  remember_edit_start();
+}
+
+void GroupScreen::remember_edit_start() {
   editor_.snapshot();
+  members_at_start_ = member_entries();
+}
+
+QStringList GroupScreen::member_entries() const {
+  QStringList members;
+  for (int i = 0; i < list_subj_nm->count(); ++i) members << list_subj_nm->item(i)->text();
+  return members;
+}
+
+bool GroupScreen::has_unsaved_edit() const {
+  if (subjsel_mode_ != EditMode::adding && subjsel_mode_ != EditMode::changing) return false;
+  return editor_.has_unsaved_changes() || member_entries() != members_at_start_;
+}
+
+bool GroupScreen::save_edit() {
+  sel_btn_sureClick();
+  return subjsel_mode_ == EditMode::idle;
 }
 
 void GroupScreen::sel_btn_delClick() {
@@ -359,15 +385,29 @@ void GroupScreen::sel_btn_sureClick() {
   const QString program_id = chosen_program();
   const std::optional<GroupFigures> figures = read_figures();
   if (!figures) return;
-  QStringList members;
-  for (int i = 0; i < list_subj_nm->count(); ++i) members << list_subj_nm->item(i)->text();
-
-  if (subjsel_mode_ == EditMode::adding) {
-    // A group without a program would be listed nowhere and could not be reached again.
-    if (program_id.isEmpty()) {
-      ctx_.dialogs.message(choose_program);
+  const QStringList members = member_entries();
+  // A group without a program would be listed nowhere and could not be reached again.
+  if (subjsel_mode_ == EditMode::adding && program_id.isEmpty()) {
+    ctx_.dialogs.message(choose_program);
+    return;
+  }
+  if (subjsel_mode_ == EditMode::adding || subjsel_mode_ == EditMode::changing) {
+    // Nor is a group without members one a student can take.
+    if (members.isEmpty()) {
+      ctx_.dialogs.message(no_members);
       return;
     }
+    // The least credits are a credit figure of the rule like its totals.
+    const std::optional<double> least =
+        number_from_text(half_width_digits(e_subjsel_credit->text()));
+    if (!least || !value_limits::credit_in_range(*least, value_limits::rule_credit_max)) {
+      ctx_.dialogs.message(
+          value_limits::credit_refusal("至少需修習學分", value_limits::rule_credit_max));
+      return;
+    }
+  }
+
+  if (subjsel_mode_ == EditMode::adding) {
     store_.add(scope(), program_id, *figures, members);
     load_subjsel_grid();
     load_subjsel(max_subjsel_id());

@@ -32,6 +32,9 @@ class GroupScreen : public QObject, public ScopeScreen {
   void reset_for_scope() override { clear_groups(); }
   void load_scope(const ScopeAccess&) override { btn_getseleClick(); }
   void sign_out() override { clear_groups(); }
+  bool has_unsaved_edit() const override;
+  bool save_edit() override;
+  void discard_edit() override { sel_btn_clsClick(); }
   // The chooser shows the scope's programs from the shared list.
   void show_programs(ProgramList& programs);
 
@@ -120,6 +123,10 @@ class GroupScreen : public QObject, public ScopeScreen {
   void count_members();
   // While adding: the chosen program's lines become the candidates.
   void program_chosen();
+  // The member list's entries, in list order.
+  QStringList member_entries() const;
+  // Where the edit began: its fields in the editor's snapshot, its members here.
+  void remember_edit_start();
   // N and M as whole numbers; a refusal has been shown when either is not.
   std::optional<GroupFigures> read_figures();
   // After a member left while changing: M must stay below the new N.
@@ -131,4 +138,5 @@ class GroupScreen : public QObject, public ScopeScreen {
   // The chooser item of the group in the editor, as last loaded.
   QString shown_program_;
   EditorPattern editor_;
+  QStringList members_at_start_;
 };

@@ -4,10 +4,12 @@
 #include <QComboBox>
 #include <QFrame>
 #include <QHBoxLayout>
+#include <QKeyEvent>
 #include <QLabel>
 #include <QLineEdit>
 #include <QScopeGuard>
 #include <QStatusBar>
+#include <QTabBar>
 #include <QTabWidget>
 #include <QTimer>
 #include <QVBoxLayout>
@@ -189,6 +191,10 @@ Tf_mirado::Tf_mirado(DataModule& dm, Dialogs& dialogs, SessionState& session, QW
   connect(desg_bs_page, &QTabWidget::tabBarClicked, this, [this](int index) {
     guarded(dialogs_, [this, index] { tab_bar_clicked(desg_bs_page, index); })();
   });
+  for (QTabWidget* tabs : {Page_bs, desg_bs_page}) {
+    tabs->installEventFilter(this);
+    tabs->tabBar()->installEventFilter(this);
+  }
   connect(tr_, &DepartmentTree::other_unit_chosen, this, [this] {
     session_.cur_depyr_code.clear();
     Page_bs->setVisible(false);
@@ -456,6 +462,7 @@ bool Tf_mirado::settle_unsaved_edits() {
 ScopeScreen* Tf_mirado::screen_of_page(QWidget* page) const {
   if (page == Tab_bs) page = desg_bs_page->currentWidget();
   if (page == Tab_program) return programs_;
+  if (page == tab_bs_mas) return rule_header_;
   if (page == tab_bs_det) return subject_lines_;
   if (page == TabSheet1) return groups_;
   return nullptr;
@@ -468,6 +475,46 @@ void Tf_mirado::tab_bar_clicked(QTabWidget* tabs, int index) {
   if (!screen || settle_unsaved_edit(dialogs_, *screen)) return;
   // The tab bar changes the page once the click is done: go back after it.
   QTimer::singleShot(0, this, [tabs, leaving] { tabs->setCurrentWidget(leaving); });
+}
+
+bool Tf_mirado::leaves_page(QTabWidget* tabs, QObject* watched, QEvent* event) {
+  const auto has_page = [tabs](int from, int step, bool wrap) {
+    const int n = tabs->count();
+    for (int i = 1; i < n; ++i) {
+      int page = from + step * i;
+      if (!wrap && (page < 0 || page >= n)) return false;
+      page = (page + n) % n;
+      if (tabs->isTabEnabled(page) && tabs->isTabVisible(page)) return true;
+    }
+    return false;
+  };
+  // The wheel over a tab bar pages through the tabs as well.
+  if (event->type() == QEvent::Wheel) return watched == tabs->tabBar();
+  if (event->type() != QEvent::KeyPress) return false;
+  const auto* key = static_cast<QKeyEvent*>(event);
+  // The tab widget takes Ctrl+Tab and Ctrl+Shift+Tab from its pages, round
+  // the end; its tab bar, when it has the focus, the arrow keys, up to the end.
+  if (watched == tabs && (key->modifiers() & Qt::ControlModifier) &&
+      (key->key() == Qt::Key_Tab || key->key() == Qt::Key_Backtab)) {
+    const bool back = key->key() == Qt::Key_Backtab || (key->modifiers() & Qt::ShiftModifier);
+    return has_page(tabs->currentIndex(), back ? -1 : 1, true);
+  }
+  if (watched == tabs->tabBar() && (key->key() == Qt::Key_Left || key->key() == Qt::Key_Right))
+    return has_page(tabs->currentIndex(), key->key() == Qt::Key_Left ? -1 : 1, false);
+  return false;
+}
+
+bool Tf_mirado::eventFilter(QObject* watched, QEvent* event) {
+  for (QTabWidget* tabs : {Page_bs, desg_bs_page}) {
+    if (watched != tabs && watched != tabs->tabBar()) continue;
+    if (!leaves_page(tabs, watched, event)) return false;
+    ScopeScreen* screen = screen_of_page(tabs->currentWidget());
+    if (!screen) return false;
+    bool settled = false;
+    guarded(dialogs_, [&] { settled = settle_unsaved_edit(dialogs_, *screen); })();
+    return !settled;  // a kept edit keeps its page: the event goes no further
+  }
+  return QMainWindow::eventFilter(watched, event);
 }
 
 void Tf_mirado::closeEvent(QCloseEvent* event) {

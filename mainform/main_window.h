@@ -67,6 +67,8 @@ class Tf_mirado : public QMainWindow {
  protected:
   // Closing the window settles an unsaved edit first.
   void closeEvent(QCloseEvent* event) override;
+  // The keys (and the wheel) that switch the tabs settle an unsaved edit first.
+  bool eventFilter(QObject* watched, QEvent* event) override;
 
  private:
   // Asks for every screen's unsaved edit what to do with it; false when the
@@ -74,6 +76,8 @@ class Tf_mirado : public QMainWindow {
   bool settle_unsaved_edits();
   // A click on another tab leaves the page's unsaved edit only when settled.
   void tab_bar_clicked(QTabWidget* tabs, int index);
+  // Whether the event would show another page of the tabs, as Qt handles it.
+  static bool leaves_page(QTabWidget* tabs, QObject* watched, QEvent* event);
   ScopeScreen* screen_of_page(QWidget* page) const;
   // What the user sees: the sign-in page; the scope panels before a fetch;
   // a fetched scope to maintain; or only its report (with the banner, if any).

@@ -166,6 +166,9 @@ void ProgramScreen::load_program_list() {
 }
 
 void ProgramScreen::clear_program_editor() {
+  // No item stays chosen behind the empty text: the arrow keys and the list
+  // start from nothing, and an empty box is what 確定 refuses.
+  e_program_must_sele->setCurrentIndex(-1);
   e_program_must_sele->setEditText(QString());
   e_program_name->clear();
   e_program_note->clear();
@@ -323,6 +326,12 @@ QString ProgramScreen::refusal_of(const ProgramStore::Fields& fields) const {
        {value_limits::too_long("課程課群名稱", fields.name, value_limits::program_name),
         value_limits::too_long("課程課群備註", fields.note, value_limits::program_note)})
     if (!refusal.isEmpty()) return refusal;
+  // A program that keeps its name and kind keeps them, as stored: an older
+  // pair of one name and kind may still change its note.
+  if (program_edit_mode_ == EditMode::changing && shown_ &&
+      trim_spaces(shown_->program_name) == fields.name &&
+      trim_spaces(shown_->program_must_sele) == fields.must_sele)
+    return {};
   // The grid holds every program of the unit.
   for (int row = 1; row < adg_program->row_count(); ++row) {
     const bool itself =

@@ -78,6 +78,7 @@ RuleHeaderScreen::RuleHeaderScreen(ScreenContext ctx, QWidget* page)
           guarded(ctx_.dialogs, [this] { ColorButton17Click(); }));
   connect(btn_history, &QPushButton::clicked, this,
           guarded(ctx_.dialogs, [this] { btn_historyClick(); }));
+  remember_credits();  // the empty page is nobody's edit
 }
 
 bool RuleHeaderScreen::eventFilter(QObject* watched, QEvent* event) {
@@ -140,6 +141,33 @@ void RuleHeaderScreen::reset_rule_header() {
   e_ep_sele_credit->setText("0");
   e_graduate_credit->setText("0");
   set_memo(QString());
+  remember_credits();
+}
+
+void RuleHeaderScreen::remember_credits() {
+  shown_credits_ = {e_ep_must_credit->text(), e_ep_sele_credit->text(), e_graduate_credit->text()};
+}
+
+bool RuleHeaderScreen::has_unsaved_edit() const {
+  return QStringList{e_ep_must_credit->text(), e_ep_sele_credit->text(),
+                     e_graduate_credit->text()} != shown_credits_ ||
+         e_rule_memo->document()->toRawText() != shown_memo_;
+}
+
+bool RuleHeaderScreen::save_edit() {
+  // The focus may still be in a credit edit: the total follows it first, as
+  // leaving the edit for the button would have made it.
+  if (number_from_text(e_ep_must_credit->text()) && number_from_text(e_ep_sele_credit->text()))
+    update_graduate_credit();
+  ColorButton17Click();
+  return !has_unsaved_edit();
+}
+
+void RuleHeaderScreen::discard_edit() {
+  e_ep_must_credit->setText(shown_credits_.value(0));
+  e_ep_sele_credit->setText(shown_credits_.value(1));
+  e_graduate_credit->setText(shown_credits_.value(2));
+  set_memo(loaded_memo_);
 }
 
 std::optional<RuleHeader> RuleHeaderScreen::load_rule_header() {
@@ -154,6 +182,7 @@ void RuleHeaderScreen::show_rule_header() {
   e_ep_sele_credit->setText(header->ep_sele_credit);
   e_graduate_credit->setText(header->graduate_credit);
   set_memo(header->rule_memo);
+  remember_credits();
 }
 
 void RuleHeaderScreen::ColorButton17Click() {
@@ -190,8 +219,13 @@ void RuleHeaderScreen::ColorButton17Click() {
     return;
   }
 
+  const QString memo = memo_text();
   const RuleHeaderStore::Saved saved =
-      store_.save(ctx_.session.scope(), {numbers[0], numbers[1], numbers[2]}, memo_text());
+      store_.save(ctx_.session.scope(), {numbers[0], numbers[1], numbers[2]}, memo);
+  // What is stored now is where the next edit begins.
+  loaded_memo_ = memo;
+  shown_memo_ = e_rule_memo->document()->toRawText();
+  remember_credits();
   dialogs.information(saved == RuleHeaderStore::Saved::updated ? "修改成功" : "新增成功!!");
   emit rule_changed();
 }

@@ -2,6 +2,7 @@
 
 #include <QObject>
 #include <QString>
+#include <QStringList>
 
 #include "programs/rule_header_store.h"
 #include "ui/scope_screen.h"
@@ -24,6 +25,11 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   void reset_for_scope() override { reset_rule_header(); }
   void load_scope(const ScopeAccess&) override { show_rule_header(); }
   void sign_out() override { reset_rule_header(); }
+  // The page has no modes: what the user typed over the header as last read
+  // or saved is its unsaved edit.
+  bool has_unsaved_edit() const override;
+  bool save_edit() override;
+  void discard_edit() override;
 
   void reset_rule_header();
   // The scope's header row; empty when the scope has none.
@@ -66,6 +72,8 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   void update_graduate_credit();
   void set_memo(const QString& memo);
   QString memo_text() const;
+  // The credits as last read or saved; the memo's are loaded_memo_ and shown_memo_.
+  void remember_credits();
 
   ScreenContext ctx_;
   RuleHeaderStore store_;
@@ -73,4 +81,5 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   // written back exactly as it was read.
   QString loaded_memo_;
   QString shown_memo_;
+  QStringList shown_credits_;
 };

@@ -20,7 +20,7 @@ constexpr int subject_note = 100;
 constexpr int rule_memo = 6000;
 // Credits: from 0, in steps of half a credit.
 constexpr double line_credit_max = 20;
-constexpr double rule_credit_max = 300;
+constexpr double rule_credit_max = 300;  // the header's totals and a group's least credits
 
 // "『name』最多 n 個字" when `value` is longer than `limit`; empty when it fits.
 inline QString too_long(const QString& name, const QString& value, int limit) {

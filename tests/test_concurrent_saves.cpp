@@ -150,13 +150,15 @@ class TestConcurrentSaves : public QObject {
   void deleting_a_program_while_another_user_adds_a_line_to_it() {
     TestDatabase db(TestDatabase::Content::demo);
     const auto program = [](int round) { return 1150002000LL + round; };
+    // One name and kind once in a unit: each round's program a name of its own.
+    const auto name = [](int round) { return QString("暫設課群%1").arg(round); };
     std::vector<ProgramStore::Use> kept(rounds, ProgramStore::Use::none);
     const auto setup = [&](int round) {
       db.exec(
           "INSERT INTO vesk_dbase.rule_program_basic (rule_year, dep_id, depyr_code, program_id, "
           "program_seq, program_name, program_must_sele) "
-          "VALUES (115, 'EP__', '115EP01', ?, 900, '暫設課群', '選')",
-          {program(round)});
+          "VALUES (115, 'EP__', '115EP01', ?, 900, ?, '選')",
+          {program(round), name(round)});
     };
     const auto add = [&](DataModule& dm, int round) {
       SubjectLineStore(dm, scope).add_line(
@@ -164,7 +166,7 @@ class TestConcurrentSaves : public QObject {
           {"", "教育史", "History of Education", "2", "選", "", ""});
     };
     const auto remove = [&](DataModule& dm, int round) {
-      kept[round] = ProgramStore(dm).remove(scope, QString::number(program(round)), "暫設課群");
+      kept[round] = ProgramStore(dm).remove(scope, QString::number(program(round)), name(round));
     };
     const QStringList messages = race(db, setup, add, remove);
 

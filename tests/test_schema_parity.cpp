@@ -73,6 +73,7 @@ void add_rows(const QString& prefix, const Catalogue& a, const Catalogue& b, Fac
   row("functions and their rights", a.functions, b.functions, false);
   row("rights on tables and sequences", a.grants, b.grants, false);
   row("owners", a.owners, b.owners, false);
+  row("check constraints", a.checks, b.checks, false);
 }
 }  // namespace
 

@@ -75,10 +75,16 @@ struct RuleFixture {
         {scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, program, sysno, must_sele, seq});
   }
   void add_pre(qlonglong program, qlonglong sysno, const QString& type, qlonglong pre) {
-    exec(
+    const QString insert =
         "INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, "
-        "program_id, subject_sysno, pre_type, pre_subject_sysno) VALUES (?, ?, ?, ?, ?, ?, ?)",
-        {scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, program, sysno, type, pre});
+        "program_id, subject_sysno, pre_type, pre_subject_sysno) VALUES (?, ?, ?, ?, ?, ?, ?)";
+    const QVariantList values{
+        scope.rule_year.toInt(), scope.dep_id, scope.depyr_code, program, sysno, type, pre};
+    // A line its own prerequisite is refused today; an older database may hold one.
+    if (sysno == pre)
+      db.exec_unchecked(insert, values);
+    else
+      exec(insert, values);
   }
   void add_member(qlonglong group_id, qlonglong sysno) {
     exec(

@@ -139,6 +139,19 @@ class TestGroups : public QObject {
                                   << "2"
                                   << "2.5"
                                   << "新增完成!!" << 2.5;
+    const QString least = "『至少需修習學分』須為 0 到 300 之間、以 0.5 學分為單位的數字，請確認!!";
+    QTest::newRow("negative credits") << "3"
+                                      << "2"
+                                      << "-1" << least << 0.0;
+    QTest::newRow("credits off the half steps") << "3"
+                                                << "2"
+                                                << "2.3" << least << 0.0;
+    // Refused before anything is written: no student can take a group of no subjects.
+    QTest::newRow("no members")
+        << "2"
+        << "1"
+        << "2"
+        << "科目N選M組合至少須有一個科目，請由『科目明細』點選科目後再存檔!!" << 0.0;
   }
   void store_checks() {
     QFETCH(QString, n);
@@ -150,6 +163,8 @@ class TestGroups : public QObject {
     env.open();
     GroupScreen& g = env.g;
     env.start_adding(methods);
+    const bool with_member = QTest::currentDataTag() != QString("no members");
+    if (with_member) env.pick(1150000008);
     env.type_figures(n, m, credit);
     QTest::mouseClick(ui(g).sel_btn_sure, Qt::LeftButton);
     QCOMPARE(env.dialogs.texts(), QStringList{message});
@@ -158,14 +173,14 @@ class TestGroups : public QObject {
       QCOMPARE(env.groups_of(methods), 0);
       return;
     }
-    // A new group without members: its row alone, under a key of the year.
+    // A new group with its member, under a key of the year.
     QCOMPARE(env.count("SELECT count(*) FROM vesk_dbase.rule_subject_selmas "
                        "WHERE subject_selmas_id = ? AND rule_year = 115 AND dep_id = 'EP__' "
                        "AND depyr_code = '115EP01' AND program_id = ? AND subject_n = ? "
                        "AND subject_m = ? AND least_credit = ?",
                        {first_new_group, methods, n.toInt(), m.toInt(), stored_credit}),
              1);
-    QCOMPARE(env.stored_members(first_new_group), QStringList());
+    QCOMPARE(env.stored_members(first_new_group), QStringList{"1150000008"});
     QCOMPARE(ui(g).e_sel_no->text(), QString::number(first_new_group));
     QCOMPARE(g.subjsel_found(), true);
     QVERIFY(browsing(g));
@@ -362,6 +377,7 @@ class TestGroups : public QObject {
     if (action == "add") {
       program = methods;
       env.start_adding(methods);
+      env.pick(1150000008);
       env.type_figures("2", "1", "2");
     } else if (action == "change") {
       QTest::mouseClick(ui(g).sel_btn_upd, Qt::LeftButton);

@@ -1,3 +1,4 @@
+#include <QComboBox>
 #include <QLineEdit>
 #include <QSignalSpy>
 #include <QtTest>
@@ -67,6 +68,57 @@ class TestKeyboardRows : public QObject {
                         {"鍵盤改的學程"})
                  .toInt(),
              1);
+  }
+
+  // After 新增 the 必選修 box shows what would be stored: nothing, with no item
+  // of the row shown before kept behind the empty text. 確定 asks for a choice,
+  // and the first Down gives the first item.
+  void after_adding_the_kind_box_holds_no_choice_data() {
+    QTest::addColumn<QString>("editor");
+    QTest::newRow("program") << "program";
+    QTest::newRow("subject line") << "line";
+  }
+  void after_adding_the_kind_box_holds_no_choice() {
+    QFETCH(QString, editor);
+    ScreenFixture f;
+    open_scope(f);
+    QComboBox* box;
+    QPushButton* add;
+    QPushButton* sure;
+    QString refusal, count;
+    if (editor == "program") {
+      ProgramScreen& p = *ui(f.w).programs;
+      box = ui(p).e_program_must_sele;
+      add = ui(p).btn_add;
+      sure = ui(p).btn_sure;
+      refusal = "請填寫\"必選修項目\" !";
+      count = "SELECT count(*) FROM vesk_dbase.rule_program_basic";
+      QCOMPARE(box->currentText(), QString("選"));  // the newest program is elective
+      add->click();
+      ui(p).e_program_name->setText("新的學程");
+    } else {
+      SubjectLineScreen& s = *ui(f.w).subject_lines;
+      f.choose_program(1150000002LL);  // its lines are all 選
+      box = ui(s).e_subject_must;
+      add = ui(s).det_btn_add;
+      sure = ui(s).det_btn_sure;
+      refusal = "請填寫『必選修』!!";
+      count = "SELECT count(*) FROM vesk_dbase.rule_program_relation";
+      QCOMPARE(box->currentText(), QString("選"));
+      add->click();
+      ui(s).e_subject_name->setText("新的科目");
+      ui(s).e_subject_engname->setText("New Subject");
+    }
+    QCOMPARE(box->currentIndex(), -1);
+    QCOMPARE(box->currentText(), QString());
+    const int rows = f.db.value(count).toInt();
+    f.dialogs.clear();
+    sure->click();
+    QCOMPARE(f.dialogs.texts(), QStringList{refusal});
+    QCOMPARE(f.db.value(count).toInt(), rows);
+    box->setFocus();
+    QTest::keyClick(box, Qt::Key_Down);
+    QCOMPARE(box->currentText(), QString("必"));
   }
 
   // While a change is open the keys move nothing: the highlight stays on it.

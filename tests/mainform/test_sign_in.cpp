@@ -1,3 +1,4 @@
+#include <QApplication>
 #include <QComboBox>
 #include <QFrame>
 #include <QLineEdit>
@@ -260,7 +261,12 @@ class TestSignIn : public QObject {
     QCOMPARE(admin_text(client.session.user_is_admin), outcome.user_is_admin);
     QCOMPARE(client.session.plan_control, outcome.plan_control);
     QCOMPARE(panel.Captchar->code(), code);  // never redrawn by a sign-in
-    if (setup.code == Code::wrong) QCOMPARE(w.focusWidget(), panel.edVerifyCode);
+    if (setup.code == Code::wrong) {
+      // The wrong code is selected, so that the next one types over it.
+      QCOMPARE(w.focusWidget(), panel.edVerifyCode);
+      QVERIFY(!panel.edVerifyCode->text().isEmpty());
+      QCOMPARE(panel.edVerifyCode->selectedText(), panel.edVerifyCode->text());
+    }
     if (outcome.messages.value(0).startsWith("帳號或密碼")) QCOMPARE(w.focusWidget(), panel.e_pwd);
     if (outcome.signed_in)
       QCOMPARE(client.session.user_cname,
@@ -287,6 +293,26 @@ class TestSignIn : public QObject {
     QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
     panel.tbNewCaptchar->click();
     QVERIFY(panel.Captchar->check(panel.Captchar->code()));
+  }
+
+  // Keys typed as the window opens, and after a logout, land in the account box.
+  void the_account_box_has_the_focus_when_the_window_opens() {
+    TestDatabase db(TestDatabase::Content::demo);
+    ScriptedDialogs dialogs;
+    Client client(db.settings(), dialogs);
+    Tf_mirado& w = client.f_mirado;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowActive(&w));
+    const SignInControls panel = ui(w).sign_in;
+    QCOMPARE(QApplication::focusWidget(), panel.e_account);
+    QTest::keyClicks(QApplication::focusWidget(), "curric");
+    QCOMPARE(panel.e_account->text(), QString("curric"));
+    panel.e_pwd->setText(fixture::curric_pw);
+    panel.edVerifyCode->setText(panel.Captchar->code());
+    panel.ColorButton9->click();
+    QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
+    ui(w).btn_out->click();
+    QCOMPARE(QApplication::focusWidget(), panel.e_account);
   }
 
   void enter_signs_in_data() {

@@ -153,7 +153,14 @@ class TestSubjectLines : public QObject {
     Env env;
     add_program(env.db, 115, "EP__", "115EP02", lines_program, 10, "學程");
     add_subject(env.db, 1150001000, 115, "EP__", "115EP02", "", "科目", "S", credit, eptype);
-    add_line(env.db, 115, "EP__", "115EP02", lines_program, 1150001000, must, 10, "註");
+    if (must == "必" || must == "選")
+      add_line(env.db, 115, "EP__", "115EP02", lines_program, 1150001000, must, 10, "註");
+    else  // stored before the value limits
+      env.db.exec_unchecked(
+          "INSERT INTO vesk_dbase.rule_program_relation (rule_year, dep_id, depyr_code, "
+          "program_id, subject_sysno, subject_must_sele, subject_seq, subject_note) "
+          "VALUES (115, 'EP__', '115EP02', ?, 1150001000, ?, 10, '註')",
+          {lines_program, must});
     env.open(curric, "115", "EP__", "115EP02");
     choose(env.s, lines_program);
     QCOMPARE(ui(env.s).adg_bs_det->cell(4, 1), credit_text);

@@ -176,6 +176,14 @@ Catalogue read_postgres(DataModule& dm) {
                   "WHERE c.relkind IN ('r', 'S', 'i') AND n.nspname IN " +
                       in_schemas))
     c.owners << o[0].toString() + (o[1].toBool() ? " owned as its schema" : " owned by another");
+  for (const QVariantList& k :
+       query_rows(dm,
+                  "SELECT n.nspname || '.' || t.relname, k.conname, pg_get_constraintdef(k.oid) "
+                  "FROM pg_constraint k JOIN pg_class t ON t.oid = k.conrelid "
+                  "JOIN pg_namespace n ON n.oid = t.relnamespace "
+                  "WHERE k.contype = 'c' AND n.nspname IN " +
+                      in_schemas))
+    c.checks << k[0].toString() + " " + k[1].toString() + ": " + k[2].toString();
   return c;
 }
 
@@ -201,8 +209,9 @@ Catalogue read_catalogue(DataModule& dm) {
   Catalogue c = dm.settings().backend == Backend::sqlite ? read_sqlite(dm) : read_postgres(dm);
   // The catalogues come in no promised order (a rolled-back step leaves dead
   // catalogue rows behind, and plans change): compare them sorted.
-  for (QStringList* facts : {&c.tables, &c.columns, &c.primary_keys, &c.unique_constraints,
-                             &c.indexes, &c.triggers, &c.functions, &c.grants, &c.owners})
+  for (QStringList* facts :
+       {&c.tables, &c.columns, &c.primary_keys, &c.unique_constraints, &c.indexes, &c.triggers,
+        &c.functions, &c.grants, &c.owners, &c.checks})
     facts->sort();
   return c;
 }

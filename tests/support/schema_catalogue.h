@@ -13,9 +13,9 @@ struct Catalogue {
   // Facts both engines have, in terms they share.
   QStringList tables, columns, primary_keys, unique_constraints, indexes;
   // Facts of one engine: triggers; on PostgreSQL also the functions (with
-  // their text and rights), the rights on tables and sequences, and whether
-  // each object belongs to its schema's owner.
-  QStringList triggers, functions, grants, owners;
+  // their text and rights), the rights on tables and sequences, whether
+  // each object belongs to its schema's owner, and the CHECK constraints.
+  QStringList triggers, functions, grants, owners, checks;
 };
 
 Catalogue read_catalogue(DataModule& dm);

@@ -1,5 +1,7 @@
 #include "support/test_database.h"
 
+#include <QRegularExpression>
+#include <QScopeGuard>
 #include <QSqlDatabase>
 #include <QSqlError>
 #include <QSqlQuery>
@@ -68,6 +70,52 @@ TestDatabase::~TestDatabase() {
 
 void TestDatabase::exec(const QString& sql, const QVariantList& params) {
   admin_->execute(sql, params).finish();
+}
+
+void TestDatabase::exec_unchecked(const QString& sql, const QVariantList& params) {
+  // The checks are named ck_* (constraints) and tv_* (triggers); each is made
+  // again as it was, also when the statement fails.
+  QStringList lift, restore;
+  if (settings_.backend == Backend::sqlite) {
+    QSqlQuery q = admin_->execute(
+        "SELECT name, sql FROM vesk_dbase.sqlite_master WHERE type = 'trigger' "
+        "AND name LIKE 'tv!_%' ESCAPE '!'");
+    while (q.next()) {
+      lift << "DROP TRIGGER vesk_dbase." + q.value(0).toString();
+      QString create = q.value(1).toString();
+      if (!create.contains("vesk_dbase."))
+        create.replace(QRegularExpression("^CREATE TRIGGER "), "CREATE TRIGGER vesk_dbase.");
+      restore << create;
+    }
+    q.finish();
+  } else {
+    QSqlQuery q = admin_->execute(
+        "SELECT n.nspname || '.' || t.relname, k.conname, pg_get_constraintdef(k.oid) "
+        "FROM pg_constraint k JOIN pg_class t ON t.oid = k.conrelid "
+        "JOIN pg_namespace n ON n.oid = t.relnamespace "
+        "WHERE k.contype = 'c' AND k.conname LIKE 'ck!_%' ESCAPE '!'");
+    while (q.next()) {
+      lift << "ALTER TABLE " + q.value(0).toString() + " DROP CONSTRAINT " + q.value(1).toString();
+      restore << "ALTER TABLE " + q.value(0).toString() + " ADD CONSTRAINT " +
+                     q.value(1).toString() + " " + q.value(2).toString();
+    }
+    q.finish();
+    QSqlQuery t = admin_->execute(
+        "SELECT n.nspname || '.' || c.relname, g.tgname FROM pg_trigger g "
+        "JOIN pg_class c ON c.oid = g.tgrelid JOIN pg_namespace n ON n.oid = c.relnamespace "
+        "WHERE g.tgname LIKE 'tv!_%' ESCAPE '!'");
+    while (t.next()) {
+      lift << "ALTER TABLE " + t.value(0).toString() + " DISABLE TRIGGER " + t.value(1).toString();
+      restore << "ALTER TABLE " + t.value(0).toString() + " ENABLE TRIGGER " +
+                     t.value(1).toString();
+    }
+    t.finish();
+  }
+  for (const QString& statement : lift) admin_->execute_direct(statement);
+  const auto put_back = qScopeGuard([&] {
+    for (const QString& statement : restore) admin_->execute_direct(statement);
+  });
+  exec(sql, params);
 }
 
 QVariant TestDatabase::value(const QString& sql, const QVariantList& params) {

@@ -26,6 +26,10 @@ class TestDatabase {
   DataModule& admin() { return *admin_; }
   // Runs a fixture statement as the administrator.
   void exec(const QString& sql, const QVariantList& params = {});
+  // The same for a row as it may stand from before the schema's value limits
+  // (a name too long, a line its own prerequisite): their checks are lifted
+  // for this statement only.
+  void exec_unchecked(const QString& sql, const QVariantList& params = {});
   // The first column of the first row of a select, as the administrator sees it.
   QVariant value(const QString& sql, const QVariantList& params = {});
   // A sign-in account with that password (and, on PostgreSQL, a login role).

@@ -5,7 +5,8 @@
 -- academic (organisation units of each year, unit types, key counters).
 -- Identifiers are never quoted, so mixed-case names fold to lower case.
 -- No foreign keys: the client deletes in its own order and guards in code.
--- No CHECK constraints on value codes: the screens must show whatever is stored.
+-- The value limits at the end hold for rows written from now on; the screens
+-- show whatever is stored.
 
 CREATE SCHEMA vesk_dbase;
 CREATE SCHEMA veskcc_db;
@@ -369,3 +370,82 @@ CREATE INDEX ix_rule_history_program
 CREATE INDEX ix_rule_history_group
     ON vesk_dbase.rule_history (subject_selmas_id)
     WHERE subject_selmas_id IS NOT NULL;
+
+-- ---------------------------------------------------------------------------
+-- vesk_dbase: value limits
+-- ---------------------------------------------------------------------------
+
+-- Values within the limits the client keeps (a program's and a subject's
+-- names and notes that fit a line of the printed summary, the memo, credits
+-- from 0 in half-credit steps, 必 or 選 as the kind, no second program of one
+-- name and kind in a unit, no line as its own prerequisite or background).
+-- Each refusal names its check as ck_<table>_<what>; the client shows the user
+-- which value was refused. Rows stored before keep their values and still
+-- load: only a row written from now on must keep the limits.
+-- PostgreSQL: CHECK constraints NOT VALID (enforced for every row inserted or
+-- changed from now on, not read over the rows there), and a trigger for the
+-- unit's names.
+
+ALTER TABLE vesk_dbase.rule_basic_definition
+    ADD CONSTRAINT ck_rule_basic_definition_ep_must_credit CHECK (ep_must_credit >= 0 AND ep_must_credit <= 300 AND ep_must_credit * 2 = round(ep_must_credit * 2)) NOT VALID;
+ALTER TABLE vesk_dbase.rule_basic_definition
+    ADD CONSTRAINT ck_rule_basic_definition_ep_sele_credit CHECK (ep_sele_credit >= 0 AND ep_sele_credit <= 300 AND ep_sele_credit * 2 = round(ep_sele_credit * 2)) NOT VALID;
+ALTER TABLE vesk_dbase.rule_basic_definition
+    ADD CONSTRAINT ck_rule_basic_definition_graduate_credit CHECK (graduate_credit >= 0 AND graduate_credit <= 300 AND graduate_credit * 2 = round(graduate_credit * 2)) NOT VALID;
+ALTER TABLE vesk_dbase.rule_basic_definition
+    ADD CONSTRAINT ck_rule_basic_definition_rule_memo CHECK (char_length(rule_memo) <= 6000) NOT VALID;
+ALTER TABLE vesk_dbase.rule_program_basic
+    ADD CONSTRAINT ck_rule_program_basic_program_name CHECK (char_length(program_name) <= 40) NOT VALID;
+ALTER TABLE vesk_dbase.rule_program_basic
+    ADD CONSTRAINT ck_rule_program_basic_program_note CHECK (char_length(program_note) <= 100) NOT VALID;
+ALTER TABLE vesk_dbase.rule_program_basic
+    ADD CONSTRAINT ck_rule_program_basic_program_must_sele CHECK (program_must_sele IN ('必', '選')) NOT VALID;
+ALTER TABLE vesk_dbase.rule_program_relation
+    ADD CONSTRAINT ck_rule_program_relation_subject_must_sele CHECK (subject_must_sele IN ('必', '選')) NOT VALID;
+ALTER TABLE vesk_dbase.rule_program_relation
+    ADD CONSTRAINT ck_rule_program_relation_subject_note CHECK (char_length(subject_note) <= 100) NOT VALID;
+ALTER TABLE vesk_dbase.rule_subject
+    ADD CONSTRAINT ck_rule_subject_subject_id CHECK (char_length(subject_id) <= 20) NOT VALID;
+ALTER TABLE vesk_dbase.rule_subject
+    ADD CONSTRAINT ck_rule_subject_subject_name CHECK (char_length(subject_name) <= 40) NOT VALID;
+ALTER TABLE vesk_dbase.rule_subject
+    ADD CONSTRAINT ck_rule_subject_subject_engname CHECK (char_length(subject_engname) <= 120) NOT VALID;
+ALTER TABLE vesk_dbase.rule_subject
+    ADD CONSTRAINT ck_rule_subject_subject_credit CHECK (subject_credit >= 0 AND subject_credit <= 20 AND subject_credit * 2 = round(subject_credit * 2)) NOT VALID;
+ALTER TABLE vesk_dbase.rule_subject_previous
+    ADD CONSTRAINT ck_rule_subject_previous_not_itself CHECK (pre_subject_sysno <> subject_sysno) NOT VALID;
+ALTER TABLE vesk_dbase.rule_subject_selmas
+    ADD CONSTRAINT ck_rule_subject_selmas_least_credit CHECK (least_credit >= 0 AND least_credit <= 300 AND least_credit * 2 = round(least_credit * 2)) NOT VALID;
+
+-- One name and kind once in a unit. Two sessions adding the same name wait for
+-- each other on the unit, so that the second sees the first's row.
+CREATE FUNCTION vesk_dbase.check_program_name()
+    RETURNS trigger
+    LANGUAGE plpgsql
+    SET search_path = pg_catalog, pg_temp
+AS $$
+BEGIN
+    IF TG_OP = 'UPDATE'
+       AND NEW.rule_year IS NOT DISTINCT FROM OLD.rule_year
+       AND NEW.dep_id IS NOT DISTINCT FROM OLD.dep_id
+       AND NEW.depyr_code IS NOT DISTINCT FROM OLD.depyr_code
+       AND NEW.program_name IS NOT DISTINCT FROM OLD.program_name
+       AND NEW.program_must_sele IS NOT DISTINCT FROM OLD.program_must_sele THEN
+        RETURN NEW;
+    END IF;
+    PERFORM pg_advisory_xact_lock(hashtextextended(
+        'rule_program_basic ' || NEW.rule_year || ' ' || NEW.dep_id || ' ' || NEW.depyr_code, 0));
+    IF EXISTS (SELECT 1 FROM vesk_dbase.rule_program_basic p
+               WHERE p.ident <> NEW.ident AND p.rule_year = NEW.rule_year
+                 AND p.dep_id = NEW.dep_id AND p.depyr_code = NEW.depyr_code
+                 AND p.program_name = NEW.program_name
+                 AND p.program_must_sele = NEW.program_must_sele) THEN
+        RAISE EXCEPTION 'ck_rule_program_basic_same_name' USING ERRCODE = 'check_violation';
+    END IF;
+    RETURN NEW;
+END
+$$;
+CREATE TRIGGER tv_rule_program_basic_same_name
+    BEFORE INSERT OR UPDATE OF rule_year, dep_id, depyr_code, program_name, program_must_sele
+    ON vesk_dbase.rule_program_basic
+    FOR EACH ROW EXECUTE FUNCTION vesk_dbase.check_program_name();

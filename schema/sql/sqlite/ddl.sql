@@ -5,7 +5,8 @@
 -- academic (organisation units of each year, unit types, key counters).
 -- Every table is STRICT so that a value of the wrong kind is refused.
 -- No foreign keys: the client deletes in its own order and guards in code.
--- No CHECK constraints on value codes: the screens must show whatever is stored.
+-- The value limits at the end hold for rows written from now on; the screens
+-- show whatever is stored.
 
 -- ---------------------------------------------------------------------------
 -- vesk_dbase: course rules
@@ -724,4 +725,121 @@ CREATE TRIGGER vesk_dbase.th_rule_program_seldet_delete AFTER DELETE ON rule_pro
     INSERT INTO rule_history (table_name, row_ident, action, rule_year, dep_id, depyr_code, program_id, subject_sysno, subject_selmas_id, account, changed_at, old_values, new_values)
     SELECT 'rule_program_seldet', OLD.ident, 'D', OLD.rule_year, OLD.dep_id, OLD.depyr_code, OLD.program_id, OLD.subject_sysno, NULL, cuili_account(), strftime('%Y-%m-%d %H:%M:%S', 'now'),
         json_object('rule_year', OLD.rule_year, 'dep_id', OLD.dep_id, 'depyr_code', OLD.depyr_code, 'program_id', OLD.program_id, 'subject_sysno', OLD.subject_sysno), NULL;
+END;
+
+-- ---------------------------------------------------------------------------
+-- vesk_dbase: value limits
+-- ---------------------------------------------------------------------------
+
+-- Values within the limits the client keeps (a program's and a subject's
+-- names and notes that fit a line of the printed summary, the memo, credits
+-- from 0 in half-credit steps, 必 or 選 as the kind, no second program of one
+-- name and kind in a unit, no line as its own prerequisite or background).
+-- Each refusal names its check as ck_<table>_<what>; the client shows the user
+-- which value was refused. Rows stored before keep their values and still
+-- load: only a row written from now on must keep the limits.
+-- SQLite: checked by triggers before every insert and update.
+
+CREATE TRIGGER vesk_dbase.tv_rule_basic_definition_insert BEFORE INSERT ON rule_basic_definition
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_basic_definition_ep_must_credit') WHERE NOT (NEW.ep_must_credit >= 0 AND NEW.ep_must_credit <= 300 AND NEW.ep_must_credit * 2 = round(NEW.ep_must_credit * 2));
+    SELECT RAISE(ABORT, 'ck_rule_basic_definition_ep_sele_credit') WHERE NOT (NEW.ep_sele_credit >= 0 AND NEW.ep_sele_credit <= 300 AND NEW.ep_sele_credit * 2 = round(NEW.ep_sele_credit * 2));
+    SELECT RAISE(ABORT, 'ck_rule_basic_definition_graduate_credit') WHERE NOT (NEW.graduate_credit >= 0 AND NEW.graduate_credit <= 300 AND NEW.graduate_credit * 2 = round(NEW.graduate_credit * 2));
+    SELECT RAISE(ABORT, 'ck_rule_basic_definition_rule_memo') WHERE length(NEW.rule_memo) > 6000;
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_basic_definition_update BEFORE UPDATE ON rule_basic_definition
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_basic_definition_ep_must_credit') WHERE NOT (NEW.ep_must_credit >= 0 AND NEW.ep_must_credit <= 300 AND NEW.ep_must_credit * 2 = round(NEW.ep_must_credit * 2));
+    SELECT RAISE(ABORT, 'ck_rule_basic_definition_ep_sele_credit') WHERE NOT (NEW.ep_sele_credit >= 0 AND NEW.ep_sele_credit <= 300 AND NEW.ep_sele_credit * 2 = round(NEW.ep_sele_credit * 2));
+    SELECT RAISE(ABORT, 'ck_rule_basic_definition_graduate_credit') WHERE NOT (NEW.graduate_credit >= 0 AND NEW.graduate_credit <= 300 AND NEW.graduate_credit * 2 = round(NEW.graduate_credit * 2));
+    SELECT RAISE(ABORT, 'ck_rule_basic_definition_rule_memo') WHERE length(NEW.rule_memo) > 6000;
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_program_basic_insert BEFORE INSERT ON rule_program_basic
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_program_basic_program_name') WHERE length(NEW.program_name) > 40;
+    SELECT RAISE(ABORT, 'ck_rule_program_basic_program_note') WHERE length(NEW.program_note) > 100;
+    SELECT RAISE(ABORT, 'ck_rule_program_basic_program_must_sele') WHERE NEW.program_must_sele NOT IN ('必', '選');
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_program_basic_update BEFORE UPDATE ON rule_program_basic
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_program_basic_program_name') WHERE length(NEW.program_name) > 40;
+    SELECT RAISE(ABORT, 'ck_rule_program_basic_program_note') WHERE length(NEW.program_note) > 100;
+    SELECT RAISE(ABORT, 'ck_rule_program_basic_program_must_sele') WHERE NEW.program_must_sele NOT IN ('必', '選');
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_program_relation_insert BEFORE INSERT ON rule_program_relation
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_program_relation_subject_must_sele') WHERE NEW.subject_must_sele NOT IN ('必', '選');
+    SELECT RAISE(ABORT, 'ck_rule_program_relation_subject_note') WHERE length(NEW.subject_note) > 100;
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_program_relation_update BEFORE UPDATE ON rule_program_relation
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_program_relation_subject_must_sele') WHERE NEW.subject_must_sele NOT IN ('必', '選');
+    SELECT RAISE(ABORT, 'ck_rule_program_relation_subject_note') WHERE length(NEW.subject_note) > 100;
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_subject_insert BEFORE INSERT ON rule_subject
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_subject_subject_id') WHERE length(NEW.subject_id) > 20;
+    SELECT RAISE(ABORT, 'ck_rule_subject_subject_name') WHERE length(NEW.subject_name) > 40;
+    SELECT RAISE(ABORT, 'ck_rule_subject_subject_engname') WHERE length(NEW.subject_engname) > 120;
+    SELECT RAISE(ABORT, 'ck_rule_subject_subject_credit') WHERE NOT (NEW.subject_credit >= 0 AND NEW.subject_credit <= 20 AND NEW.subject_credit * 2 = round(NEW.subject_credit * 2));
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_subject_update BEFORE UPDATE ON rule_subject
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_subject_subject_id') WHERE length(NEW.subject_id) > 20;
+    SELECT RAISE(ABORT, 'ck_rule_subject_subject_name') WHERE length(NEW.subject_name) > 40;
+    SELECT RAISE(ABORT, 'ck_rule_subject_subject_engname') WHERE length(NEW.subject_engname) > 120;
+    SELECT RAISE(ABORT, 'ck_rule_subject_subject_credit') WHERE NOT (NEW.subject_credit >= 0 AND NEW.subject_credit <= 20 AND NEW.subject_credit * 2 = round(NEW.subject_credit * 2));
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_subject_previous_insert BEFORE INSERT ON rule_subject_previous
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_subject_previous_not_itself') WHERE NEW.pre_subject_sysno = NEW.subject_sysno;
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_subject_previous_update BEFORE UPDATE ON rule_subject_previous
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_subject_previous_not_itself') WHERE NEW.pre_subject_sysno = NEW.subject_sysno;
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_subject_selmas_insert BEFORE INSERT ON rule_subject_selmas
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_subject_selmas_least_credit') WHERE NOT (NEW.least_credit >= 0 AND NEW.least_credit <= 300 AND NEW.least_credit * 2 = round(NEW.least_credit * 2));
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_subject_selmas_update BEFORE UPDATE ON rule_subject_selmas
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_subject_selmas_least_credit') WHERE NOT (NEW.least_credit >= 0 AND NEW.least_credit <= 300 AND NEW.least_credit * 2 = round(NEW.least_credit * 2));
+END;
+
+-- One name and kind once in a unit; a row that keeps both is not asked again.
+CREATE TRIGGER vesk_dbase.tv_rule_program_basic_same_name_insert
+    BEFORE INSERT ON rule_program_basic
+    WHEN EXISTS (SELECT 1 FROM rule_program_basic p
+                 WHERE p.rule_year = NEW.rule_year AND p.dep_id = NEW.dep_id
+                   AND p.depyr_code = NEW.depyr_code AND p.program_name = NEW.program_name
+                   AND p.program_must_sele = NEW.program_must_sele)
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_program_basic_same_name');
+END;
+
+CREATE TRIGGER vesk_dbase.tv_rule_program_basic_same_name_update
+    BEFORE UPDATE OF rule_year, dep_id, depyr_code, program_name, program_must_sele
+    ON rule_program_basic
+    WHEN (NEW.rule_year IS NOT OLD.rule_year OR NEW.dep_id IS NOT OLD.dep_id
+          OR NEW.depyr_code IS NOT OLD.depyr_code OR NEW.program_name IS NOT OLD.program_name
+          OR NEW.program_must_sele IS NOT OLD.program_must_sele)
+         AND EXISTS (SELECT 1 FROM rule_program_basic p
+                     WHERE p.ident <> NEW.ident AND p.rule_year = NEW.rule_year
+                       AND p.dep_id = NEW.dep_id AND p.depyr_code = NEW.depyr_code
+                       AND p.program_name = NEW.program_name
+                       AND p.program_must_sele = NEW.program_must_sele)
+BEGIN
+    SELECT RAISE(ABORT, 'ck_rule_program_basic_same_name');
 END;
