@@ -8,6 +8,7 @@
 
 #include "datamodule/session_state.h"
 #include "report/engine/preview_window.h"
+#include "report/preview_dialogs.h"
 #include "report/rule_summary_batch_dialog.h"
 #include "report/rule_summary_report.h"
 #include "report/rule_summary_workbook.h"
@@ -146,8 +147,7 @@ void RuleSummaryScreen::ColorButton14Click() {
       new report::PreviewWindow(std::move(*prepared), rule_summary::title(summary),
                                 layout.preview_zoom, layout.preview_buttons, page_->window());
   preview_->setAttribute(Qt::WA_DeleteOnClose);
-  Dialogs& dialogs = ctx_.dialogs;
-  preview_->set_error_sink([&dialogs](const QString& text) { dialogs.error(text); });
+  use_dialogs(*preview_, ctx_.dialogs);
   preview_->set_workbook([summary] { return rule_summary::workbook(summary); });
   preview_->show();
 }
