@@ -50,6 +50,11 @@ class TestRuleSummaryScreen : public QObject {
     preview->set_zoom(1.5);
     QCOMPARE(preview->zoom(), 1.5);
     QTemporaryDir dir;
+    // The preview's commands answer through the client's boxes.
+    f.dialogs.paths = {dir.filePath("總表")};
+    preview->findChild<QAction*>("act_export_pdf")->trigger();
+    QCOMPARE(f.dialogs.texts(), QStringList{"已匯出 PDF 檔案：" + dir.filePath("總表.pdf")});
+    f.dialogs.clear();
     QVERIFY(preview->export_to(report::ExportFormat::pdf, dir.filePath("r.pdf")));
     QVERIFY(QFileInfo(dir.filePath("r.pdf")).size() > 1000);
     // The spreadsheet comes from the summary's own records.
