@@ -21,7 +21,7 @@ if ! grep -qx "CMAKE_BUILD_TYPE:STRING=$type" "$build/CMakeCache.txt" 2>/dev/nul
 fi
 
 build_targets() { cmake --build "$build" -j "${JOBS:-$(nproc)}" --target "${targets[@]}"; }
-if [ "${targets[*]}" = all ] || [ "$configured" = yes ]; then
+if [ "${targets[*]}" = all ]; then
   build_targets
   exit
 fi
@@ -33,7 +33,7 @@ up_to_date() {
   [ -z "$(find . \( -path ./.git -o -path "./$build" -o -path ./.cuili-demo \) -prune \
     -o -newer "$stamp" -print -quit)" ]
 }
-up_to_date && exit 0
+[ "$configured" = no ] && up_to_date && exit 0
 touch "$stamp.new"
 build_targets
 mv "$stamp.new" "$stamp"
