@@ -110,12 +110,11 @@ void RuleSummaryScreen::show_scope() {
   lbl_prt_year->setText(scope.rule_year);
   lbl_prt_unit->setText(unit);
   lbl_prt_rule->setText(scope.dep_id + ":" + scope.depyr_code);
-  lbl_prt_programs->setText(extent.programs == 0
-                                ? QString("0 個")
-                                : QString("%1 個（必修 %2、選修 %3）")
-                                      .arg(extent.programs)
-                                      .arg(extent.required)
-                                      .arg(extent.programs - extent.required));
+  lbl_prt_programs->setText(extent.programs == 0 ? QString("0 個")
+                                                 : QString("%1 個（必修 %2、選修 %3）")
+                                                       .arg(extent.programs)
+                                                       .arg(extent.required)
+                                                       .arg(extent.programs - extent.required));
   // The summary prints the programs of a rule that has its header.
   const QString note = !extent.has_header ? QString("尚無課規基本資料，總表只會印出標題。")
                        : extent.programs == 0 ? QString("尚無學程，總表只會印出標題。")

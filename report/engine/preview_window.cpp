@@ -109,8 +109,8 @@ PreviewWindow::PreviewWindow(PreparedReport report, const QString& title, int zo
   connect(find_box_, &QLineEdit::returnPressed, this, &PreviewWindow::find_clicked);
   QAction* find = add("act_find", QStringLiteral("尋找下一個"), [this] { find_clicked(); });
   find->setShortcut(QKeySequence::FindNext);
-  find->setToolTip(QStringLiteral("尋找下一個（%1）")
-                       .arg(find->shortcut().toString(QKeySequence::NativeText)));
+  find->setToolTip(
+      QStringLiteral("尋找下一個（%1）").arg(find->shortcut().toString(QKeySequence::NativeText)));
   auto* focus_find = new QAction(this);
   focus_find->setShortcut(QKeySequence::Find);
   connect(focus_find, &QAction::triggered, this, [this] {

@@ -38,8 +38,8 @@ int marked_pixels(PreviewWindow& w) {
   for (int y = 0; y < shot.height(); ++y)
     for (int x = 0; x < shot.width(); ++x) {
       const QColor c = shot.pixelColor(x, y);
-      marked += c.red() > 240 && c.green() > 215 && c.green() < 245 && c.blue() > 115 &&
-                c.blue() < 175;
+      marked +=
+          c.red() > 240 && c.green() > 215 && c.green() < 245 && c.blue() > 115 && c.blue() < 175;
     }
   return marked;
 }

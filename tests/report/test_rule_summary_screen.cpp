@@ -8,11 +8,11 @@
 #include <QtTest>
 
 #include "programs/program_fixture.h"
-#include "support/screen_fixture.h"
 #include "programs/rule_header_screen.h"
 #include "report/engine/preview_window.h"
 #include "report/rule_summary_batch_dialog.h"
 #include "report/rule_summary_screen.h"
+#include "support/screen_fixture.h"
 #include "ui/color_button.h"
 
 class TestRuleSummaryScreen : public QObject {
@@ -117,9 +117,9 @@ class TestRuleSummaryScreen : public QObject {
     QCOMPARE(ui(w).Page_bs->currentWidget(), ui(w).Tab_program);
     QCOMPARE(shown(), QStringList({"", "", "", "", ""}));
     ui(w).Page_bs->setCurrentWidget(ui(w).Tab_prt);
-    QCOMPARE(shown(), QStringList({"115學年度教育專業課程規劃表（小學教育學程）", "115",
-                                   "國民小學教育學程", "EP__:115EP02", "0 個",
-                                   "尚無課規基本資料，總表只會印出標題。"}));
+    QCOMPARE(shown(),
+             QStringList({"115學年度教育專業課程規劃表（小學教育學程）", "115", "國民小學教育學程",
+                          "EP__:115EP02", "0 個", "尚無課規基本資料，總表只會印出標題。"}));
     // A program added meanwhile counts when the page shows again.
     f.db.admin().execute_direct(
         "INSERT INTO vesk_dbase.rule_program_basic (rule_year, program_id, dep_id, depyr_code, "
@@ -127,8 +127,8 @@ class TestRuleSummaryScreen : public QObject {
         "VALUES (115, 1159999999, 'EP__', '115EP02', '測試學程', '選', 10)");
     ui(w).Page_bs->setCurrentWidget(ui(w).Tab_program);
     ui(w).Page_bs->setCurrentWidget(ui(w).Tab_prt);
-    QCOMPARE(shown().mid(4), QStringList({"1 個（必修 0、選修 1）",
-                                          "尚無課規基本資料，總表只會印出標題。"}));
+    QCOMPARE(shown().mid(4),
+             QStringList({"1 個（必修 0、選修 1）", "尚無課規基本資料，總表只會印出標題。"}));
 
     // A user who may only read the scope lands on the page, filled by the fetch.
     ui(w).btn_out->click();
