@@ -3,6 +3,7 @@
 #include <QApplication>
 #include <QCommandLineParser>
 #include <QMessageBox>
+#include <QTimer>
 #include <clocale>
 #include <cstdio>
 
@@ -22,7 +23,20 @@ const char* const help_text =
     "  --settings 檔案   讀取這個設定檔（也可寫成 --settings=檔案）；預設為\n"
     "                    ~/.config/cuili/cuili.ini\n"
     "  -h, --help        顯示這份說明\n"
-    "  -v, --version     顯示版本\n";
+    "  -v, --version     顯示版本\n"
+    "  --quit-after-start\n"
+    "                    視窗第一次畫好就結束（量測啟動時間用）\n";
+
+// Ends the run once the window has painted itself: how long a start takes to
+// what the user sees.
+class FirstPaint : public QObject {
+ public:
+  bool eventFilter(QObject* watched, QEvent* event) override {
+    if (event->type() == QEvent::Paint)
+      QTimer::singleShot(0, QCoreApplication::instance(), &QCoreApplication::quit);
+    return QObject::eventFilter(watched, event);
+  }
+};
 }  // namespace
 
 int main(int argc, char* argv[]) {
@@ -38,7 +52,8 @@ int main(int argc, char* argv[]) {
   const QCommandLineOption help({"h", "help"}, "顯示說明");
   const QCommandLineOption version({"v", "version"}, "顯示版本");
   const QCommandLineOption settings_option("settings", "讀取這個設定檔", "檔案");
-  parser.addOptions({help, version, settings_option});
+  const QCommandLineOption quit_option("quit-after-start", "視窗第一次畫好就結束");
+  parser.addOptions({help, version, settings_option, quit_option});
   if (!parser.parse(arguments) || !parser.positionalArguments().isEmpty()) {
     const QStringList unknown = parser.unknownOptionNames();
     const QString error =
@@ -93,5 +108,7 @@ int main(int argc, char* argv[]) {
   QObject::connect(&app, &QCoreApplication::aboutToQuit,
                    [&client] { window_state::save(client.f_mirado); });
   client.f_mirado.show();
+  FirstPaint first_paint;
+  if (parser.isSet(quit_option)) client.f_mirado.installEventFilter(&first_paint);
   return app.exec();
 }

@@ -2,6 +2,7 @@
 
 #include "compare/rule_comparison_report.h"
 #include "datamodule/session_state.h"
+#include "report/preview_dialogs.h"
 #include "report/rule_summary_store.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
@@ -71,7 +72,6 @@ void RuleComparisonScreen::run(const Scope& before) {
       new report::PreviewWindow(std::move(*prepared), rule_comparison::title(comparison),
                                 layout.preview_zoom, layout.preview_buttons, page_->window());
   preview_->setAttribute(Qt::WA_DeleteOnClose);
-  Dialogs& dialogs = ctx_.dialogs;
-  preview_->set_error_sink([&dialogs](const QString& text) { dialogs.error(text); });
+  use_dialogs(*preview_, ctx_.dialogs);
   preview_->show();
 }

@@ -267,12 +267,17 @@ void Tf_mirado::build_screens() {
   auto* prt_layout = static_cast<QVBoxLayout*>(Tab_prt->layout());
   show1_ = named(new QLineEdit(Tab_prt), "show1");
   show1_->setReadOnly(true);
+  // On show with a notice only: an empty box tells the user nothing.
+  show1_->setVisible(false);
+  connect(show1_, &QLineEdit::textChanged, show1_,
+          [this](const QString& text) { show1_->setVisible(!text.isEmpty()); });
   prt_layout->addWidget(show1_);
   rule_summary_ = new RuleSummaryScreen(
       ctx, Tab_prt, [this] { return login_class->currentText(); },
       [this] { return rule_header_->shown_memo(); });
+  scope_screens_.push_back(rule_summary_);
   comparison_ = new RuleComparisonScreen(ctx, Tab_prt);
-  prt_layout->addWidget(comparison_->button(), 0, Qt::AlignLeft);
+  rule_summary_->add_action(comparison_->button());
   prt_layout->addStretch();
 
   // Their splitters where the user left them, when the window's state was restored.
@@ -429,6 +434,7 @@ void Tf_mirado::btn_getClick() {
   set_mode(access.maintain ? Mode::maintaining : Mode::reading, access.banner);
   // Whatever the access: the choose-M-of-N groups of the scope.
   groups_->load_scope(access);
+  rule_summary_->load_scope(access);
   if (access.maintain)
     refresh_checks();
   else

@@ -2,6 +2,7 @@
 
 #include "datamodule/data_module.h"
 #include "prerequisites/prerequisite_store.h"
+#include "schema/schema_names.h"
 
 using D = DatasetName;
 
@@ -52,6 +53,10 @@ QString RuleSummary::value(int row, const QString& column) const {
                                                                    : rows[row].value(at);
 }
 
+QString RuleSummaryStore::title_text(const QString& rule_year) {
+  return rule_year + QStringLiteral("學年度教育專業課程規劃表");
+}
+
 QString RuleSummaryStore::program_kind_title(const QString& class_text) {
   if (class_text.contains(QStringLiteral("中")))
     return QStringLiteral("中  等  學  校  教  育  學  程");
@@ -65,7 +70,7 @@ std::vector<std::pair<QString, QString>> RuleSummaryStore::texts(
   return {
       {"memo_t1", QStringLiteral("國    立    澄    峰    大    學")},
       {"memo_t2", program_kind_title(class_text)},
-      {"memo_t3", rule_year + QStringLiteral("學年度教育專業課程規劃表")},
+      {"memo_t3", title_text(rule_year)},
       {"memo_t4", QStringLiteral("一、本中心教育學程班最低畢業學分數 ") + graduate_credit +
                       QStringLiteral(" 學分")},
       {"memo_t5", QStringLiteral("    1.專業必修 ") + ep_must_credit + QStringLiteral(" 學分")},
@@ -103,6 +108,24 @@ RuleSummary RuleSummaryStore::load(const Scope& scope, const QString& class_text
                     memo ? *memo : out.value(0, "rule_memo"));
   ds.first_row();
   return out;
+}
+
+SummaryExtent RuleSummaryStore::extent(const Scope& scope) {
+  dm_.run_select(D::q_tmp,
+                 "SELECT COUNT(*) AS programs, "
+                 "  COALESCE(SUM(CASE WHEN program_must_sele = CAST(? AS text) THEN 1 ELSE 0 END), "
+                 "    0) AS required, "
+                 "  (SELECT COUNT(*) FROM vesk_dbase.rule_basic_definition WHERE " +
+                     Scope::condition +
+                     ") AS headers "
+                     "FROM vesk_dbase.rule_program_basic WHERE " +
+                     Scope::condition,
+                 QVariantList{QString::fromUtf8(codes::must)} + scope.params() + scope.params());
+  SummaryExtent extent;
+  extent.has_header = dm_.field_int(D::q_tmp, "headers") > 0;
+  extent.programs = static_cast<int>(dm_.field_int(D::q_tmp, "programs"));
+  extent.required = static_cast<int>(dm_.field_int(D::q_tmp, "required"));
+  return extent;
 }
 
 bool RuleSummaryStore::scope_exists(const Scope& scope) {

@@ -22,6 +22,13 @@ struct RuleSummary {
   QString value(int row, const QString& column) const;
 };
 
+// How much of a scope's rule the summary prints, for the report page to say.
+struct SummaryExtent {
+  bool has_header = false;  // a rule header: without one nothing but the title prints
+  int programs = 0;
+  int required = 0;  // of them marked 必; the others print as electives
+};
+
 // A scope of a year that has a rule, with its unit's name in that year.
 struct SummaryScope {
   Scope scope;
@@ -37,6 +44,8 @@ class RuleSummaryStore {
   // (without one, the stored memo).
   RuleSummary load(const Scope& scope, const QString& class_text,
                    const std::optional<QString>& memo);
+  // The scope's header and program counts: one statement.
+  SummaryExtent extent(const Scope& scope);
   // Whether the scope has a rule header or a program.
   bool scope_exists(const Scope& scope);
   // The name of the scope's unit in its year, as the department tree shows it.
@@ -49,6 +58,8 @@ class RuleSummaryStore {
   static std::vector<std::pair<QString, QString>> texts(
       const QString& rule_year, const QString& class_text, const QString& graduate_credit,
       const QString& ep_must_credit, const QString& ep_sele_credit, const QString& memo);
+  // The third title line, the document's title.
+  static QString title_text(const QString& rule_year);
   // The second title line by the class text.
   static QString program_kind_title(const QString& class_text);
 

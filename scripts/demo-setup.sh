@@ -16,9 +16,15 @@ path=db
 mail_domain=@mail.example.edu.tw
 INI
 fi
+admin=${BUILD_DIR:-build}/cuili-admin
+# Stamped after the last upgrade: a newer tool or database file is checked again.
+stamp=$demo/.upgraded
 if [ ! -f "$demo/db/vesk_dbase.db" ]; then
-  "${BUILD_DIR:-build}/cuili-admin" --settings "$demo/cuili.ini" demo
-else
+  "$admin" --settings "$demo/cuili.ini" demo
+  touch "$stamp"
+elif [ ! -f "$stamp" ] || [ "$admin" -nt "$stamp" ] ||
+  [ -n "$(find "$demo/db" "$demo/cuili.ini" -newer "$stamp" -print -quit)" ]; then
   # A demo database made by an earlier build is brought to this build's schema.
-  "${BUILD_DIR:-build}/cuili-admin" --settings "$demo/cuili.ini" upgrade >/dev/null
+  "$admin" --settings "$demo/cuili.ini" upgrade >/dev/null
+  touch "$stamp"
 fi

@@ -8,9 +8,14 @@ packages=(cmake g++ make pkg-config
   desktop-file-utils groff-base dpkg-dev file procps
   libxlsxwriter-dev libxlsxwriter4 libreoffice-writer-nogui libreoffice-calc-nogui python3-openpyxl
   lintian appstream openssl pgbouncer)
+# One query for all of them (one per package costs most of a warm ./run.sh).
+declare -A installed=()
+while read -r name status; do
+  [ "$status" = "install ok installed" ] && installed[$name]=1
+done < <(dpkg-query -W -f='${Package} ${Status}\n' "${packages[@]}" 2>/dev/null || true)
 missing=()
 for p in "${packages[@]}"; do
-  dpkg-query -W -f='${Status}' "$p" 2>/dev/null | grep -q 'install ok installed' || missing+=("$p")
+  [ -n "${installed[$p]:-}" ] || missing+=("$p")
 done
 [ ${#missing[@]} -eq 0 ] && exit 0
 sudo=""

@@ -215,6 +215,35 @@ double first_line_top(const PageItem& item) {
   return item.lines.front().baseline - (item.line_height - em) / 2 - em * em_ascent;
 }
 
+std::vector<QRectF> text_marks(const PageItem& item, qsizetype at, qsizetype length) {
+  std::vector<QRectF> marks;
+  const QRectF r = item.rect;
+  if (!item.html.isEmpty()) {
+    marks.push_back(r.adjusted(gap_x, item.html_top, -gap_x, -gap_y));
+    return marks;
+  }
+  const QFont font = layout_font(item.font);
+  const double em = std::lround(font_px(item.font)) / units_per_mm;
+  qsizetype start = 0;  // of the line within text(): lines are joined by one "\n"
+  for (const TextLine& line : item.lines) {
+    const qsizetype from = std::max(at, start) - start;
+    const qsizetype to = std::min(at + length, start + line.text.size()) - start;
+    if (from < to) {
+      QTextLayout layout(line.text, font);
+      layout.beginLayout();
+      QTextLine l = layout.createLine();
+      l.setLineWidth(1e9);
+      layout.endLayout();
+      const double left = l.cursorToX(static_cast<int>(from)) / units_per_mm;
+      const double right = l.cursorToX(static_cast<int>(to)) / units_per_mm;
+      const double top = line.baseline - em * em_ascent - (item.line_height - em) / 2;
+      marks.emplace_back(r.left() + line.x + left, r.top() + top, right - left, item.line_height);
+    }
+    start += line.text.size() + 1;
+  }
+  return marks;
+}
+
 void draw_item(QPainter& p, const PageItem& item, double frame_width, GlyphTexts* record) {
   const QRectF r = item.rect;
   if (item.frame != no_side) {

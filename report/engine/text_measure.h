@@ -42,6 +42,11 @@ double first_line_top(const PageItem& item);
 // Places the lines (or the rich text) within the final rectangle.
 void place_text(PageItem& item);
 
+// Where characters [at, at + length) of the item's text() are drawn, one
+// rectangle per line they cover, mm from the paper's corner (rich text: the
+// item's text area).
+std::vector<QRectF> text_marks(const PageItem& item, qsizetype at, qsizetype length);
+
 class GlyphTexts;
 // Draws one item; the painter works in millimetres. With `record`, the glyphs
 // drawn and the text they stand for are noted there.

@@ -1,5 +1,7 @@
+#include <QAction>
 #include <QComboBox>
 #include <QLabel>
+#include <QTemporaryDir>
 #include <QtTest>
 
 #include "compare/rule_comparison_screen.h"
@@ -57,6 +59,11 @@ class TestRuleComparisonScreen : public QObject {
     for (const char* e : {"中  等  學  校  教  育  學  程", "新舊課規對照表", "修正後", "現行",
                           "說明", "專業必修 28 學分", "專業必修 26 學分", "修正專業必修學分數"})
       QVERIFY2(text.contains(QString::fromUtf8(e)), e);
+    // Its preview answers through the client's boxes.
+    QTemporaryDir dir;
+    f.dialogs.paths = {dir.filePath("對照表")};
+    preview->findChild<QAction*>("act_export_pdf")->trigger();
+    QCOMPARE(f.dialogs.texts(), QStringList{"已匯出 PDF 檔案：" + dir.filePath("對照表.pdf")});
   }
 
   void another_scope_when_the_previous_year_has_no_match() {

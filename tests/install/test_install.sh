@@ -120,6 +120,15 @@ kill "$pid" 2>/dev/null
 wait "$pid" 2>/dev/null
 # Stopped for good: no client of this installation is left running.
 ! pgrep -f "^$prefix/bin/cuili\$" >/dev/null || fail "the installed cuili still runs after it was stopped"
+# Timed starts end by themselves once the window is painted.
+client --quit-after-start >"$tmp/quit.log" 2>&1 &
+pid=$!
+for _ in $(seq 300); do kill -0 "$pid" 2>/dev/null || break; sleep 0.1; done
+if kill -0 "$pid" 2>/dev/null; then
+  kill "$pid"
+  fail "cuili --quit-after-start still runs after 30 s"
+fi
+wait "$pid" || fail "cuili --quit-after-start exits $?: $(cat "$tmp/quit.log")"
 
 # The manual page renders without complaint and has an entry for every command
 # that the usage lists.

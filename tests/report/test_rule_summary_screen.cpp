@@ -12,6 +12,7 @@
 #include "report/engine/preview_window.h"
 #include "report/rule_summary_batch_dialog.h"
 #include "report/rule_summary_screen.h"
+#include "support/screen_fixture.h"
 #include "ui/color_button.h"
 
 class TestRuleSummaryScreen : public QObject {
@@ -49,6 +50,11 @@ class TestRuleSummaryScreen : public QObject {
     preview->set_zoom(1.5);
     QCOMPARE(preview->zoom(), 1.5);
     QTemporaryDir dir;
+    // The preview's commands answer through the client's boxes.
+    f.dialogs.paths = {dir.filePath("總表")};
+    preview->findChild<QAction*>("act_export_pdf")->trigger();
+    QCOMPARE(f.dialogs.texts(), QStringList{"已匯出 PDF 檔案：" + dir.filePath("總表.pdf")});
+    f.dialogs.clear();
     QVERIFY(preview->export_to(report::ExportFormat::pdf, dir.filePath("r.pdf")));
     QVERIFY(QFileInfo(dir.filePath("r.pdf")).size() > 1000);
     // The spreadsheet comes from the summary's own records.
@@ -69,6 +75,70 @@ class TestRuleSummaryScreen : public QObject {
     QVERIFY(screen.preview() && screen.preview() != first);
     QCoreApplication::sendPostedEvents(nullptr, QEvent::DeferredDelete);
     QVERIFY(first.isNull());
+  }
+
+  // Above the buttons, the page says what will print, for the scope of the last
+  // fetch; showing the page costs one statement.
+  void the_page_names_what_will_print() {
+    ScreenFixture f;
+    Tf_mirado& w = f.w;
+    w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&w));
+    RuleSummaryScreen& screen = *ui(w).rule_summary;
+    const auto shown = [&] {
+      const RuleSummaryControls c = ui(screen);
+      QStringList texts{c.lbl_prt_title->text(), c.lbl_prt_year->text(), c.lbl_prt_unit->text(),
+                        c.lbl_prt_rule->text(), c.lbl_prt_programs->text()};
+      if (c.lbl_prt_note->isVisibleTo(ui(w).Tab_prt)) texts << c.lbl_prt_note->text();
+      return texts;
+    };
+    const QStringList secondary{"115學年度教育專業課程規劃表（中等學校教育學程）", "115",
+                                "中等學校教育學程", "EP__:115EP01", "4 個（必修 2、選修 2）"};
+    f.sign_in("curric", fixture::curric_pw);
+    f.query_year("115");
+    f.fetch_unit("中等學校教育學程");
+    f.client.dm.reset_statement_count();
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_prt);
+    QCOMPARE(shown(), secondary);
+    QCOMPARE(f.client.dm.statement_count(), qint64(1));
+    // The report row: every report action of the page, side by side.
+    const RuleSummaryControls c = ui(screen);
+    QPushButton* compare = ui(w).comparison->button();
+    QCoreApplication::processEvents();  // the office's button, just shown, takes its place
+    QVERIFY(c.btn_all_summaries->isVisible());
+    QCOMPARE(c.btn_all_summaries->y(), c.ColorButton14->y());
+    QCOMPARE(compare->y(), c.ColorButton14->y());
+    QVERIFY(c.ColorButton14->x() < c.btn_all_summaries->x());
+    QVERIFY(c.btn_all_summaries->x() < compare->x());
+    QVERIFY(!ui(w).show1->isVisibleTo(ui(w).Tab_prt));  // no notice, no empty box
+
+    // Another unit: the page empties with the tree click and shows the new scope.
+    f.fetch_unit("國民小學教育學程");
+    QCOMPARE(ui(w).Page_bs->currentWidget(), ui(w).Tab_program);
+    QCOMPARE(shown(), QStringList({"", "", "", "", ""}));
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_prt);
+    QCOMPARE(shown(),
+             QStringList({"115學年度教育專業課程規劃表（小學教育學程）", "115", "國民小學教育學程",
+                          "EP__:115EP02", "0 個", "尚無課規基本資料，總表只會印出標題。"}));
+    // A program added meanwhile counts when the page shows again.
+    f.db.admin().execute_direct(
+        "INSERT INTO vesk_dbase.rule_program_basic (rule_year, program_id, dep_id, depyr_code, "
+        "program_name, program_must_sele, program_seq) "
+        "VALUES (115, 1159999999, 'EP__', '115EP02', '測試學程', '選', 10)");
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_program);
+    ui(w).Page_bs->setCurrentWidget(ui(w).Tab_prt);
+    QCOMPARE(shown().mid(4),
+             QStringList({"1 個（必修 0、選修 1）", "尚無課規基本資料，總表只會印出標題。"}));
+
+    // A user who may only read the scope lands on the page, filled by the fetch.
+    ui(w).btn_out->click();
+    f.sign_in("deptuser", fixture::dept_pw);
+    f.query_year("114");
+    f.client.dm.reset_statement_count();
+    f.fetch_unit("中等學校教育學程");
+    QCOMPARE(ui(w).Page_bs->currentWidget(), ui(w).Tab_prt);
+    QCOMPARE(shown(), QStringList({"114學年度教育專業課程規劃表（中等學校教育學程）", "114",
+                                   "中等學校教育學程", "EP__:114EP01", "1 個（必修 1、選修 0）"}));
   }
 
   // 全部系所總表: for the office only, into a chosen folder, with cancel.

@@ -166,6 +166,12 @@ struct RuleSummaryControls {
   const QObject& page;
   ColorButton* ColorButton14 = fixture::find_named<ColorButton>(page, "ColorButton14");
   ColorButton* btn_all_summaries = fixture::find_named<ColorButton>(page, "btn_all_summaries");
+  QLabel* lbl_prt_title = fixture::find_named<QLabel>(page, "lbl_prt_title");
+  QLabel* lbl_prt_year = fixture::find_named<QLabel>(page, "lbl_prt_year");
+  QLabel* lbl_prt_unit = fixture::find_named<QLabel>(page, "lbl_prt_unit");
+  QLabel* lbl_prt_rule = fixture::find_named<QLabel>(page, "lbl_prt_rule");
+  QLabel* lbl_prt_programs = fixture::find_named<QLabel>(page, "lbl_prt_programs");
+  QLabel* lbl_prt_note = fixture::find_named<QLabel>(page, "lbl_prt_note");
 };
 inline RuleSummaryControls ui(const RuleSummaryScreen& screen) {
   return RuleSummaryControls(screen);

@@ -4,7 +4,8 @@
 //
 //   cuili-screenshot --settings FILE --account A --unit CAPTION [--program N]
 //                    [--page program|mas|det|pre|groups|checks|prt|preview|unsaved]
-//                    --out FILE.png < password
+//                    [--find TEXT] --out FILE.png < password
+#include <QAction>
 #include <QApplication>
 #include <QComboBox>
 #include <QCommandLineParser>
@@ -50,6 +51,7 @@ int main(int argc, char* argv[]) {
                       "Page to show: program, mas, det, pre, groups, checks, prt, preview, unsaved "
                       "(the question before a logout drops a change).",
                       "PAGE", "det"},
+                     {"find", "Text to find in the preview.", "TEXT"},
                      {"out", "Picture file to write.", "FILE"}});
   parser.process(app);
   const QString password = QTextStream(stdin).readLine();
@@ -83,7 +85,16 @@ int main(int argc, char* argv[]) {
   }
   if (page == "program") c.Page_bs->setCurrentWidget(c.Tab_program);
   if (page == "prt" || page == "preview") c.Page_bs->setCurrentWidget(c.Tab_prt);
-  if (page == "preview") ui(*c.rule_summary).ColorButton14->click();
+  if (page == "preview") {
+    ui(*c.rule_summary).ColorButton14->click();
+    if (parser.isSet("find")) {
+      settle(500);
+      report::PreviewWindow* preview = c.rule_summary->preview();
+      auto* box = fixture::find_named<QLineEdit>(*preview, "find_box");
+      box->setText(parser.value("find"));
+      fixture::find_named<QAction>(*preview, "act_find")->trigger();
+    }
+  }
   if (page == "mas" || page == "det" || page == "groups") {
     c.Page_bs->setCurrentWidget(c.Tab_bs);
     c.desg_bs_page->setCurrentWidget(page == "mas"   ? c.tab_bs_mas
