@@ -486,9 +486,9 @@ bool DataModule::verify_embedded_password(const QString& account, const Secret& 
   // waits for it (so the password may be lent).
   std::atomic<bool> ok{false};
   std::shared_ptr<PendingProbe> probe;
-  const bool finished = wait_responsive(
-      [&ok, stored, &password] { ok = verify_password(stored, password.utf8()); }, 30000, probe,
-      events);
+  const bool finished =
+      wait_responsive([&ok, stored, &password] { ok = verify_password(stored, password.utf8()); },
+                      30000, probe, events);
   probe->thread.join();
   return finished && ok;
 }
@@ -542,13 +542,12 @@ bool DataModule::open_postgres_connection(const QString& account, const Secret& 
   }
   const QVariant handle = db.driver()->handle();
   // Qt names the type by the struct behind libpq's typedef.
-  if (handle.isValid() && (qstrcmp(handle.typeName(), "pg_conn*") == 0 ||
-                           qstrcmp(handle.typeName(), "PGconn*") == 0)) {
+  if (handle.isValid() &&
+      (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)) {
     pg_handle_ = *static_cast<PGconn* const*>(handle.constData());
     // libpq keeps the password in the connection for a reset that Qt never
     // asks for: the open connection needs it no more.
-    if (char* kept = PQpass(static_cast<PGconn*>(pg_handle_)))
-      sodium_memzero(kept, strlen(kept));
+    if (char* kept = PQpass(static_cast<PGconn*>(pg_handle_))) sodium_memzero(kept, strlen(kept));
   }
   return true;
 }
@@ -651,8 +650,7 @@ void DataModule::check_usable() {
   // again with the session's credentials, once per user action.
   if (!held_password_.empty() && !in_transaction_ && open_runs_.use_count() == 1 &&
       !reconnecting_) {
-    if (!connection_lost_ && server_hung_up())
-      note_lost(QStringLiteral("伺服器已關閉連線"));
+    if (!connection_lost_ && server_hung_up()) note_lost(QStringLiteral("伺服器已關閉連線"));
     if (connection_lost_ && !reconnect_tried_) reconnect();
   }
   require_usable();

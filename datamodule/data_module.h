@@ -246,8 +246,7 @@ class DataModule {
   std::optional<ConnectFailure> connect_embedded(const QString& account, const Secret& password,
                                                  QEventLoop::ProcessEventsFlags events);
   // Opens the Qt connection; false with the driver's text in `refusal`.
-  bool open_postgres_connection(const QString& account, const Secret& password,
-                                QString& refusal);
+  bool open_postgres_connection(const QString& account, const Secret& password, QString& refusal);
   // The sign-in's try with libpq: nothing when it got in, else why not.
   std::optional<ConnectFailure> try_connect(const QString& account, const Secret& password,
                                             QEventLoop::ProcessEventsFlags events);

@@ -1,7 +1,5 @@
 #include "datamodule/server_connect.h"
 
-#include "datamodule/secret.h"
-
 #include <libpq-fe.h>
 #include <poll.h>
 
@@ -10,6 +8,8 @@
 #include <QStringList>
 #include <cerrno>
 #include <vector>
+
+#include "datamodule/secret.h"
 
 namespace {
 // Sends "SELECT 1" and waits at most `left_ms` for its result.

@@ -10,8 +10,8 @@
 SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QString& password,
                             const QString& program_version) {
   using R = SignInRefusal::Reason;
-  if (account.isEmpty()) return SignInRefusal{R::no_account, "請填寫『帳號』", {}};
-  if (password.isEmpty()) return SignInRefusal{R::no_password, "請填寫『密碼』", {}};
+  if (account.isEmpty()) return SignInRefusal{R::no_account, "請填寫『帳號』", {}, {}};
+  if (password.isEmpty()) return SignInRefusal{R::no_password, "請填寫『密碼』", {}, {}};
   if (!dm.connect_server(account, password)) {
     // Never says which of the two was wrong, nor echoes either.
     const ConnectFailure& failure = dm.connect_failure();
@@ -32,12 +32,14 @@ SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QStrin
     SignInStore store(dm);
     const QString version = store.config_text(codes::config_version);
     if (trim_spaces(version) != trim_spaces(program_version))
-      return SignInRefusal{R::old_version, "版本更新為『" + version + "』，請重新下載新版本!!", {}};
+      return SignInRefusal{
+          R::old_version, "版本更新為『" + version + "』，請重新下載新版本!!", {}, {}};
     user.plan_year = store.config_int(codes::config_plan_year);
     const std::optional<Person> person = store.find_person(account);
     if (!person)
-      return SignInRefusal{R::unknown_person, "人事資料無此帳號，請確認!!", user.plan_year};
-    if (person->has_left) return SignInRefusal{R::has_left, "已離職，未授權使用!!", user.plan_year};
+      return SignInRefusal{R::unknown_person, "人事資料無此帳號，請確認!!", user.plan_year, {}};
+    if (person->has_left)
+      return SignInRefusal{R::has_left, "已離職，未授權使用!!", user.plan_year, {}};
     user.person = *person;
     no_session.dismiss();
   }

@@ -102,7 +102,7 @@ class TestSaveFaults : public QObject {
     QVERIFY(s.det_loaded());
     break_connection(f);
     ui(p).btn_add->click();
-    ui(p).btn_cls->click();           // its reload fails
+    ui(p).btn_cls->click();  // its reload fails
     try {
       fixture::choose(s, 1150000002);  // and so does this one
     } catch (const DbError&) {

@@ -55,7 +55,8 @@ QList<MemoryHit> find_in_memory(const MaskedSecret& secret) {
       for (size_t i = 0; i + static_cast<size_t>(n) <= size;) {
         const void* found = memchr(buffer + i, first, size - static_cast<size_t>(n) + 1 - i);
         if (!found) break;
-        const size_t pos = static_cast<size_t>(static_cast<unsigned char*>(const_cast<void*>(found)) - buffer);
+        const size_t pos =
+            static_cast<size_t>(static_cast<unsigned char*>(const_cast<void*>(found)) - buffer);
         bool same = true;
         for (qsizetype j = 1; j < n && same; ++j)
           same = (buffer[pos + static_cast<size_t>(j)] ^ MaskedSecret::mask) ==
@@ -77,6 +78,8 @@ QList<MemoryHit> find_in_memory(const MaskedSecret& secret) {
 QString describe(const QList<MemoryHit>& hits) {
   QStringList lines;
   for (const MemoryHit& h : hits)
-    lines << QString("0x%1 %2").arg(h.address, 0, 16).arg(h.region.isEmpty() ? "(anonymous)" : h.region);
+    lines << QString("0x%1 %2")
+                 .arg(h.address, 0, 16)
+                 .arg(h.region.isEmpty() ? "(anonymous)" : h.region);
   return lines.join("; ");
 }
