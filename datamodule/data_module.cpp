@@ -545,6 +545,14 @@ bool DataModule::open_postgres_connection(const QString& account, const Secret& 
   if (handle.isValid() &&
       (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)) {
     pg_handle_ = *static_cast<PGconn* const*>(handle.constData());
+    // The server's notices (also its farewell, read while the connection was
+    // idle) go to the log, not bare to standard error.
+    PQsetNoticeProcessor(
+        static_cast<PGconn*>(pg_handle_),
+        [](void*, const char* message) {
+          qCInfo(lc_db).noquote() << "資料庫伺服器：" + QString::fromUtf8(message).trimmed();
+        },
+        nullptr);
     // libpq keeps the password in the connection for a reset that Qt never
     // asks for: the open connection needs it no more.
     if (char* kept = PQpass(static_cast<PGconn*>(pg_handle_))) sodium_memzero(kept, strlen(kept));

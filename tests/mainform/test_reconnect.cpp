@@ -174,6 +174,35 @@ class TestReconnect : public QObject {
     QCOMPARE(r.programs_named("恢復後新增"), 1);
   }
 
+  // Within one action (until the window's events run again) a failed try is
+  // not repeated: further statements fail at once, without a round trip.
+  void one_try_per_action() {
+    if (TestDatabase::backend() != Backend::postgres)
+      QSKIP("a try on the embedded files sends nothing to count");
+    ReconnectFixture r;
+    DataModule& dm = r.f.client.dm;
+    const auto select = [&dm] {
+      try {
+        dm.run_select(DatasetName::q_tmp, "SELECT 1 AS one");
+        return QString();
+      } catch (const DbError& e) {
+        return e.message();
+      }
+    };
+    r.take_away();
+    dm.reset_statement_count();
+    QCOMPARE(select(), lost);
+    QCOMPARE(dm.statement_count(), 1);  // the try
+    QCOMPARE(select(), lost);
+    QCOMPARE(dm.statement_count(), 1);
+    QCoreApplication::processEvents();
+    QCOMPARE(select(), lost);
+    QCOMPARE(dm.statement_count(), 2);
+    r.give_back();
+    QCoreApplication::processEvents();
+    QCOMPARE(select(), QString());
+  }
+
   // Credentials that the database refuses on the way back are not tried again:
   // the user signs in anew, as the message says.
   void a_refused_reconnect_is_the_last_try() {
