@@ -14,6 +14,7 @@
 #include <QFileInfo>
 #include <QRegularExpression>
 #include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
@@ -486,6 +487,7 @@ bool DataModule::verify_embedded_password(const QString& account, const Secret& 
   // waits for it (so the password may be lent).
   std::atomic<bool> ok{false};
   std::shared_ptr<PendingProbe> probe;
+  const QScopedValueRollback waiting(waiting_, true);
   const bool finished =
       wait_responsive([&ok, stored, &password] { ok = verify_password(stored, password.utf8()); },
                       30000, probe, events);
@@ -504,6 +506,7 @@ std::optional<ConnectFailure> DataModule::try_connect(const QString& account,
   // The try may outlive the wait: it takes a copy of the password of its own,
   // wiped when it ends, and wipes what libpq freed on its thread.
   auto own = std::make_shared<Secret>(password);
+  const QScopedValueRollback waiting(waiting_, true);
   const bool answered = wait_responsive(
       [tried, listening, account, own, limit_ms, settings = settings_] {
         {
@@ -577,6 +580,7 @@ std::optional<ConnectFailure> DataModule::connect_postgres(const QString& accoun
     // server process is still ending), or another client took it.
     qCInfo(lc_signin).noquote()
         << QString("登入：帳號 %1 的連線被拒，再試一次：%2").arg(account, refusal.simplified());
+    const QScopedValueRollback waiting(waiting_, true);
     pause_responsive(100 * open, events);
   }
   // Qt's report carries no code: one more try tells why.
@@ -653,6 +657,9 @@ void DataModule::require_usable() const {
 }
 
 void DataModule::check_usable() {
+  // Another handler run by the events a reconnect processes while it waits
+  // finds the connection lost, as it still is.
+  if (reconnecting_ && waiting_) throw DbError(lost_text, DbFault::connection_lost);
   // A signed-in session, between transactions and with no rows being read:
   // a connection found lost, or closed by the server meanwhile, is opened
   // again with the session's credentials, once per user action.

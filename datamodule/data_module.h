@@ -293,6 +293,7 @@ class DataModule {
   Secret held_password_;
   bool reconnect_tried_ = false;  // in this user action
   bool reconnecting_ = false;
+  bool waiting_ = false;                 // processing window events while a connect waits
   std::unique_ptr<QObject> action_end_;  // ends an action's try once events run again
   void* pg_handle_ = nullptr;            // libpq's connection under the Qt one
   std::shared_ptr<int> open_runs_ = std::make_shared<int>(0);  // one holder per run being read
