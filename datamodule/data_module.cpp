@@ -1,6 +1,9 @@
 #include "datamodule/data_module.h"
 
+#include <libpq-fe.h>
+#include <poll.h>
 #include <pwd.h>
+#include <sodium.h>
 #include <sqlite3.h>
 #include <unistd.h>
 
@@ -10,9 +13,12 @@
 #include <QFile>
 #include <QFileInfo>
 #include <QRegularExpression>
+#include <QScopeGuard>
+#include <QScopedValueRollback>
 #include <QSqlDriver>
 #include <QSqlError>
 #include <QSqlRecord>
+#include <QTimer>
 #include <atomic>
 #include <thread>
 
@@ -20,6 +26,7 @@
 #include "datamodule/log.h"
 #include "datamodule/password_hash.h"
 #include "datamodule/schema_version.h"
+#include "datamodule/secret.h"
 #include "datamodule/server_connect.h"
 #include "datamodule/server_probe.h"
 #include "datamodule/transaction.h"
@@ -121,16 +128,16 @@ std::array<Dataset, dataset_count> make_datasets(std::index_sequence<I...>) {
 }
 
 // Keeps processing window events for `ms`.
-void pause_responsive(int ms) {
+void pause_responsive(int ms, QEventLoop::ProcessEventsFlags events) {
   QElapsedTimer timer;
   timer.start();
-  while (timer.elapsed() < ms) QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+  while (timer.elapsed() < ms) QCoreApplication::processEvents(events, 5);
 }
 
 // Runs `work` on a worker thread and keeps processing window events while it
 // runs, for at most `limit_ms`. Returns whether it finished in time.
 bool wait_responsive(const std::function<void()>& work, int limit_ms,
-                     std::shared_ptr<PendingProbe>& keep);
+                     std::shared_ptr<PendingProbe>& keep, QEventLoop::ProcessEventsFlags events);
 
 }  // namespace
 
@@ -143,7 +150,7 @@ struct PendingProbe {
 
 namespace {
 bool wait_responsive(const std::function<void()>& work, int limit_ms,
-                     std::shared_ptr<PendingProbe>& keep) {
+                     std::shared_ptr<PendingProbe>& keep, QEventLoop::ProcessEventsFlags events) {
   keep = std::make_shared<PendingProbe>();
   PendingProbe* probe = keep.get();
   probe->thread = std::thread([work, probe] {
@@ -153,7 +160,7 @@ bool wait_responsive(const std::function<void()>& work, int limit_ms,
   QElapsedTimer timer;
   timer.start();
   while (!probe->done && timer.elapsed() < limit_ms) {
-    QCoreApplication::processEvents(QEventLoop::AllEvents, 5);
+    QCoreApplication::processEvents(events, 5);
     std::this_thread::sleep_for(std::chrono::milliseconds(1));
   }
   return probe->done;
@@ -163,7 +170,8 @@ bool wait_responsive(const std::function<void()>& work, int limit_ms,
 DataModule::DataModule(Settings settings)
     : settings_(std::move(settings)),
       connection_name_(QString("cuili_%1").arg(reinterpret_cast<quintptr>(this))),
-      datasets_(make_datasets(std::make_index_sequence<dataset_count>())) {}
+      datasets_(make_datasets(std::make_index_sequence<dataset_count>())),
+      action_end_(std::make_unique<QObject>()) {}
 
 DataModule::~DataModule() {
   close_connection();
@@ -180,6 +188,13 @@ bool DataModule::is_connected() const {
 }
 
 void DataModule::close_connection() {
+  held_account_.clear();
+  held_password_.clear();
+  drop_connection();
+}
+
+void DataModule::drop_connection() {
+  pg_handle_ = nullptr;
   if (!QSqlDatabase::contains(connection_name_)) return;
   prepared_.clear();
   if (settings_.backend == Backend::sqlite && optimize_on_close_ && connection().isOpen()) {
@@ -191,10 +206,14 @@ void DataModule::close_connection() {
     }
   }
   {
-    QSqlDatabase db = connection();
-    db.close();
+    // libpq frees what it kept of the password (its SCRAM state) unwiped.
+    const FreedMemoryWipe freed;
+    {
+      QSqlDatabase db = connection();
+      db.close();
+    }
+    QSqlDatabase::removeDatabase(connection_name_);
   }
-  QSqlDatabase::removeDatabase(connection_name_);
   in_transaction_ = false;
   optimize_on_close_ = false;
   set_history_account({});
@@ -332,13 +351,12 @@ QStringList DataModule::missing_embedded_files(const Settings& settings) {
 }
 
 QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QString& account,
-                                       const QString& password, bool signed_in) const {
+                                       bool signed_in) const {
   QSqlDatabase db = QSqlDatabase::addDatabase("QPSQL", connection_name);
   db.setHostName(settings_.host);
   db.setPort(settings_.port);
   db.setDatabaseName(settings_.name);
   if (!account.isEmpty()) db.setUserName(account);
-  if (!password.isEmpty()) db.setPassword(password);
   QStringList options;
   for (const auto& [key, value] : settings_.connection_options())
     options << key + "=" + conninfo_value(value);
@@ -353,6 +371,7 @@ QSqlDatabase DataModule::make_postgres(const QString& connection_name, const QSt
 
 void DataModule::open_for_admin(bool create, SchemaCheck check) {
   close_connection();
+  connection_lost_ = false;  // a new connection
   const bool checked = !create && check == SchemaCheck::current;
   if (settings_.backend == Backend::sqlite) {
     try {
@@ -369,7 +388,7 @@ void DataModule::open_for_admin(bool create, SchemaCheck check) {
   bool opened = false;
   QString refusal;
   {
-    QSqlDatabase db = make_postgres(connection_name_, qEnvironmentVariable("PGUSER"), {}, false);
+    QSqlDatabase db = make_postgres(connection_name_, qEnvironmentVariable("PGUSER"), false);
     opened = db.open();
     if (!opened) refusal = error_text(db.lastError());
   }  // no handle may be left when a failed connection is removed
@@ -403,40 +422,58 @@ bool DataModule::connect_server(const QString& account, const QString& password)
   login_verified = true;
   failure_ = {};
   connection_lost_ = false;
-  const bool connected = settings_.backend == Backend::postgres
-                             ? connect_postgres(account, password)
-                             : connect_embedded(account, password);
-  if (!connected) return false;
-  // The embedded path checks the schema before its pragmas.
-  if (settings_.backend == Backend::postgres) {
-    require_current_schema();
-    set_history_account(account);
+  Secret secret(password);
+  std::optional<ConnectFailure> failed = open_session(account, secret, QEventLoop::AllEvents);
+  if (failed) {
+    refuse_sign_in(account, failed->cause, failed->detail);
+    return false;
   }
+  // Held for the session, to reconnect after a lost connection; wiped at logout.
+  held_account_ = account;
+  held_password_ = std::move(secret);
   qCInfo(lc_signin).noquote() << QString("登入：帳號 %1，資料庫 %2").arg(account, where());
   return true;
 }
 
-bool DataModule::connect_embedded(const QString& account, const QString& password) {
+void DataModule::forget_sign_in_password() {
+  held_password_.clear();
+}
+
+std::optional<ConnectFailure> DataModule::open_session(const QString& account,
+                                                       const Secret& password,
+                                                       QEventLoop::ProcessEventsFlags events) {
+  if (settings_.backend == Backend::postgres) {
+    if (std::optional<ConnectFailure> failed = connect_postgres(account, password, events))
+      return failed;
+    require_current_schema();
+    set_history_account(account);
+    return std::nullopt;
+  }
+  return connect_embedded(account, password, events);
+}
+
+std::optional<ConnectFailure> DataModule::connect_embedded(const QString& account,
+                                                           const Secret& password,
+                                                           QEventLoop::ProcessEventsFlags events) {
   try {
     open_sqlite(false);
   } catch (const DbError& e) {
-    close_connection();
-    refuse_sign_in(account, ConnectCause::unreachable, e.message());
-    return false;
+    drop_connection();
+    return ConnectFailure{ConnectCause::unreachable, e.message()};
   }
-  if (!verify_embedded_password(account, password)) {
-    close_connection();
-    refuse_sign_in(account, ConnectCause::credentials, {});
-    return false;
+  if (!verify_embedded_password(account, password, events)) {
+    drop_connection();
+    return ConnectFailure{ConnectCause::credentials, {}};
   }
   // Before the pragmas: a refused database is left exactly as it was.
   require_current_schema();
   set_history_account(account);
   tune_sqlite(false);
-  return true;
+  return std::nullopt;
 }
 
-bool DataModule::verify_embedded_password(const QString& account, const QString& password) {
+bool DataModule::verify_embedded_password(const QString& account, const Secret& password,
+                                          QEventLoop::ProcessEventsFlags events) {
   QString stored;
   try {
     const StatementRun run = execute_prepared(
@@ -447,31 +484,43 @@ bool DataModule::verify_embedded_password(const QString& account, const QString&
     return false;
   }
   if (stored.isEmpty()) return false;
-  // Argon2id takes a noticeable moment: verify off the window's thread.
+  // Argon2id takes a noticeable moment: verify off the window's thread, which
+  // waits for it (so the password may be lent).
   std::atomic<bool> ok{false};
   std::shared_ptr<PendingProbe> probe;
-  const bool finished = wait_responsive(
-      [&ok, stored, password] { ok = verify_password(stored, password); }, 30000, probe);
+  const QScopedValueRollback waiting(waiting_, true);
+  const bool finished =
+      wait_responsive([&ok, stored, &password] { ok = verify_password(stored, password.utf8()); },
+                      30000, probe, events);
   probe->thread.join();
   return finished && ok;
 }
 
 std::optional<ConnectFailure> DataModule::try_connect(const QString& account,
-                                                      const QString& password) {
+                                                      const Secret& password,
+                                                      QEventLoop::ProcessEventsFlags events) {
   const int limit_ms = settings_.connect_timeout * 1000;
   auto tried = std::make_shared<ServerConnectTry>();
   auto listening = std::make_shared<std::atomic<bool>>(true);
   std::shared_ptr<PendingProbe> probe;
   ++statement_count_;  // the try is a round trip of its own
+  // The try may outlive the wait: it takes a copy of the password of its own,
+  // wiped when it ends, and wipes what libpq freed on its thread.
+  auto own = std::make_shared<Secret>(password);
+  const QScopedValueRollback waiting(waiting_, true);
   const bool answered = wait_responsive(
-      [tried, listening, account, password, limit_ms, settings = settings_] {
-        *tried = try_server_connect(settings, account, password, limit_ms);
+      [tried, listening, account, own, limit_ms, settings = settings_] {
+        {
+          const FreedMemoryWipe freed;
+          *tried = try_server_connect(settings, account, own->utf8(), limit_ms);
+        }
         // Without the server's word, whether anything listens tells an
         // unreachable server from a refused handshake.
         if (!tried->opened && !tried->timed_out && server_sqlstate(tried->report).isEmpty())
           *listening = server_listens(settings.host, settings.port, limit_ms / 2);
       },
-      limit_ms + limit_ms / 2 + 500, probe);
+      limit_ms + limit_ms / 2 + 500, probe, events);
+  own.reset();
   probes_.push_back(probe);
   join_finished_probes();
   if (!answered || tried->timed_out)
@@ -482,39 +531,62 @@ std::optional<ConnectFailure> DataModule::try_connect(const QString& account,
   return std::nullopt;
 }
 
-bool DataModule::connect_postgres(const QString& account, const QString& password) {
+bool DataModule::open_postgres_connection(const QString& account, const Secret& password,
+                                          QString& refusal) {
+  // The password goes to the driver for this open only (QSqlDatabase keeps
+  // none); what Qt's driver and libpq copy of it on the way is wiped.
+  const FreedMemoryWipe freed;
+  QSqlDatabase db = make_postgres(connection_name_, account);
+  QString text = password.to_qstring();
+  const bool opened = db.open(account, text);
+  wipe(text);
+  if (!opened) {
+    refusal = error_text(db.lastError());
+    return false;
+  }
+  const QVariant handle = db.driver()->handle();
+  // Qt names the type by the struct behind libpq's typedef.
+  if (handle.isValid() &&
+      (qstrcmp(handle.typeName(), "pg_conn*") == 0 || qstrcmp(handle.typeName(), "PGconn*") == 0)) {
+    pg_handle_ = *static_cast<PGconn* const*>(handle.constData());
+    // The server's notices (also its farewell, read while the connection was
+    // idle) go to the log, not bare to standard error.
+    PQsetNoticeProcessor(
+        static_cast<PGconn*>(pg_handle_),
+        [](void*, const char* message) {
+          qCInfo(lc_db).noquote() << "資料庫伺服器：" + QString::fromUtf8(message).trimmed();
+        },
+        nullptr);
+    // libpq keeps the password in the connection for a reset that Qt never
+    // asks for: the open connection needs it no more.
+    if (char* kept = PQpass(static_cast<PGconn*>(pg_handle_))) sodium_memzero(kept, strlen(kept));
+  }
+  return true;
+}
+
+std::optional<ConnectFailure> DataModule::connect_postgres(const QString& account,
+                                                           const Secret& password,
+                                                           QEventLoop::ProcessEventsFlags events) {
   // libpq blocks while it connects, and a Qt connection must stay on the thread
   // that opened it: a worker thread tries first with libpq alone (closed again
   // at once) and says why it failed; ours opens only once the server let that
   // try in, and is then the one connection this client holds.
-  if (const std::optional<ConnectFailure> failed = try_connect(account, password)) {
-    refuse_sign_in(account, failed->cause, failed->detail);
-    return false;
-  }
+  if (std::optional<ConnectFailure> failed = try_connect(account, password, events)) return failed;
   QString refusal;
   for (int open = 1;; ++open) {
-    {
-      QSqlDatabase db = make_postgres(connection_name_, account, password);
-      const bool opened = db.open();
-      db.setPassword({});  // the open connection needs it no more
-      if (opened) return true;
-      refusal = error_text(db.lastError());
-    }
-    close_connection();
+    if (open_postgres_connection(account, password, refusal)) return std::nullopt;
+    drop_connection();
     if (open == connect_tries) break;
     // Near the server's limit the try's own slot may not be free yet (its
     // server process is still ending), or another client took it.
     qCInfo(lc_signin).noquote()
         << QString("登入：帳號 %1 的連線被拒，再試一次：%2").arg(account, refusal.simplified());
-    pause_responsive(100 * open);
+    const QScopedValueRollback waiting(waiting_, true);
+    pause_responsive(100 * open, events);
   }
   // Qt's report carries no code: one more try tells why.
-  const std::optional<ConnectFailure> failed = try_connect(account, password);
-  if (failed)
-    refuse_sign_in(account, failed->cause, failed->detail);
-  else
-    refuse_sign_in(account, classify_connect_failure(refusal, true), refusal);
-  return false;
+  if (std::optional<ConnectFailure> failed = try_connect(account, password, events)) return failed;
+  return ConnectFailure{classify_connect_failure(refusal, true), refusal};
 }
 
 void DataModule::join_finished_probes() {
@@ -578,10 +650,7 @@ DbError DataModule::failure(const QSqlError& e) {
     lost = numeric && sqlite_files_gone(sqlite_code);
   }
   if (lost) {
-    if (!connection_lost_)
-      qCWarning(lc_db).noquote()
-          << QString("與資料庫 %1 的連線已中斷：%2").arg(where(), error_text(e));
-    connection_lost_ = true;
+    note_lost(error_text(e));
     return DbError(lost_text, DbFault::connection_lost);
   }
   qCWarning(lc_db).noquote()
@@ -589,12 +658,87 @@ DbError DataModule::failure(const QSqlError& e) {
   return DbError(error_text(e));
 }
 
-void DataModule::check_usable() const {
+void DataModule::require_usable() const {
   if (connection_lost_) throw DbError(lost_text, DbFault::connection_lost);
   if (!is_connected()) throw DbError("尚未連線資料庫，請先登入!!");
 }
 
-void DataModule::check_values(const QVariantList& params) const {
+void DataModule::check_usable() {
+  // Another handler run by the events a reconnect processes while it waits
+  // finds the connection lost, as it still is.
+  if (reconnecting_ && waiting_) throw DbError(lost_text, DbFault::connection_lost);
+  // A signed-in session, between transactions and with no rows being read:
+  // a connection found lost, or closed by the server meanwhile, is opened
+  // again with the session's credentials, once per user action.
+  if (!held_password_.empty() && !in_transaction_ && open_runs_.use_count() == 1 &&
+      !reconnecting_) {
+    if (!connection_lost_ && server_hung_up()) note_lost(QStringLiteral("伺服器已關閉連線"));
+    if (connection_lost_ && !reconnect_tried_) reconnect();
+  }
+  require_usable();
+}
+
+bool DataModule::server_hung_up() {
+  // Without a round trip: only what the server sent while the connection was
+  // idle, its farewell and the closed socket, tells.
+  auto* conn = static_cast<PGconn*>(pg_handle_);
+  if (!conn) return false;
+  if (PQstatus(conn) == CONNECTION_BAD) return true;
+  // The farewell and the end of the stream may be read one at a time.
+  for (int read = 0; read < 4; ++read) {
+    pollfd p{PQsocket(conn), POLLIN, 0};
+    if (p.fd < 0) return true;
+    if (poll(&p, 1, 0) <= 0) return false;
+    if (!PQconsumeInput(conn) || PQstatus(conn) == CONNECTION_BAD) return true;
+  }
+  return false;
+}
+
+void DataModule::note_lost(const QString& detail) {
+  if (!connection_lost_)
+    qCWarning(lc_db).noquote() << QString("與資料庫 %1 的連線已中斷：%2").arg(where(), detail);
+  connection_lost_ = true;
+}
+
+void DataModule::reconnect() {
+  reconnect_tried_ = true;
+  reconnecting_ = true;
+  const auto done = qScopeGuard([this] {
+    reconnecting_ = false;
+    // The try belongs to this user action; the next one may try again.
+    QTimer::singleShot(0, action_end_.get(), [this] { reconnect_tried_ = false; });
+  });
+  const QString account = held_account_;
+  drop_connection();
+  connection_lost_ = false;  // the new connection's statements may run
+  std::optional<ConnectFailure> failed;
+  bool refused = false;
+  try {
+    // User input waits meanwhile: no other action starts inside this one.
+    failed = open_session(account, held_password_, QEventLoop::ExcludeUserInputEvents);
+  } catch (const DbError& e) {
+    failed = ConnectFailure{ConnectCause::other, e.message()};  // a schema of another version
+    refused = true;
+  }
+  if (failed) {
+    drop_connection();
+    connection_lost_ = true;
+    QString line = QString("重新連線失敗：帳號 %1，原因 %2，資料庫 %3")
+                       .arg(account, connect_cause_name(failed->cause), where());
+    if (!failed->detail.isEmpty()) line += "：" + failed->detail.simplified();
+    qCWarning(lc_signin).noquote() << line;
+    // What was refused stays refused: no further tries (nor a lock-out of the
+    // account by repeated ones).
+    if (refused || failed->cause == ConnectCause::credentials ||
+        failed->cause == ConnectCause::login_disabled)
+      held_password_.clear();
+    return;
+  }
+  connection_lost_ = false;
+  qCInfo(lc_signin).noquote() << QString("重新連線：帳號 %1，資料庫 %2").arg(account, where());
+}
+
+void DataModule::check_values(const QVariantList& params) {
   check_usable();
   // PostgreSQL cannot store U+0000 and SQLite would cut the text at it on
   // reading: refuse it on both, before anything is sent.
@@ -637,7 +781,7 @@ StatementRun DataModule::execute_prepared(const QString& sql, const QVariantList
       prepared_.insert(sql, Prepared{q, params.size(), ++prepared_uses_});
     }
   }
-  StatementRun run(q);
+  StatementRun run(q, open_runs_);
   for (int i = 0; i < params.size(); ++i) q->bindValue(i, params[i]);
   if (!q->exec()) throw failure(q->lastError());
   return run;

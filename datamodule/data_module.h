@@ -1,6 +1,8 @@
 #pragma once
 
+#include <QEventLoop>
 #include <QHash>
+#include <QObject>
 #include <QSqlDatabase>
 #include <QSqlQuery>
 #include <QSqlRecord>
@@ -15,6 +17,7 @@
 #include "datamodule/connect_failure.h"
 #include "datamodule/dataset.h"
 #include "datamodule/db_error.h"
+#include "datamodule/secret.h"
 #include "datamodule/settings.h"
 
 class QSqlError;
@@ -30,7 +33,8 @@ enum class SchemaCheck { current, any };
 // is finished (rows and locks released, ready for the next run) when it goes.
 class StatementRun {
  public:
-  explicit StatementRun(std::shared_ptr<QSqlQuery> query) : query_(std::move(query)) {}
+  explicit StatementRun(std::shared_ptr<QSqlQuery> query, std::shared_ptr<void> open = {})
+      : query_(std::move(query)), open_(std::move(open)) {}
   ~StatementRun() {
     if (query_) query_->finish();
   }
@@ -41,6 +45,7 @@ class StatementRun {
 
  private:
   std::shared_ptr<QSqlQuery> query_;
+  std::shared_ptr<void> open_;  // counts the runs still being read
 };
 
 // The rows of one select, read as they come: for stores that turn every row
@@ -85,9 +90,19 @@ class DataModule {
   // Keeps the window responsive while it waits. A database whose schema is not
   // at this program's version is closed again unchanged and raises DbError
   // with the text that says what to do.
+  //
+  // The credentials stay in memory for the session (never written or logged;
+  // the password as one copy of its own): when the connection is lost, the
+  // first statement of the next user action outside a transaction opens it
+  // again with them, one try per action; a failed try leaves the lost
+  // connection's message. close_connection wipes them.
   bool connect_server(const QString& account, const QString& password);
   // Why the last connect_server failed.
   const ConnectFailure& connect_failure() const { return failure_; }
+  // The sign-in went no further than the connection: nothing to reconnect
+  // for, so the password goes now (the connection stays).
+  void forget_sign_in_password();
+  // Closes the connection and wipes the session's credentials (logout, exit).
   void close_connection();
   bool is_connected() const;
   // The account the change history records for this connection's writes: the
@@ -97,7 +112,9 @@ class DataModule {
   // Throws the connection's own message while no statement can be sent (not
   // connected, or found lost): for a step that reads what an earlier load left
   // on a screen before it sends anything.
-  void require_usable() const { check_usable(); }
+  // It never reconnects: what is on the screen may be what a load that failed
+  // for the loss left there.
+  void require_usable() const;
 
   // Opens the configured database for the administration tool: the embedded
   // files are created when `create` is set; the server connection takes its
@@ -223,18 +240,36 @@ class DataModule {
   // statements be (transaction control that the server will not prepare).
   void execute_plain(const QString& sql);
   void analyse_tables_lacking_statistics();
-  bool connect_postgres(const QString& account, const QString& password);
-  bool connect_embedded(const QString& account, const QString& password);
+  // Opens the session's connection (schema checked, history account set):
+  // nothing when it is open, else why not. `events` are processed while it waits.
+  std::optional<ConnectFailure> open_session(const QString& account, const Secret& password,
+                                             QEventLoop::ProcessEventsFlags events);
+  std::optional<ConnectFailure> connect_postgres(const QString& account, const Secret& password,
+                                                 QEventLoop::ProcessEventsFlags events);
+  std::optional<ConnectFailure> connect_embedded(const QString& account, const Secret& password,
+                                                 QEventLoop::ProcessEventsFlags events);
+  // Opens the Qt connection; false with the driver's text in `refusal`.
+  bool open_postgres_connection(const QString& account, const Secret& password, QString& refusal);
   // The sign-in's try with libpq: nothing when it got in, else why not.
-  std::optional<ConnectFailure> try_connect(const QString& account, const QString& password);
+  std::optional<ConnectFailure> try_connect(const QString& account, const Secret& password,
+                                            QEventLoop::ProcessEventsFlags events);
+  // Closes the connection, keeping the session's credentials.
+  void drop_connection();
+  // The server has closed the connection while it was idle (PostgreSQL).
+  bool server_hung_up();
+  void note_lost(const QString& detail);
+  // One try to open the lost connection again with the session's credentials.
+  void reconnect();
   // Notes and logs a failed connect step.
   void refuse_sign_in(const QString& account, ConnectCause cause, const QString& detail);
   // The configured database, as messages and the log name it.
   QString where() const;
-  bool verify_embedded_password(const QString& account, const QString& password);
-  // signed_in: a sign-in's session, with the lock and statement timeouts.
+  bool verify_embedded_password(const QString& account, const Secret& password,
+                                QEventLoop::ProcessEventsFlags events);
+  // signed_in: a sign-in's session, with the lock and statement timeouts. The
+  // password is given to open(), never kept in the QSqlDatabase.
   QSqlDatabase make_postgres(const QString& connection_name, const QString& account,
-                             const QString& password, bool signed_in = true) const;
+                             bool signed_in = true) const;
   void run(DatasetName ds, const QString& sql, const QVariantList& params, bool keep_rows);
   // The DbError for a failed statement or transaction step: a refused right,
   // a lost connection and a deadlock each get their plain message.
@@ -242,10 +277,11 @@ class DataModule {
   bool connection_alive();
   void join_finished_probes();
   qint64 issue_key(int series, int kind, std::optional<qint64> rule_year, int step);
-  // Throws unless statements may be sent: connected, and not found lost.
-  void check_usable() const;
+  // Throws unless statements may be sent: connected, and not found lost (or
+  // opened again).
+  void check_usable();
   // check_usable, and refuses values that no engine stores faithfully.
-  void check_values(const QVariantList& params) const;
+  void check_values(const QVariantList& params);
 
   Settings settings_;
   QString connection_name_;
@@ -255,6 +291,15 @@ class DataModule {
   qint64 statement_count_ = 0;
   bool in_transaction_ = false;
   bool connection_lost_ = false;
+  // The session's credentials, for a reconnect.
+  QString held_account_;
+  Secret held_password_;
+  bool reconnect_tried_ = false;  // in this user action
+  bool reconnecting_ = false;
+  bool waiting_ = false;                 // processing window events while a connect waits
+  std::unique_ptr<QObject> action_end_;  // ends an action's try once events run again
+  void* pg_handle_ = nullptr;            // libpq's connection under the Qt one
+  std::shared_ptr<int> open_runs_ = std::make_shared<int>(0);  // one holder per run being read
   // Whether closing may write statistics: not on a connection that was refused.
   bool optimize_on_close_ = false;
   ConnectFailure failure_;

@@ -25,15 +25,12 @@ QString hash_password(const QString& password) {
   return QString::fromLatin1(out);
 }
 
-bool verify_password(const QString& stored_hash, const QString& password) {
+bool verify_password(const QString& stored_hash, QByteArrayView password_utf8) {
   ensure_sodium();
   const QByteArray hash = stored_hash.toLatin1();
-  QByteArray utf8 = password.toUtf8();
-  const bool ok = !hash.isEmpty() &&
-                  crypto_pwhash_str_verify(hash.constData(), utf8.constData(),
-                                           static_cast<unsigned long long>(utf8.size())) == 0;
-  sodium_memzero(utf8.data(), static_cast<size_t>(utf8.size()));
-  return ok;
+  return !hash.isEmpty() &&
+         crypto_pwhash_str_verify(hash.constData(), password_utf8.data(),
+                                  static_cast<unsigned long long>(password_utf8.size())) == 0;
 }
 
 namespace {
@@ -58,7 +55,7 @@ QString scram_sha256_verifier(const QString& password) {
   constexpr int iterations = 4096;
   unsigned char salt[16];
   randombytes_buf(salt, sizeof salt);
-  const QByteArray pw = password.toUtf8();
+  QByteArray pw = password.toUtf8();
   const auto* key = reinterpret_cast<const unsigned char*>(pw.constData());
 
   // PBKDF2-HMAC-SHA-256 with one output block.
@@ -85,6 +82,7 @@ QString scram_sha256_verifier(const QString& password) {
   Digest stored_key;
   crypto_hash_sha256(stored_key.data(), client_key.data(), client_key.size());
   sodium_memzero(salted.data(), salted.size());
+  sodium_memzero(pw.data(), static_cast<size_t>(pw.size()));
 
   return QString("SCRAM-SHA-256$%1:%2$%3:%4")
       .arg(iterations)

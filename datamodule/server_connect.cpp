@@ -9,6 +9,8 @@
 #include <cerrno>
 #include <vector>
 
+#include "datamodule/secret.h"
+
 namespace {
 // Sends "SELECT 1" and waits at most `left_ms` for its result.
 bool answers_statement(PGconn* conn, qint64 left_ms) {
@@ -33,18 +35,19 @@ bool answers_statement(PGconn* conn, qint64 left_ms) {
 }  // namespace
 
 ServerConnectTry try_server_connect(const Settings& settings, const QString& account,
-                                    const QString& password, int limit_ms) {
+                                    QByteArrayView password_utf8, int limit_ms) {
   std::vector<QByteArray> keys, values;
-  const auto add = [&](const char* key, const QString& value) {
+  const auto add_bytes = [&](const char* key, QByteArrayView value) {
     if (value.isEmpty()) return;  // libpq's own default, as for a Qt connection
     keys.emplace_back(key);
-    values.push_back(value.toUtf8());
+    values.emplace_back(value.data(), value.size());
   };
+  const auto add = [&](const char* key, const QString& value) { add_bytes(key, value.toUtf8()); };
   add("host", settings.host);
   add("port", QString::number(settings.port));
   add("dbname", settings.name);
   add("user", account);
-  add("password", password);
+  add_bytes("password", password_utf8);
   for (const auto& [key, value] : settings.connection_options()) add(qPrintable(key), value);
   std::vector<const char*> key_ptrs, value_ptrs;
   for (std::size_t i = 0; i < keys.size(); ++i) {
@@ -56,7 +59,7 @@ ServerConnectTry try_server_connect(const Settings& settings, const QString& acc
 
   ServerConnectTry result;
   PGconn* conn = PQconnectStartParams(key_ptrs.data(), value_ptrs.data(), 0);
-  for (QByteArray& v : values) v.fill('\0');  // libpq keeps its own copy of the password
+  for (QByteArray& v : values) wipe(v);  // libpq keeps its own copy of the password
   if (!conn) {
     result.report = QStringLiteral("out of memory");
     return result;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <QByteArrayView>
 #include <QString>
 
 #include "datamodule/settings.h"
@@ -15,4 +16,4 @@ struct ServerConnectTry {
   QString report;          // libpq's text when not opened
 };
 ServerConnectTry try_server_connect(const Settings& settings, const QString& account,
-                                    const QString& password, int limit_ms);
+                                    QByteArrayView password_utf8, int limit_ms);

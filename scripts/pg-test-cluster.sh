@@ -2,6 +2,8 @@
 # A throwaway PostgreSQL cluster for the tests, on a loopback port.
 #   pg-test-cluster.sh start DIR   initialises and starts it; prints the port
 #   pg-test-cluster.sh stop DIR    stops it and removes DIR
+#   pg-test-cluster.sh halt DIR    stops it as an administrator would, keeping DIR
+#   pg-test-cluster.sh resume DIR  starts a halted one again on its port
 # With PG_TEST_TLS naming a folder that holds server.crt and server.key, the
 # server also takes TLS connections with that certificate.
 # The superuser "postgres" may connect from loopback without a password; every
@@ -44,6 +46,7 @@ HBA
     while (echo >"/dev/tcp/127.0.0.1/$port") 2>/dev/null; do port=$((port + 1)); done
     if as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "-p $port $options" \
       start >/dev/null 2>&1; then
+      echo "-p $port $options" >"$dir/server.options"
       echo "$port"
       exit 0
     fi
@@ -56,8 +59,15 @@ stop)
   [ -d "$dir/data" ] && as_owner "$bin/pg_ctl" -D "$dir/data" -m immediate stop >/dev/null 2>&1 || true
   rm -rf "$dir"
   ;;
+halt)
+  as_owner "$bin/pg_ctl" -D "$dir/data" -m fast -w stop >/dev/null
+  ;;
+resume)
+  as_owner "$bin/pg_ctl" -D "$dir/data" -l "$dir/server.log" -w -o "$(cat "$dir/server.options")" \
+    start >/dev/null
+  ;;
 *)
-  echo "usage: $0 start|stop DIR" >&2
+  echo "usage: $0 start|stop|halt|resume DIR" >&2
   exit 2
   ;;
 esac

@@ -1,5 +1,7 @@
 #include "signin/sign_in_check.h"
 
+#include <QScopeGuard>
+
 #include "datamodule/connect_failure.h"
 #include "datamodule/data_module.h"
 #include "datamodule/trim_spaces.h"
@@ -8,8 +10,8 @@
 SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QString& password,
                             const QString& program_version) {
   using R = SignInRefusal::Reason;
-  if (account.isEmpty()) return SignInRefusal{R::no_account, "請填寫『帳號』", {}};
-  if (password.isEmpty()) return SignInRefusal{R::no_password, "請填寫『密碼』", {}};
+  if (account.isEmpty()) return SignInRefusal{R::no_account, "請填寫『帳號』", {}, {}};
+  if (password.isEmpty()) return SignInRefusal{R::no_password, "請填寫『密碼』", {}, {}};
   if (!dm.connect_server(account, password)) {
     // Never says which of the two was wrong, nor echoes either.
     const ConnectFailure& failure = dm.connect_failure();
@@ -23,19 +25,28 @@ SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QStrin
                          failure.detail};
   }
 
-  SignInStore store(dm);
-  const QString version = store.config_text(codes::config_version);
-  if (trim_spaces(version) != trim_spaces(program_version))
-    return SignInRefusal{R::old_version, "版本更新為『" + version + "』，請重新下載新版本!!", {}};
-
+  // Until the user is signed in, the connection is no session to reconnect.
   SignedIn user;
-  user.plan_year = store.config_int(codes::config_plan_year);
-  const std::optional<Person> person = store.find_person(account);
-  if (!person)
-    return SignInRefusal{R::unknown_person, "人事資料無此帳號，請確認!!", user.plan_year};
-  if (person->has_left) return SignInRefusal{R::has_left, "已離職，未授權使用!!", user.plan_year};
-  user.person = *person;
-  user.is_admin = store.administrator_flag(person->ident.toLongLong());
+  {
+    auto no_session = qScopeGuard([&dm] { dm.forget_sign_in_password(); });
+    SignInStore store(dm);
+    const QString version = store.config_text(codes::config_version);
+    if (trim_spaces(version) != trim_spaces(program_version))
+      return SignInRefusal{
+          R::old_version, "版本更新為『" + version + "』，請重新下載新版本!!", {}, {}};
+    user.plan_year = store.config_int(codes::config_plan_year);
+    const std::optional<Person> person = store.find_person(account);
+    if (!person)
+      return SignInRefusal{R::unknown_person, "人事資料無此帳號，請確認!!", user.plan_year, {}};
+    if (person->has_left)
+      return SignInRefusal{R::has_left, "已離職，未授權使用!!", user.plan_year, {}};
+    user.person = *person;
+    no_session.dismiss();
+  }
+  auto no_session = qScopeGuard([&dm] { dm.forget_sign_in_password(); });
+  SignInStore store(dm);
+  user.is_admin = store.administrator_flag(user.person.ident.toLongLong());
   user.plan_control = trim_spaces(store.config_text(codes::config_plan_control));
+  no_session.dismiss();
   return user;
 }

@@ -5,6 +5,7 @@
 #include <QLabel>
 #include <QLineEdit>
 
+#include "datamodule/secret.h"
 #include "signin/picture_code.h"
 #include "ui/color_button.h"
 #include "ui/named.h"
@@ -86,6 +87,9 @@ void SignInPanel::select_password() {
 }
 
 void SignInPanel::forget_password() {
+  // The box's own buffer is wiped before it lets it go.
+  QString typed = e_pwd->text();
+  wipe(typed);
   e_pwd->clear();
 }
 

@@ -26,6 +26,8 @@ class SignInPanel : public QWidget {
   void focus_account();
   // Refused credentials: the password selected, to be typed again.
   void select_password();
+  // Empties the password box, its characters wiped in place first (in every
+  // string that shares the box's buffer: one set into the box goes too).
   void forget_password();
   void forget_code();
   // The boxes a new window starts with: no account, no password.

@@ -46,7 +46,7 @@ class TestSignInMessages : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     auto panel = ui(w).sign_in;
     panel->e_account->setText("curric");
-    panel->e_pwd->setText(password);
+    panel->type_password(password);
     panel->edVerifyCode->setText(panel->Captchar->code());
     panel->ColorButton9->click();
 

@@ -241,7 +241,7 @@ class TestSignIn : public QObject {
                                     {Code::padded, " \t" + code + " \r\n"},
                                     {Code::wrong, code.left(3)}};
     panel.e_account->setText(setup.account);
-    panel.e_pwd->setText(setup.password);
+    panel.type_password(setup.password);
     panel.edVerifyCode->setText(typed[setup.code]);
     panel.ColorButton9->click();
 
@@ -283,7 +283,7 @@ class TestSignIn : public QObject {
     const SignInControls panel = ui(w).sign_in;
     const QString code = panel.Captchar->code();
     panel.e_account->setText("curric");
-    panel.e_pwd->setText(fixture::curric_pw);
+    panel.type_password(fixture::curric_pw);
     panel.edVerifyCode->setText("x");
     panel.ColorButton9->click();
     QCOMPARE(dialogs.texts(), QStringList{"驗證碼有誤"});
@@ -330,7 +330,7 @@ class TestSignIn : public QObject {
     QVERIFY(QTest::qWaitForWindowExposed(&w));
     const SignInControls panel = ui(w).sign_in;
     panel.e_account->setText("curric");
-    panel.e_pwd->setText(fixture::curric_pw);
+    panel.type_password(fixture::curric_pw);
     panel.edVerifyCode->setText(panel.Captchar->code().left(3));
     auto* target = panel.widget.findChild<QWidget*>(where);
     QVERIFY(target);

@@ -23,9 +23,11 @@ bool browsing(const ProgramScreen& p) {
 }
 
 // Takes the database away from the signed-in client: its server process is
-// ended, or the embedded files are moved elsewhere.
+// ended and the database takes no new connection for now (so that the
+// client's reconnect fails too), or the embedded files are moved elsewhere.
 void break_connection(ProgramFixture& f) {
   if (TestDatabase::backend() == Backend::postgres) {
+    f.db.admin().execute_direct("ALTER DATABASE " + f.db.settings().name + " CONNECTION LIMIT 0");
     f.db.exec(
         "SELECT pg_terminate_backend(pid) FROM pg_stat_activity "
         "WHERE usename = 'curric' AND datname = current_database()");
@@ -45,7 +47,10 @@ void add_program(ProgramScreen& p, const QString& must_sele, const QString& name
 }
 
 void mend_connection(ProgramFixture& f) {
-  if (TestDatabase::backend() == Backend::postgres) return;
+  if (TestDatabase::backend() == Backend::postgres) {
+    f.db.admin().execute_direct("ALTER DATABASE " + f.db.settings().name + " CONNECTION LIMIT -1");
+    return;
+  }
   const QDir dir(f.db.settings().path);
   for (const char* name : embedded_files)
     QVERIFY(QFile::rename(dir.filePath(QString(name) + ".away"), dir.filePath(name)));
@@ -55,7 +60,7 @@ void mend_connection(ProgramFixture& f) {
 class TestSaveFaults : public QObject {
   Q_OBJECT
  private slots:
-  void lost_connection_says_so_and_signing_in_again_mends_it() {
+  void lost_connection_says_so_and_the_next_action_after_the_mend_reconnects() {
     ProgramFixture f;
     f.fetch();
     ProgramScreen& p = *ui(f.client.f_mirado).programs;
@@ -64,8 +69,12 @@ class TestSaveFaults : public QObject {
     break_connection(f);
     add_program(p, "必", "斷線時新增");
     QCOMPARE(f.dialogs.texts(), QStringList{lost});
-    ui(p).btn_sure->click();  // never sent again while the connection is lost
+    // The next action tries to reconnect once, and says the same while the
+    // database stays away.
+    QCoreApplication::processEvents();
+    ui(p).btn_sure->click();
     QCOMPARE(f.dialogs.texts(), QStringList({lost, lost}));
+    QCoreApplication::processEvents();
     ui(p).btn_cls->click();  // its reload fails too, yet the addition is over
     QCOMPARE(f.dialogs.texts().size(), 3);
     QVERIFY(browsing(p));
@@ -73,12 +82,12 @@ class TestSaveFaults : public QObject {
 
     mend_connection(f);
     QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt(), programs);
-    QVERIFY(f.client.dm.connect_server("curric", "curric-demo-115"));
     f.dialogs.shown.clear();
-    add_program(p, "必", "重新登入後新增");
+    QCoreApplication::processEvents();
+    add_program(p, "必", "恢復後新增");  // no new sign-in
     QCOMPARE(f.dialogs.texts(), QStringList{"新增完成!!"});
     QCOMPARE(f.stored("SELECT count(*) FROM vesk_dbase.rule_program_basic WHERE program_name = ?",
-                      {"重新登入後新增"})
+                      {"恢復後新增"})
                  .toInt(),
              1);
   }
@@ -93,7 +102,7 @@ class TestSaveFaults : public QObject {
     QVERIFY(s.det_loaded());
     break_connection(f);
     ui(p).btn_add->click();
-    ui(p).btn_cls->click();           // its reload fails
+    ui(p).btn_cls->click();  // its reload fails
     try {
       fixture::choose(s, 1150000002);  // and so does this one
     } catch (const DbError&) {

@@ -48,7 +48,7 @@ void enter_scope(Client& client, const QString& account, const Scope& scope) {
 
 void sign_in(Tf_mirado& w, const QString& account, const QString& password) {
   ui(w).sign_in->e_account->setText(account);
-  ui(w).sign_in->e_pwd->setText(password);
+  ui(w).sign_in->type_password(password);
   ui(w).sign_in->edVerifyCode->setText(ui(w).sign_in->Captchar->code());
   ui(w).sign_in->ColorButton9->click();
 }

@@ -6,6 +6,7 @@
 #include <QLineEdit>
 #include <QStatusBar>
 #include <QTabWidget>
+#include <QtTest/QTest>
 
 #include "compare/rule_comparison_screen.h"
 #include "groups/group_screen.h"
@@ -69,6 +70,12 @@ struct SignInControls {
   ColorButton* tbNewCaptchar = fixture::find_named<ColorButton>(widget, "tbNewCaptchar");
   ColorButton* ColorButton9 = fixture::find_named<ColorButton>(widget, "ColorButton9");
   ColorButton* ColorButton10 = fixture::find_named<ColorButton>(widget, "ColorButton10");
+  // Types the password key by key, as a user does: the box's text is its own
+  // (the sign-in wipes it in place, and with it any string set into the box).
+  void type_password(const QString& password) const {
+    e_pwd->clear();
+    QTest::keyClicks(e_pwd, password);
+  }
 };
 
 // The main window's controls and screens as tests reach them: the controls by
