@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QVBoxLayout>
 
+#include "datamodule/data_module.h"
 #include "datamodule/params.h"
 #include "datamodule/session_state.h"
 #include "datamodule/trim_spaces.h"
@@ -300,6 +301,9 @@ void GroupScreen::adg_subjselClickCell(int row, int) {
 }
 
 void GroupScreen::sel_btn_addClick() {
+  // A chooser a failed fetch emptied offers no program: the connection is
+  // what the user must hear about.
+  ctx_.dm.require_usable();
   subjsel_mode_ = EditMode::adding;
   show_candidates(true);
   btn_getsubjClick();

@@ -235,6 +235,9 @@ void ProgramScreen::btn_addClick() {
 
 void ProgramScreen::btn_updClick() {
   if (!editor_.may_change(ctx_.dialogs)) return;
+  // An editor a failed load left behind holds no row of the database: the
+  // connection is what the user must hear about.
+  ctx_.dm.require_usable();
   program_edit_mode_ = EditMode::changing;
   kept_program_id = e_program_id->text();
   enable_program_editor();

@@ -548,6 +548,9 @@ void SubjectLineScreen::lock_subject_fields() {
 
 void SubjectLineScreen::det_btn_updClick() {
   if (!det_editor_.may_change(ctx_.dialogs)) return;
+  // An editor a failed load left behind holds no row of the database: the
+  // connection is what the user must hear about.
+  ctx_.dm.require_usable();
   det_mode_ = EditMode::changing;
   det_rel_ident = e_rel_ident->text();
   det_sysno = e_subject_sysno->text();

@@ -48,9 +48,6 @@ using Action = std::function<void(LostFixture&)>;
 struct Case {
   const char* name;
   Action run;
-  // A screen that still takes what a failed load left for data: the message
-  // it shows instead (to be mended in that screen).
-  const char* known = nullptr;
 };
 
 void pick_program(LostFixture& f, int index) {
@@ -111,8 +108,7 @@ const QList<Case>& actions() {
          ui(f.lines()).det_btn_upd->click();
          ui(f.lines()).e_subject_note->setText("斷線時修改");
          ui(f.lines()).det_btn_sure->click();
-       },
-       "請填寫『科目名稱』!!: 修改 opens the editor the failed load emptied"},
+       }},
       {"選擇學程後刪除科目明細",
        [](LostFixture& f) {
          pick_program(f, 1);
@@ -137,15 +133,13 @@ const QList<Case>& actions() {
          ui(f.programs()).btn_upd->click();
          ui(f.programs()).e_program_note->setText("斷線時修改");
          ui(f.programs()).btn_sure->click();
-       },
-       "請填寫\"必選修項目\" !: 修改 opens the editor the failed reload emptied"},
+       }},
       {"點選系所後新增科目N選M",
        [](LostFixture& f) {
          ui(f.w).tr_->setCurrentItem(fixture::node_named(ui(f.w).tr_, "國民小學教育學程"));
          QTest::keyClick(ui(f.w).tr_, Qt::Key_Return);
          ui(*ui(f.w).groups).sel_btn_add->click();
-       },
-       "請點選『學程分類』!!: 新增 on the chooser the failed fetch emptied"},
+       }},
   };
   return list;
 }
@@ -170,7 +164,6 @@ class TestLostConnection : public QObject {
     actions()[action].run(f);
     // One message for each step that needed the database.
     const QStringList texts = f.dialogs.texts();
-    if (const char* known = actions()[action].known) QEXPECT_FAIL("", known, Abort);
     QVERIFY2(!texts.isEmpty() && texts.count(lost) == texts.size(), qPrintable(texts.join(" | ")));
     QVERIFY(!f.w.is_tab_visible(ui(f.w).Tab_login));  // still signed in, as the message says
     QCOMPARE(f.db.value("SELECT count(*) FROM vesk_dbase.rule_program_basic").toInt(), programs);

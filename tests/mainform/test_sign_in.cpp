@@ -307,7 +307,7 @@ class TestSignIn : public QObject {
     QCOMPARE(QApplication::focusWidget(), panel.e_account);
     QTest::keyClicks(QApplication::focusWidget(), "curric");
     QCOMPARE(panel.e_account->text(), QString("curric"));
-    panel.e_pwd->setText(fixture::curric_pw);
+    panel.type_password(fixture::curric_pw);
     panel.edVerifyCode->setText(panel.Captchar->code());
     panel.ColorButton9->click();
     QVERIFY(!w.is_tab_visible(ui(w).Tab_login));
