@@ -13,8 +13,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
-#include <cmath>
-#include <optional>
+#include <bit>
 
 #include "datamodule/data_module.h"
 #include "datamodule/dataset.h"  // number_text
@@ -300,17 +299,13 @@ SubjectLineScreen::GridLoad SubjectLineScreen::load_grid(
   line_subjects_.reserve(lines.size());
   // The lines are taken apart into the grid's texts; the prerequisite texts
   // come later, for the rows that are read or shown.
-  // Credits repeat from line to line: one text for each value.
-  std::optional<double> last_credit;
-  QString credit_text;
+  // A program has few distinct credits: one text for each, by the number's
+  // bits (0 and -0 are equal numbers with different texts).
+  QHash<quint64, QString> credit_texts;
   for (SubjectLineStore::Line& l : lines) {
     line_subjects_.insert(l.rel_ident, std::move(l.subject_sysno));
-    // (-0 and 0 are equal, yet their texts differ.)
-    if (!last_credit || l.subject_credit != *last_credit ||
-        std::signbit(l.subject_credit) != std::signbit(*last_credit)) {
-      last_credit = l.subject_credit;
-      credit_text = number_text(l.subject_credit);
-    }
+    QString& credit_text = credit_texts[std::bit_cast<quint64>(l.subject_credit)];
+    if (credit_text.isNull()) credit_text = number_text(l.subject_credit);
     // Moved in, not copied as a list written out in braces would be.
     QStringList& row = rows.emplace_back();
     row.reserve(subj + 1);
