@@ -25,6 +25,7 @@
 #include <functional>
 #include <memory>
 #include <stdexcept>
+#include <time.h>
 
 #include "bench/university.h"
 #include "datamodule/data_module.h"
@@ -343,6 +344,23 @@ void measure_actions(const BenchDatabase& b, const BenchScope& scope, const QStr
     plain("choosing " + size + " lines", chosen, join);
     return std::pair{chosen, bare};
   };
+  if (const int loop = qEnvironmentVariableIntValue("CUILI_BENCH_CHOOSE_LOOP"); loop > 0) {
+    // Only choices of the 1,000-line program, as timed below, for a profiler
+    // to look at; prints the process's CPU time per choice.
+    timespec from{}, to{};
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &from);
+    for (int i = 0; i < loop; ++i) {
+      choose(s, scope.big_program);
+      settle();
+    }
+    clock_gettime(CLOCK_PROCESS_CPUTIME_ID, &to);
+    out << QString("%1 choices: %2 ms of CPU each\n")
+               .arg(loop)
+               .arg(((to.tv_sec - from.tv_sec) * 1e3 + (to.tv_nsec - from.tv_nsec) / 1e6) / loop,
+                    0, 'f', 2);
+    out.flush();
+    return;
+  }
   const QVariantList tiny{scope.rule_year, scope.dep_id, scope.depyr_code, scope.tiny_program};
   const Timing bare_tiny = choose_rows(scope.tiny_program, tiny, "3").second;
   if (qEnvironmentVariableIsSet("CUILI_BENCH_PLANS")) {

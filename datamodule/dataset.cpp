@@ -57,6 +57,14 @@ QString value_text(const QVariant& value) {
       return value.toDateTime().toString("yyyy-MM-dd HH:mm:ss");
     case QMetaType::QByteArray:
       return QString::fromUtf8(value.toByteArray());
+    // Whole numbers as the variant's own conversion writes them, without
+    // looking the conversion up for every cell.
+    case QMetaType::Int:
+    case QMetaType::LongLong:
+      return QString::number(value.toLongLong());
+    case QMetaType::UInt:
+    case QMetaType::ULongLong:
+      return QString::number(value.toULongLong());
     default:
       return value.toString();
   }

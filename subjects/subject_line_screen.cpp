@@ -13,6 +13,7 @@
 #include <QPushButton>
 #include <QSplitter>
 #include <QVBoxLayout>
+#include <bit>
 
 #include "datamodule/data_module.h"
 #include "datamodule/dataset.h"  // number_text
@@ -298,20 +299,24 @@ SubjectLineScreen::GridLoad SubjectLineScreen::load_grid(
   line_subjects_.reserve(lines.size());
   // The lines are taken apart into the grid's texts; the prerequisite texts
   // come later, for the rows that are read or shown.
+  // A program has few distinct credits: one text for each, by the number's
+  // bits (0 and -0 are equal numbers with different texts).
+  QHash<quint64, QString> credit_texts;
   for (SubjectLineStore::Line& l : lines) {
     line_subjects_.insert(l.rel_ident, std::move(l.subject_sysno));
-    rows << QStringList{std::move(l.subject_seq),
-                        std::move(l.subject_id),
-                        std::move(l.subject_name),
-                        std::move(l.subject_engname),
-                        number_text(l.subject_credit),
-                        std::move(l.subject_must_sele),
-                        QString(),
-                        std::move(l.subject_eptype),
-                        std::move(l.subject_note),
-                        std::move(l.program_id),
-                        std::move(l.rel_ident),
-                        std::move(l.subj_ident)};
+    QString& credit_text = credit_texts[std::bit_cast<quint64>(l.subject_credit)];
+    if (credit_text.isNull()) credit_text = number_text(l.subject_credit);
+    // Moved in, not copied as a list written out in braces would be.
+    QStringList& row = rows.emplace_back();
+    row.reserve(subj + 1);
+    for (QString* text : {&l.subject_seq, &l.subject_id, &l.subject_name, &l.subject_engname})
+      row.emplace_back(std::move(*text));
+    row.emplace_back(credit_text);
+    row.emplace_back(std::move(l.subject_must_sele));
+    row.emplace_back();  // the prerequisites, later
+    for (QString* text :
+         {&l.subject_eptype, &l.subject_note, &l.program_id, &l.rel_ident, &l.subj_ident})
+      row.emplace_back(std::move(*text));
   }
   // Every cell is written, so the grid needs no emptying first.
   adg_bs_det->set_rows(rows);

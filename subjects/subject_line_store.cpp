@@ -80,26 +80,47 @@ struct LineColumns {
       subject_credit, subj_dep, subj_ident;
 };
 
-SubjectLineStore::Line read_line(const RowReader& r, const LineColumns& c) {
-  SubjectLineStore::Line l;
-  l.rule_year = r.text(c.rule_year);
-  l.program_id = r.text(c.program_id);
-  l.dep_id = r.text(c.dep_id);
-  l.depyr_code = r.text(c.depyr_code);
-  l.rel_ident = r.text(c.rel_ident);
-  l.subject_sysno = r.text(c.subject_sysno);
-  l.subject_must_sele = r.text(c.subject_must_sele);
-  l.subject_seq = r.text(c.subject_seq);
-  l.subject_note = r.text(c.subject_note);
-  l.subject_id = r.text(c.subject_id);
-  l.subject_name = r.text(c.subject_name);
-  l.subject_engname = r.text(c.subject_engname);
-  l.subject_eptype = r.text(c.subject_eptype);
-  l.subject_credit = r.number(c.subject_credit);
-  l.subj_dep = r.text(c.subj_dep);
-  l.subj_ident = r.text(c.subj_ident);
-  return l;
-}
+// Reads lines into texts. The scope and program are those of the select's
+// condition, the same for every line of a program: they are made into texts
+// once, and the later lines share them.
+class LineReader {
+ public:
+  explicit LineReader(const RowReader& r) : r_(r), c_(r) {}
+
+  SubjectLineStore::Line read() {
+    SubjectLineStore::Line l;
+    if (!read_once_) {
+      scope_.rule_year = r_.text(c_.rule_year);
+      scope_.program_id = r_.text(c_.program_id);
+      scope_.dep_id = r_.text(c_.dep_id);
+      scope_.depyr_code = r_.text(c_.depyr_code);
+      read_once_ = true;
+    }
+    l.rule_year = scope_.rule_year;
+    l.program_id = scope_.program_id;
+    l.dep_id = scope_.dep_id;
+    l.depyr_code = scope_.depyr_code;
+    l.rel_ident = r_.text(c_.rel_ident);
+    l.subject_sysno = r_.text(c_.subject_sysno);
+    l.subject_must_sele = r_.text(c_.subject_must_sele);
+    l.subject_seq = r_.text(c_.subject_seq);
+    l.subject_note = r_.text(c_.subject_note);
+    l.subject_id = r_.text(c_.subject_id);
+    l.subject_name = r_.text(c_.subject_name);
+    l.subject_engname = r_.text(c_.subject_engname);
+    l.subject_eptype = r_.text(c_.subject_eptype);
+    l.subject_credit = r_.number(c_.subject_credit);
+    l.subj_dep = r_.text(c_.subj_dep);
+    l.subj_ident = r_.text(c_.subj_ident);
+    return l;
+  }
+
+ private:
+  const RowReader& r_;
+  const LineColumns c_;
+  bool read_once_ = false;
+  SubjectLineStore::Line scope_;
+};
 }  // namespace
 
 QList<SubjectLineStore::Line> SubjectLineStore::lines(const QString& program_id) {
@@ -108,10 +129,11 @@ QList<SubjectLineStore::Line> SubjectLineStore::lines(const QString& program_id)
       dm_.read_rows(DS::q_bs_det, lines_select,
                     program_uses_params(scope_, program) + (scope_.params() << program));
   QList<Line> result;
-  const LineColumns columns(rows);
-  while (rows.next()) result << read_line(rows, columns);
+  LineReader reader(rows);
+  while (rows.next()) result << reader.read();
   return result;
 }
+
 
 QString SubjectLineStore::newest_line(const QString& program_id) {
   dm_.run_select(DS::q_abs_det,
@@ -126,7 +148,7 @@ std::optional<SubjectLineStore::Line> SubjectLineStore::line(const QString& rel_
       dm_.read_rows(DS::q_abs_det, line_select,
                     program_uses_params(scope_) + (scope_.params() << integer_param(rel_ident)));
   if (!rows.next()) return std::nullopt;
-  return read_line(rows, LineColumns(rows));
+  return LineReader(rows).read();
 }
 
 QString SubjectLineStore::department_short_name(const QString& dep_id) {

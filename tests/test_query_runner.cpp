@@ -1,7 +1,9 @@
 #include <QtTest>
+#include <limits>
 #include <set>
 #include <thread>
 
+#include "datamodule/dataset.h"
 #include "datamodule/db_error.h"
 #include "datamodule/transaction.h"
 #include "support/test_database.h"
@@ -40,6 +42,31 @@ class TestQueryRunner : public QObject {
     // A column the row set lacks raises; so does a text that is no number.
     QVERIFY_THROWS_EXCEPTION(DbError, dm.field_text(D::q_title, "no_column"));
     QVERIFY_THROWS_EXCEPTION(DbError, dm.field_int(D::q_title, "depyr_code"));
+  }
+
+  void value_texts_data() {
+    QTest::addColumn<QVariant>("value");
+    QTest::addColumn<QString>("text");
+    QTest::newRow("int") << QVariant(-42) << "-42";
+    QTest::newRow("long long") << QVariant(qlonglong(1150000001)) << "1150000001";
+    QTest::newRow("largest long long")
+        << QVariant(std::numeric_limits<qlonglong>::max()) << "9223372036854775807";
+    QTest::newRow("largest unsigned")
+        << QVariant(std::numeric_limits<qulonglong>::max()) << "18446744073709551615";
+    QTest::newRow("unsigned int") << QVariant(4000000000u) << "4000000000";
+    QTest::newRow("whole double") << QVariant(2.0) << "2";
+    QTest::newRow("half") << QVariant(2.5) << "2.5";
+    QTest::newRow("null number") << QVariant(QMetaType(QMetaType::LongLong)) << "";
+    QTest::newRow("text") << QVariant(QString("必")) << "必";
+  }
+
+  void value_texts() {
+    QFETCH(QVariant, value);
+    QFETCH(QString, text);
+    QCOMPARE(value_text(value), text);
+    // As the variant's own conversion makes them.
+    if (!value.isNull() && value.typeId() != QMetaType::Double)
+      QCOMPARE(value_text(value), value.toString());
   }
 
   void empty_result_is_at_end_at_once() {
