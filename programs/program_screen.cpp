@@ -14,7 +14,7 @@
 #include "history/history_dialog.h"
 #include "programs/order_store.h"
 #include "schema/schema_names.h"
-#include "schema/value_limits.h"
+#include "datamodule/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"

@@ -18,7 +18,7 @@
 #include "datamodule/params.h"
 #include "datamodule/session_state.h"
 #include "history/history_dialog.h"
-#include "schema/value_limits.h"
+#include "datamodule/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"

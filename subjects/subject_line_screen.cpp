@@ -27,7 +27,7 @@
 #include "programs/program_list.h"
 #include "report/rule_summary_workbook.h"
 #include "schema/schema_names.h"
-#include "schema/value_limits.h"
+#include "datamodule/value_limits.h"
 #include "ui/color_button.h"
 #include "ui/dialogs.h"
 #include "ui/editor_colors.h"

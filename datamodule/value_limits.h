@@ -22,10 +22,15 @@ constexpr int rule_memo = 6000;
 constexpr double line_credit_max = 20;
 constexpr double rule_credit_max = 300;  // the header's totals and a group's least credits
 
-// "『name』最多 n 個字" when `value` is longer than `limit`; empty when it fits.
+// "『name』最多 n 個字": what a value longer than `limit` is told.
+inline QString too_long_text(const QString& name, int limit) {
+  return QString("『%1』最多 %2 個字").arg(name).arg(limit);
+}
+
+// The screens' refusal when `value` is longer than `limit`; empty when it fits.
 inline QString too_long(const QString& name, const QString& value, int limit) {
   if (value.size() <= limit) return {};
-  return QString("『%1』最多 %2 個字（目前 %3 個字），請確認!!").arg(name).arg(limit).arg(value.size());
+  return too_long_text(name, limit) + QString("（目前 %1 個字），請確認!!").arg(value.size());
 }
 
 // Whether a credit is within 0 and `max` and a multiple of 0.5.
@@ -34,8 +39,13 @@ inline bool credit_in_range(double credit, double max) {
          std::fabs(credit * 2 - std::round(credit * 2)) < 1e-9;
 }
 
+// "『name』須為 0 到 max 之間、以 0.5 學分為單位的數字".
+inline QString credit_text(const QString& name, double max) {
+  return QString("『%1』須為 0 到 %2 之間、以 0.5 學分為單位的數字").arg(name).arg(max);
+}
+
 inline QString credit_refusal(const QString& name, double max) {
-  return QString("『%1』須為 0 到 %2 之間、以 0.5 學分為單位的數字，請確認!!").arg(name).arg(max);
+  return credit_text(name, max) + "，請確認!!";
 }
 
 }  // namespace value_limits
