@@ -52,16 +52,21 @@ report::TableData table(const compare::RuleComparison& c) {
 
 std::optional<report::PreparedReport> prepare(const compare::RuleComparison& comparison,
                                               const report::Progress& progress) {
+  return prepare(comparison, load_template(), progress);
+}
+
+std::optional<report::PreparedReport> prepare(const compare::RuleComparison& comparison,
+                                              report::Template layout,
+                                              const report::Progress& progress) {
   rule_summary::install_fonts();
-  report::Engine engine(load_template());
+  report::Engine engine(std::move(layout));
   const report::TableData data = table(comparison);
   engine.set_data(&data);
   return engine.prepare(progress);
 }
 
 QString title(const compare::RuleComparison& comparison) {
-  const QStringList titles = summary_titles(comparison);
-  return titles.value(2) + QStringLiteral("新舊課規對照表");
+  return RuleSummaryStore::title_text(comparison.after.rule_year) + QStringLiteral("新舊課規對照表");
 }
 
 }  // namespace rule_comparison

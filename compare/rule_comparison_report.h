@@ -19,6 +19,10 @@ report::TableData table(const compare::RuleComparison& comparison);
 // nullopt when the progress callback cancelled.
 std::optional<report::PreparedReport> prepare(const compare::RuleComparison& comparison,
                                               const report::Progress& progress = {});
+// The same with a layout already read.
+std::optional<report::PreparedReport> prepare(const compare::RuleComparison& comparison,
+                                              report::Template layout,
+                                              const report::Progress& progress = {});
 // The document's name, as offered for exports.
 QString title(const compare::RuleComparison& comparison);
 

@@ -62,12 +62,12 @@ void RuleComparisonScreen::run(const Scope& before) {
       return;
     }
   const compare::RuleComparison comparison = compare::compare_rules(earlier, after);
+  const report::Template layout = rule_comparison::load_template();
   std::optional<report::PreparedReport> prepared = rule_comparison::prepare(
-      comparison, report::progress_window(page_, QStringLiteral("對照表製作中…")));
+      comparison, layout, report::progress_window(page_, QStringLiteral("對照表製作中…")));
   if (!prepared) return;  // cancelled
   // Each run replaces the previous result.
   if (preview_) preview_->deleteLater();
-  const report::Template layout = rule_comparison::load_template();
   preview_ =
       new report::PreviewWindow(std::move(*prepared), rule_comparison::title(comparison),
                                 layout.preview_zoom, layout.preview_buttons, page_->window());

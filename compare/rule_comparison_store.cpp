@@ -169,9 +169,8 @@ QList<EarlierScope> RuleComparisonStore::earlier_scopes(const Scope& scope, cons
 }
 
 Scope RuleComparisonStore::matching_scope(const Scope& scope, int year) {
-  const QString prefix = scope.rule_year.trimmed();
-  const QString& code = scope.depyr_code;
-  if (prefix.isEmpty() || !code.startsWith(prefix) || code.size() == prefix.size())
-    return {QString::number(year), scope.dep_id, {}};
-  return {QString::number(year), scope.dep_id, QString::number(year) + code.mid(prefix.size())};
+  bool numeric = false;
+  const int from = scope.rule_year.trimmed().toInt(&numeric);
+  return {QString::number(year), scope.dep_id,
+          numeric ? code_in_year(scope.depyr_code, from, year) : QString()};
 }

@@ -336,7 +336,7 @@ void DataModule::analyse_tables_lacking_statistics() {
     QSqlQuery q = execute(probes.join(" UNION ALL "));
     while (q.next()) with_rows << q.value(0).toString();
   }
-  for (const QString& table : with_rows) execute_direct("ANALYZE " + table);
+  update_table_statistics(with_rows);
 }
 
 QStringList DataModule::missing_embedded_files(const Settings& settings) {
@@ -955,14 +955,9 @@ QVariant DataModule::integer_list_value(const QList<qlonglong>& numbers) {
   return QString('[' + texts.join(',') + ']');
 }
 
-void DataModule::update_statistics(const QString& database) {
-  QStringList databases;
-  for (const char* name : embedded_databases)
-    if (database.isEmpty() || database == QLatin1String(name)) databases << name;
-  if (databases.isEmpty()) throw DbError("沒有名為 " + database + " 的資料庫");
+void DataModule::update_statistics() {
   if (settings_.backend == Backend::sqlite) {
-    // One file's statistics are one file's commit.
-    execute_direct(database.isEmpty() ? QStringLiteral("ANALYZE") : "ANALYZE " + database);
+    execute_direct("ANALYZE");
     return;
   }
   // Only the client's own tables: a shared server may hold much else.
@@ -970,8 +965,7 @@ void DataModule::update_statistics(const QString& database) {
   QSqlQuery q = execute(
       "SELECT quote_ident(schemaname) || '.' || quote_ident(tablename) FROM pg_tables "
       "WHERE schemaname IN (?, ?, ?) ORDER BY 1",
-      {databases.value(0), databases.value(1, databases.value(0)),
-       databases.value(2, databases.value(0))});
+      {embedded_databases[0], embedded_databases[1], embedded_databases[2]});
   while (q.next()) tables << q.value(0).toString();
   q.finish();
   if (!tables.isEmpty()) execute_direct("ANALYZE " + tables.join(", "));

@@ -218,9 +218,8 @@ class DataModule {
   // client stays open for weeks.
   StatementRun execute_prepared(const QString& sql, const QVariantList& params = {});
   static constexpr qsizetype prepared_limit = 128;
-  // Brings the planner's statistics up to date after bulk changes: of every
-  // table, or of one database's tables (vesk_dbase, veskcc_db, academic).
-  void update_statistics(const QString& database = {});
+  // Brings the planner's statistics of every table up to date after bulk changes.
+  void update_statistics();
   // The same for the named tables only (schema.table, the client's own names):
   // after bulk work on a few tables, without sampling every other table anew.
   void update_table_statistics(const QStringList& tables);

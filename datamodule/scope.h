@@ -23,3 +23,11 @@ struct Scope {
 
   bool operator==(const Scope&) const = default;
 };
+
+// A department-year code begins with its year: "114EP01" is "EP01" of 114, so
+// "115EP01" in 115. Empty for a code that does not begin so.
+inline QString code_in_year(const QString& code, int from_year, int to_year) {
+  const QString prefix = QString::number(from_year);
+  if (!code.startsWith(prefix) || code.size() == prefix.size()) return {};
+  return QString::number(to_year) + code.mid(prefix.size());
+}

@@ -578,9 +578,7 @@ void GroupScreen::show_programs(ProgramList& programs) {
 
 bool GroupScreen::show_row(const QString& id) {
   if (!editor_.may_browse(ctx_.dialogs)) return false;
-  load_subjsel(id);
-  for (int row = 1; row < adg_subjsel->row_count(); ++row)
-    if (trim_spaces(adg_subjsel->cell(3, row)) == id) adg_subjsel->set_current_row(row);
+  load_subjsel(id);  // highlights its row too
   return true;
 }
 

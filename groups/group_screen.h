@@ -30,7 +30,7 @@ class GroupScreen : public QObject, public ScopeScreen {
 
   // The scope's groups are fetched whatever the access (btn_getsele).
   void reset_for_scope() override { clear_groups(); }
-  void load_scope(const ScopeAccess&) override { btn_getseleClick(); }
+  void load_scope() { btn_getseleClick(); }
   void sign_out() override { clear_groups(); }
   bool has_unsaved_edit() const override;
   bool save_edit() override;

@@ -370,10 +370,14 @@ void Tf_mirado::try_sign_in() {
 
   // No scope is chosen yet: the top panel and the status line show none,
   // whoever signed in before.
-  for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
-  set_status_text(1, QString());
+  clear_scope_line();
   build_screens();
   set_mode(Mode::signed_in);
+}
+
+void Tf_mirado::clear_scope_line() {
+  for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
+  set_status_text(1, QString());
 }
 
 void Tf_mirado::btn_supperClick() {
@@ -387,8 +391,7 @@ void Tf_mirado::btn_supperClick() {
     set_mode(Mode::signed_in);
     clear_checks();
     // Nor does the scope line name the unit of the other year.
-    for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
-    set_status_text(1, QString());
+    clear_scope_line();
   }
   tr_->load_year(year);
 }
@@ -422,8 +425,8 @@ void Tf_mirado::btn_getClick() {
   // the user may not maintain.
   set_mode(Mode::maintaining);
   try {
-    programs_->load_scope(access);
-    rule_header_->load_scope(access);
+    programs_->load_scope();
+    rule_header_->load_scope();
   } catch (...) {
     // A failed load must not leave the maintenance tabs to a user who may
     // only read this scope's report.
@@ -433,8 +436,8 @@ void Tf_mirado::btn_getClick() {
   if (!access.notice.isEmpty()) dialogs_.message(access.notice);
   set_mode(access.maintain ? Mode::maintaining : Mode::reading, access.banner);
   // Whatever the access: the choose-M-of-N groups of the scope.
-  groups_->load_scope(access);
-  rule_summary_->load_scope(access);
+  groups_->load_scope();
+  rule_summary_->load_scope();
   if (access.maintain)
     refresh_checks();
   else
@@ -448,11 +451,10 @@ void Tf_mirado::btn_outClick() {
   for (ScopeScreen* screen : scope_screens_) screen->sign_out();
   clear_checks();
   DepartmentTree::clear_nodes(tr_);
-  for (QComboBox* box : {login_college, login_dep, login_class}) box->clear();
-  sign_in_panel_->forget_password();
   // Nothing of this user stays on show for the next one: not the scope line,
-  // not the picture code that was used.
-  set_status_text(1, QString());
+  // not the password or the picture code that was used.
+  clear_scope_line();
+  sign_in_panel_->forget_password();
   sign_in_panel_->forget_code();
   sign_in_panel_->show_new_code();
   sign_in_panel_->focus_account();
@@ -602,7 +604,8 @@ void Tf_mirado::open_finding(const CheckTarget& target) {
       if (!subject_lines_->show_row(target.program_id, target.row)) break;
       // The prerequisite editor opens on the line, as its button opens it.
       if (target.page == Page::prerequisites && !target.row.isEmpty())
-        prerequisites_->btn_pre_subjClick(subject_lines_->editor_subject_sysno());
+        prerequisites_->btn_pre_subjClick(subject_lines_->editor_subject_sysno(),
+                                          subject_lines_->editor_line_caption());
       break;
     case Page::groups:
       Page_bs->setCurrentWidget(Tab_bs);

@@ -90,6 +90,8 @@ class Tf_mirado : public QMainWindow {
   void set_tab_visible(QWidget* tab, bool visible);
   QTabWidget* tabs_of(QWidget* tab) const;
   void set_status_text(int panel, const QString& text);
+  // Empties the top panel's college, department and class and the status line's scope.
+  void clear_scope_line();
   // The rule checks of the fetched scope, again after every committed write.
   void refresh_checks();
   void clear_checks();

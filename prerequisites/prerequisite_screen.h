@@ -41,7 +41,7 @@ class PrerequisiteScreen : public QObject, public ScopeScreen {
 
   // Handlers, also pressed in code. Opening takes the system number of the
   // line open in the subject-line editor.
-  void btn_pre_subjClick(const QString& subject_sysno, const QString& line_caption = {});
+  void btn_pre_subjClick(const QString& subject_sysno, const QString& line_caption);
   void btn_qpre_subjClick();
   void list_pre_subjDblClick();
   void list_pre_subj2KeyDown(int key);

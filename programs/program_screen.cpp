@@ -405,7 +405,7 @@ void ProgramScreen::reset_for_scope() {
   clear_program_grid();
 }
 
-void ProgramScreen::load_scope(const ScopeAccess&) {
+void ProgramScreen::load_scope() {
   load_program_list();
   clear_program_editor();
   show_program(load_newest_program_id());

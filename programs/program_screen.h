@@ -29,7 +29,7 @@ class ProgramScreen : public QObject, public ScopeScreen {
 
   // The scope's programs, the newest of them in the editor.
   void reset_for_scope() override;
-  void load_scope(const ScopeAccess& access) override;
+  void load_scope();
   void sign_out() override;
   bool has_unsaved_edit() const override { return editor_.has_unsaved_changes(); }
   bool save_edit() override;

@@ -23,7 +23,7 @@ class RuleHeaderScreen : public QObject, public ScopeScreen {
   RuleHeaderScreen(ScreenContext ctx, QWidget* page);
 
   void reset_for_scope() override { reset_rule_header(); }
-  void load_scope(const ScopeAccess&) override { show_rule_header(); }
+  void load_scope() { show_rule_header(); }
   void sign_out() override { reset_rule_header(); }
   // The page has no modes: what the user typed over the header as last read
   // or saved is its unsaved edit.

@@ -28,6 +28,7 @@ BatchOutcome write_year(DataModule& dm, const QString& rule_year, const BatchOpt
   std::vector<report::PreparedReport> kept;  // for the combined PDF
   std::vector<QString> bookmarks;
   const QDir dir(options.dir);
+  const report::Template layout = load_template();  // read once for every scope
   for (int i = 0; i < total; ++i) {
     const YearScope& ys = scopes[i];
     if (progress && !progress(i, total, ys.scope.depyr_code)) {
@@ -37,7 +38,7 @@ BatchOutcome write_year(DataModule& dm, const QString& rule_year, const BatchOpt
     ScopeOutcome result{ys, {}, {}};
     try {
       const RuleSummary summary = store.load(ys.scope, ys.class_text, std::nullopt);
-      report::PreparedReport prepared = *prepare(summary);
+      report::PreparedReport prepared = *prepare(summary, layout);
       const QString doc_title = title(summary);
       std::vector<std::pair<QString, QByteArray>> files;
       const QString base = dir.filePath(ys.scope.depyr_code);

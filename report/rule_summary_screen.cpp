@@ -84,7 +84,7 @@ void RuleSummaryScreen::reset_for_scope() {
   clear_scope();
 }
 
-void RuleSummaryScreen::load_scope(const ScopeAccess&) {
+void RuleSummaryScreen::load_scope() {
   // A page on show that the fetch did not show again; the next show fills it otherwise.
   if (page_->isVisible() && shown_scope_ != ctx_.session.scope()) show_scope();
 }
@@ -136,12 +136,12 @@ void RuleSummaryScreen::btn_all_summariesClick() {
 
 void RuleSummaryScreen::ColorButton14Click() {
   const RuleSummary summary = store_.load(ctx_.session.scope(), class_text_(), memo_text_());
-  std::optional<report::PreparedReport> prepared =
-      rule_summary::prepare(summary, report::progress_window(page_, QStringLiteral("報表製作中…")));
+  const report::Template layout = rule_summary::load_template();
+  std::optional<report::PreparedReport> prepared = rule_summary::prepare(
+      summary, layout, report::progress_window(page_, QStringLiteral("報表製作中…")));
   if (!prepared) return;  // cancelled
   // Each run replaces the previous result.
   if (preview_) preview_->deleteLater();
-  const report::Template layout = rule_summary::load_template();
   preview_ =
       new report::PreviewWindow(std::move(*prepared), rule_summary::title(summary),
                                 layout.preview_zoom, layout.preview_buttons, page_->window());

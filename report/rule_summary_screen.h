@@ -33,7 +33,7 @@ class RuleSummaryScreen : public QObject, public ScopeScreen {
   // The scope's box empties with the old scope and fills when the page shows
   // (the counts follow every edit made meanwhile) or a fetch ends on it.
   void reset_for_scope() override;
-  void load_scope(const ScopeAccess& access) override;
+  void load_scope();
   void sign_out() override;
   // Fills the scope's box for the working scope: one statement.
   void show_scope();

@@ -31,10 +31,9 @@ SchemaUpgrade::SchemaUpgrade(DataModule& dm) : dm_(dm) {}
 
 QList<UpgradeStep> SchemaUpgrade::steps_from(Backend backend, int from) {
   if (from < first_schema_version || from > current_schema_version) {
-    const QString refusal = schema_version_refusal(from);
-    throw DbError(refusal.isEmpty() || from < first_schema_version
+    throw DbError(from < first_schema_version
                       ? QString("資料庫結構為第 %1 版，沒有從這一版升級的步驟!!").arg(from)
-                      : refusal);
+                      : schema_version_refusal(from));
   }
   QList<UpgradeStep> steps;
   for (int version = from + 1; version <= current_schema_version; ++version) {

@@ -16,35 +16,27 @@ SignInOutcome check_sign_in(DataModule& dm, const QString& account, const QStrin
     // Never says which of the two was wrong, nor echoes either.
     const ConnectFailure& failure = dm.connect_failure();
     // The server took the password and refused the login: the person has left.
-    if (failure.cause == ConnectCause::login_disabled)
-      return SignInRefusal{R::has_left, connect_failure_text(failure.cause), {}, failure.detail};
-    const bool refused = failure.cause == ConnectCause::credentials;
-    return SignInRefusal{refused ? R::wrong_credentials : R::no_server,
-                         connect_failure_text(failure.cause),
-                         {},
-                         failure.detail};
+    const R reason = failure.cause == ConnectCause::login_disabled ? R::has_left
+                     : failure.cause == ConnectCause::credentials  ? R::wrong_credentials
+                                                                   : R::no_server;
+    return SignInRefusal{reason, connect_failure_text(failure.cause), {}, failure.detail};
   }
 
   // Until the user is signed in, the connection is no session to reconnect.
   SignedIn user;
-  {
-    auto no_session = qScopeGuard([&dm] { dm.forget_sign_in_password(); });
-    SignInStore store(dm);
-    const QString version = store.config_text(codes::config_version);
-    if (trim_spaces(version) != trim_spaces(program_version))
-      return SignInRefusal{
-          R::old_version, "版本更新為『" + version + "』，請重新下載新版本!!", {}, {}};
-    user.plan_year = store.config_int(codes::config_plan_year);
-    const std::optional<Person> person = store.find_person(account);
-    if (!person)
-      return SignInRefusal{R::unknown_person, "人事資料無此帳號，請確認!!", user.plan_year, {}};
-    if (person->has_left)
-      return SignInRefusal{R::has_left, "已離職，未授權使用!!", user.plan_year, {}};
-    user.person = *person;
-    no_session.dismiss();
-  }
   auto no_session = qScopeGuard([&dm] { dm.forget_sign_in_password(); });
   SignInStore store(dm);
+  const QString version = store.config_text(codes::config_version);
+  if (trim_spaces(version) != trim_spaces(program_version))
+    return SignInRefusal{R::old_version, "版本更新為『" + version + "』，請重新下載新版本!!", {}, {}};
+  user.plan_year = store.config_int(codes::config_plan_year);
+  const std::optional<Person> person = store.find_person(account);
+  if (!person)
+    return SignInRefusal{R::unknown_person, "人事資料無此帳號，請確認!!", user.plan_year, {}};
+  if (person->has_left)
+    return SignInRefusal{R::has_left, connect_failure_text(ConnectCause::login_disabled),
+                         user.plan_year, {}};
+  user.person = *person;
   user.is_admin = store.administrator_flag(user.person.ident.toLongLong());
   user.plan_control = trim_spaces(store.config_text(codes::config_plan_control));
   no_session.dismiss();

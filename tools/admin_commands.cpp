@@ -1,5 +1,6 @@
 #include "tools/admin_commands.h"
 
+#include <QFileInfo>
 #include <exception>
 
 #include "datamodule/data_module.h"
@@ -217,6 +218,14 @@ const AdminCommand* find_admin_command(const QString& name) {
   for (const AdminCommand& command : admin_commands())
     if (command.name == name) return &command;
   return nullptr;
+}
+
+QString unwritable(const QString& path) {
+  const QFileInfo dir(QFileInfo(path).absolutePath());
+  if (!dir.isDir() || !dir.isWritable())
+    return QStringLiteral("無法寫入 %1：資料夾不存在或不可寫入").arg(path);
+  if (QFileInfo(path).isDir()) return QStringLiteral("無法寫入 %1：這是資料夾").arg(path);
+  return {};
 }
 
 int admin_failed(QTextStream& err, const QString& text) {

@@ -41,6 +41,8 @@ const AdminCommand* find_admin_command(const QString& name);
 int admin_failed(QTextStream& err, const QString& text);
 // The same for a usage error, with a pointer to --help; returns admin_exit::usage.
 int admin_usage_error(QTextStream& err, const QString& text);
+// Why a file cannot be written at `path`, or empty.
+QString unwritable(const QString& path);
 
 // Runs `args` (the command and its arguments). The password of `passwd` is
 // read from `in`: one line, or, when `in` is a terminal, asked for on `err`

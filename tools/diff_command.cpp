@@ -1,6 +1,5 @@
 #include "tools/diff_command.h"
 
-#include <QFileInfo>
 #include <exception>
 #include <vector>
 
@@ -66,13 +65,8 @@ int run_diff_command(const Settings& settings, const QStringList& args, QTextStr
   if (from.isEmpty() || to.isEmpty() || dep.isEmpty() || depyr.isEmpty())
     return admin_usage_error(err, "diff 需要 --from、--to、--dep 與 --depyr");
   if (!is_year(from) || !is_year(to)) return admin_usage_error(err, "學年度須為正整數");
-  for (const Output& o : outputs) {
-    const QFileInfo file(o.path);
-    if (file.isDir()) return admin_failed(err, "無法寫入 " + o.path + "：這是資料夾");
-    const QFileInfo dir(file.absolutePath());
-    if (!dir.isDir() || !dir.isWritable())
-      return admin_failed(err, "無法寫入 " + o.path + "：資料夾不存在或無法寫入");
-  }
+  for (const Output& o : outputs)
+    if (const QString why = unwritable(o.path); !why.isEmpty()) return admin_failed(err, why);
   const Scope after{to, dep, later_code(depyr, from, to)};
   Scope before = RuleComparisonStore::matching_scope(after, from.toInt());
   if (!from_dep.isEmpty()) before.dep_id = from_dep;

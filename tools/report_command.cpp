@@ -25,15 +25,6 @@ bool same_file(const QString& a, const QString& b) {
   return QFileInfo(a).absoluteFilePath() == QFileInfo(b).absoluteFilePath();
 }
 
-// Why a file cannot be written there, or empty.
-QString unwritable(const QString& path) {
-  const QFileInfo dir(QFileInfo(path).absolutePath());
-  if (!dir.isDir() || !dir.isWritable())
-    return QStringLiteral("無法寫入 %1：資料夾不存在或不可寫入").arg(path);
-  if (QFileInfo(path).isDir()) return QStringLiteral("無法寫入 %1：這是資料夾").arg(path);
-  return {};
-}
-
 int run_batch(const Settings& settings, const QString& year, const rule_summary::BatchOptions& o,
               QTextStream& out, QTextStream& err) {
   const QFileInfo dir(o.dir);

@@ -1,15 +1,14 @@
 #pragma once
 
 class Dialogs;
-struct ScopeAccess;
 
 // What the window tells a screen that follows the working scope, in the order
-// the window fixes: a tree click empties every screen of the old scope, a fetch
-// loads the new one with the user's access to it, a logout empties the editors.
+// the window fixes: a tree click empties every screen of the old scope, a
+// logout empties the editors. (A fetch loads each screen by its own call, in
+// the order the user's access to the scope asks for.)
 class ScopeScreen {
  public:
   virtual void reset_for_scope() {}
-  virtual void load_scope(const ScopeAccess& /*access*/) {}
   virtual void sign_out() {}
   // An addition or change in progress whose fields differ from where it began.
   virtual bool has_unsaved_edit() const { return false; }

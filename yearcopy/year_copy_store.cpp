@@ -29,13 +29,6 @@ QString scope_key(const QString& dep_id, const QString& depyr_code) {
   return dep_id + '\x1f' + depyr_code;
 }
 
-// A department-year code begins with its year: "114EP01" is "EP01" of 114.
-QString code_in_year(const QString& code, int from_year, int to_year) {
-  const QString prefix = QString::number(from_year);
-  if (!code.startsWith(prefix) || code.size() == prefix.size()) return {};
-  return QString::number(to_year) + code.mid(prefix.size());
-}
-
 // The same rule in SQL, for the codes of other departments that a scope's rows
 // name (a shared subject's department, a class using a program).
 QString moved_code(const QString& column) {

@@ -110,6 +110,21 @@ class TestCheckWiring : public QObject {
     QVERIFY(f.dialogs.shown.isEmpty());
   }
 
+  void a_prerequisite_finding_opens_the_editor_on_its_line() {
+    Window f;
+    // 教學原理 needs 教育概論; 教育概論 needing 教學原理 closes a circle.
+    f.db.exec(
+        "INSERT INTO vesk_dbase.rule_subject_previous (rule_year, dep_id, depyr_code, program_id, "
+        "subject_sysno, pre_type, pre_subject_sysno) "
+        "VALUES (115, 'EP__', '115EP01', 1150000001, 1150000001, '*', 1150000008)");
+    f.w.resize(1366, 768);
+    f.w.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&f.w));
+    fixture::find_named<QPushButton>(f.w, "btn_check_refresh")->click();
+    f.double_click(item_containing(f.findings(), "循環"));
+    QCOMPARE(f.w.findChild<QLabel*>("lbl_pre_line")->text(), QString("維護先修科目或背景科目的科目：教育基礎課程 / 1150000001:教育概論"));
+  }
+
   void where_used_opens_a_use_of_the_working_scope() {
     Window f;
     SubjectLineScreen& s = *ui(f.w).subject_lines;
