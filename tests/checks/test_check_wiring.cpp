@@ -9,15 +9,7 @@
 #include "ui/grid.h"
 
 namespace {
-QList<QStringList> rows(const QTreeWidget* list) {
-  QList<QStringList> out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QStringList cells;
-    for (int col = 0; col < list->columnCount(); ++col) cells << list->topLevelItem(i)->text(col);
-    out << cells;
-  }
-  return out;
-}
+using fixture::rows;
 
 QTreeWidgetItem* item_containing(QTreeWidget* list, const QString& text) {
   for (int i = 0; i < list->topLevelItemCount(); ++i)

@@ -14,15 +14,7 @@ using Page = CheckTarget::Page;
 namespace {
 const Scope demo_scope{"115", "EP__", "115EP01"};
 
-QList<QStringList> rows(const QTreeWidget* list) {
-  QList<QStringList> out;
-  for (int i = 0; i < list->topLevelItemCount(); ++i) {
-    QStringList cells;
-    for (int col = 0; col < list->columnCount(); ++col) cells << list->topLevelItem(i)->text(col);
-    out << cells;
-  }
-  return out;
-}
+using fixture::rows;
 
 // The panel and the dialog as a department user sees them, signed in on the demo.
 struct PanelFixture : ScreenFixture {

@@ -13,7 +13,7 @@
 #include "programs/rule_header_store.h"
 #include "subjects/subject_line_store.h"
 #include "support/test_database.h"
-#include "tools/admin_commands.h"
+#include "support/admin_run.h"
 
 using Page = CheckTarget::Page;
 using Severity = Finding::Severity;
@@ -322,19 +322,9 @@ QJsonObject read_json(const QString& path) {
                                         : QJsonObject();
 }
 
-struct Run {
-  int rc;
-  QString out, err;
-};
-
 // `cuili-admin check ARGS` as the tool dispatches it.
-Run check_command(const Settings& settings, const QStringList& args) {
-  QString in, out, err;
-  QTextStream i(&in), o(&out), e(&err);
-  const int rc = run_admin_command(settings, QStringList{"check"} + args, i, o, e);
-  o.flush();
-  e.flush();
-  return {rc, out, err};
+AdminRun check_command(const Settings& settings, const QStringList& args) {
+  return run_admin(settings, QStringList{"check"} + args);
 }
 
 // The rule with `lines` more required lines, each but the first requiring
@@ -450,8 +440,8 @@ class TestRuleChecks : public QObject {
   // What the demo really holds, as the office would read it before printing.
   void the_demo_years_findings() {
     TestDatabase db(TestDatabase::Content::demo);
-    const Run r115 = check_command(db.settings(), {"--year", "115"});
-    QCOMPARE(r115.rc, 1);
+    const AdminRun r115 = check_command(db.settings(), {"--year", "115"});
+    QCOMPARE(r115.code, 1);
     QCOMPARE(
         r115.out,
         "115 / EP__ / 115EP01 中等學校教育學程：錯誤 1 項、警告 0 項\n"
@@ -460,8 +450,8 @@ class TestRuleChecks : public QObject {
         "  錯誤  尚未設定課規基本資料：請在『基本資料維護』填寫專業必修、專業選修與最低畢業學分數\n"
         "  警告  學程「教育基礎課程」尚無任何科目\n"
         "共檢查 2 個範圍：錯誤 2 項、警告 1 項\n");
-    const Run r114 = check_command(db.settings(), {"--year", "114"});
-    QCOMPARE(r114.rc, 1);
+    const AdminRun r114 = check_command(db.settings(), {"--year", "114"});
+    QCOMPARE(r114.code, 1);
     QCOMPARE(r114.out,
              "114 / EP__ / 114EP01 中等學校教育學程：錯誤 2 項、警告 0 項\n"
              "  錯誤  專業必修 26 學分，但必修科目合計 4 學分\n"
@@ -474,16 +464,16 @@ class TestRuleChecks : public QObject {
     TestDatabase db(TestDatabase::Content::demo);
     QTemporaryDir dir;
     const QString json = dir.filePath("check.json");
-    const Run ok = check_command(
+    const AdminRun ok = check_command(
         db.settings(), {"--year", "114", "--dep", "ETH_", "--depyr", "114ET01", "--json", json});
-    QCOMPARE(ok.rc, 0);
+    QCOMPARE(ok.code, 0);
     QCOMPARE(ok.out, "114 / ETH_ / 114ET01 教育學系學士班：無問題\n共檢查 1 個範圍：無問題\n");
     QCOMPARE(read_json(json).value("errors").toInt(), 0);
     QCOMPARE(read_json(json).value("scopes").toArray().size(), 1);
 
-    const Run one = check_command(
+    const AdminRun one = check_command(
         db.settings(), {"--year", "115", "--dep", "EP__", "--depyr", "115EP01", "--json", json});
-    QCOMPARE(one.rc, 1);
+    QCOMPARE(one.code, 1);
     const QJsonObject finding =
         read_json(json).value("scopes")[0].toObject().value("findings")[0].toObject();
     QCOMPARE(finding.value("check").toString(), QString("credits.must"));
@@ -509,8 +499,8 @@ class TestRuleChecks : public QObject {
          "cuili-admin：無法寫入 "},
     };
     for (const auto& r : refusals) {
-      const Run run = check_command(db.settings(), r.args);
-      QCOMPARE(run.rc, r.rc);
+      const AdminRun run = check_command(db.settings(), r.args);
+      QCOMPARE(run.code, r.rc);
       QVERIFY2(run.err.startsWith(r.err), qPrintable(run.err));
     }
   }

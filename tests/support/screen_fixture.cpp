@@ -65,6 +65,16 @@ void choose(SubjectLineScreen& s, qlonglong program_id) {
   QFAIL(qPrintable("no chooser item for " + prefix));
 }
 
+QList<QStringList> rows(const QTreeWidget* list) {
+  QList<QStringList> out;
+  for (int i = 0; i < list->topLevelItemCount(); ++i) {
+    QStringList cells;
+    for (int col = 0; col < list->columnCount(); ++col) cells << list->topLevelItem(i)->text(col);
+    out << cells;
+  }
+  return out;
+}
+
 QStringList items(const QComboBox* box) {
   QStringList texts;
   for (int i = 0; i < box->count(); ++i) texts << box->itemText(i);

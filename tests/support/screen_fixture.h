@@ -57,5 +57,7 @@ void sign_in(Tf_mirado& w, const QString& account, const QString& password);
 // Puts the program's item ("id:name") into the chooser and runs the change handler.
 void choose(SubjectLineScreen& s, qlonglong program_id);
 QStringList items(const QComboBox* box);
+// The texts of a list's top-level rows, column by column.
+QList<QStringList> rows(const QTreeWidget* list);
 QTreeWidgetItem* node_named(QTreeWidget* tree, const QString& caption);
 }  // namespace fixture
